@@ -1,0 +1,42 @@
+# Wraps CMake: `make demo` and `make test` are the two commands of the README.
+JOBS   ?= $(shell nproc)
+CMAKE  ?= cmake
+GEN    := -G Ninja
+CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 600
+
+.PHONY: all deps build demo test test-normal test-asan test-fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	$(CMAKE) -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) --build build -j $(JOBS)
+
+demo: build
+	./build/tarntool demo
+
+test: test-normal test-asan test-fuzz
+
+test-normal: build
+	cd build && $(CTEST)
+
+test-asan: deps
+	$(CMAKE) -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DTARNTOOLS_SANITIZE=ON
+	$(CMAKE) --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
+
+test-fuzz: deps
+	CXX=clang++ $(CMAKE) -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNTOOLS_FUZZ=ON
+	$(CMAKE) --build build-fuzz -j $(JOBS)
+	cd build-fuzz && $(CTEST) -L fuzz
+
+bench: deps
+	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
+	$(CMAKE) --build build-bench -j $(JOBS)
+	for b in build-bench/bench/bench_*; do "$$b" || exit 1; done
+
+clean:
+	rm -rf build build-asan build-fuzz build-bench

@@ -1,0 +1,23 @@
+// tarntools: the whole public interface in one header.
+#pragma once
+
+#include <tarntools/Export.h>
+
+// core
+#include <tarntools/core/TarnConvert.h>
+
+// files
+
+// units
+
+// dxf
+
+// ftp
+
+// undo
+
+// plot
+
+// report
+
+// brand

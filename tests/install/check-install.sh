@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the built tree into a temporary prefix and builds a small outside
+# program against it twice: through find_package(tarntools) and through pkg-config.
+set -euo pipefail
+build_dir=$1 consumer_src=$2 cxx=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build_dir" --prefix "$prefix/usr" >/dev/null
+libdir=$(dirname "$(find "$prefix/usr" -name 'libtarntools.so' | head -n 1)")
+export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+expected=41C3A9E282AC
+
+cmake -S "$consumer_src" -B "$prefix/cmake-build" -DCMAKE_PREFIX_PATH="$prefix/usr" \
+      -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$prefix/cmake-build" >/dev/null
+out=$("$prefix/cmake-build/consumer")
+[ "$out" = "$expected" ] || { echo "find_package consumer printed '$out'"; exit 1; }
+echo "find_package: ok"
+
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 -o "$prefix/pc-consumer" "$consumer_src/main.cpp" $(pkg-config --cflags --libs tarntools)
+out=$("$prefix/pc-consumer")
+[ "$out" = "$expected" ] || { echo "pkg-config consumer printed '$out'"; exit 1; }
+echo "pkg-config: ok"

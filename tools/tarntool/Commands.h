@@ -1,0 +1,43 @@
+// tarntool: the command families and the rules every command follows.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace tarntool {
+
+// Exit codes of every command.
+enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
+
+// Thrown by a command whose operation failed (exit code 1) ...
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// ... or whose arguments make no sense beyond what the parser checks (exit code 2).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Each family adds its subcommands to the application; a command does its work
+// in its callback, prints its result on stdout and throws on failure.
+void addPathCommands(CLI::App& app);     // files
+
+// units
+
+// dxf
+
+// ftp
+
+// undo
+
+// plot
+
+// report
+
+// brand
+
+void addDemoCommand(CLI::App& app);     // the whole pipeline
+
+} // namespace tarntool

@@ -1,0 +1,67 @@
+// tarntool: the command-line face of the tarntools library.
+#include "Commands.h"
+
+#include <clocale>
+#include <iostream>
+
+namespace {
+
+using AddFamily = void (*)(CLI::App&);
+
+// The command families, in the order --help lists them.
+const AddFamily kFamilies[] = {
+    tarntool::addPathCommands,      // files
+
+    // units
+
+    // dxf
+
+    // ftp
+
+    // undo
+
+    // plot
+
+    // report
+
+    // brand
+
+    tarntool::addDemoCommand,
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+
+    CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
+                 "of the laser-scanner tools"};
+    app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_TEXT);
+    app.require_subcommand(1);
+    for (AddFamily add : kFamilies)
+        add(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "tarntool: " << e.what() << " (see tarntool --help)\n";
+        return tarntool::kUsage;
+    } catch (const tarntool::UsageError& e) {
+        std::cerr << "tarntool: " << e.what() << "\n";
+        return tarntool::kUsage;
+    } catch (const tarntool::Failure& e) {
+        std::cerr << "tarntool: " << e.what() << "\n";
+        return tarntool::kFailed;
+    } catch (const std::exception& e) {
+        std::cerr << "tarntool: " << e.what() << "\n";
+        return tarntool::kFailed;
+    }
+    return tarntool::kSuccess;
+}
