@@ -1,6 +1,9 @@
-// The UTF-8 decoder, and the encoder on its output: neither may crash, and the
-// decoder's units must survive the encoder and decoder once more.
+// The UTF-8 decoder, and the encoder on its output: neither may crash, both
+// must give exactly what the plain unit-by-unit rules give, and the decoder's
+// units must survive the encoder and the decoder once more.
 #include <tarntools/core/TarnConvert.h>
+
+#include "core/Utf8Reference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,17 +16,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::wstring units;
     TarnConvert::UTF8_to_UTF16(input, units);
-    if (units.size() > size + 1)
+    if (units != utf8reference::decode(input))
         std::abort();
-    for (wchar_t u : units)
-        if (static_cast<unsigned long>(u) > 0xFFFF)
-            std::abort();
 
     std::string encoded;
     TarnConvert::UTF16_to_UTF8(units, encoded);
+    if (encoded != utf8reference::encode(units))
+        std::abort();
     std::wstring again;
     TarnConvert::UTF8_to_UTF16(encoded, again);
     if (again != units)
+        std::abort();
+
+    // The same bytes read as wide units (four at a time) through the encoder.
+    std::wstring raw(size / sizeof(wchar_t), L'\0');
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        std::uint32_t u = 0;
+        for (std::size_t b = 0; b < 4; ++b)
+            u |= static_cast<std::uint32_t>(data[4 * i + b]) << (8 * b);
+        raw[i] = static_cast<wchar_t>(u % 0x120000);   // mostly below U+10FFFF, some beyond
+    }
+    TarnConvert::UTF16_to_UTF8(raw, encoded);
+    if (encoded != utf8reference::encode(raw))
         std::abort();
 
     std::string narrow;

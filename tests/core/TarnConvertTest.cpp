@@ -1,8 +1,11 @@
 #include <tarntools/core/TarnConvert.h>
 
+#include "Utf8Reference.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 #include <string>
 
 using tarnsdll::TarnConvert;
@@ -152,4 +155,53 @@ TEST(TarnConvertDefaultTest, PlainCLocaleCountsAsUtf8)
     EXPECT_STREQ(TarnConvert::CodePage(), "UTF-8");
     std::wstring wide;
     EXPECT_EQ(TarnConvert::CP_to_UTF16("\xC3\xA4", wide), L"\u00e4");
+}
+
+// The block-wise fast paths must give exactly what the unit-by-unit rules give,
+// wherever in a text a sequence starts, ends or breaks.
+namespace {
+
+std::string randomUtf8(std::mt19937& rng)
+{
+    static const std::string pieces[] = {
+        "a", "Z", "0", " ", "\xC3\xA9", "\xDF\xBF", "\xC2\x80", "\xE2\x82\xAC", "\xEF\xBF\xBF", "\xED\xA0\xBD",
+        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F", "\xF8", "\xFF",
+        "\xC0\x80", std::string(1, '\0'), std::string(17, 'x'), std::string(40, 'y'),
+    };
+    std::string s;
+    const int count = std::uniform_int_distribution<int>(0, 60)(rng);
+    for (int i = 0; i < count; ++i)
+        s += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
+    return s;
+}
+
+std::wstring randomWide(std::mt19937& rng)
+{
+    static const unsigned long units[] = {0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xE9, 0x20AC, 0xFFFF, 0xD83D, 0xDE00,
+                                          0x1F600, 0x10FFFF, 0x110000, 0x0};
+    std::wstring s;
+    const int count = std::uniform_int_distribution<int>(0, 80)(rng);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, std::size(units) + 3)(rng);
+        if (pick >= std::size(units))
+            s.append(std::uniform_int_distribution<std::size_t>(1, 20)(rng), L'q');   // ASCII runs
+        else
+            s += static_cast<wchar_t>(units[pick]);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(TarnConvertTest, FastPathsMatchTheRulesEverywhere)
+{
+    std::mt19937 rng(20261222);
+    std::wstring wide;
+    std::string narrow;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string utf8 = randomUtf8(rng);
+        ASSERT_EQ(TarnConvert::UTF8_to_UTF16(utf8, wide), utf8reference::decode(utf8)) << "round " << round;
+        const std::wstring units = randomWide(rng);
+        ASSERT_EQ(TarnConvert::UTF16_to_UTF8(units, narrow), utf8reference::encode(units)) << "round " << round;
+    }
 }
