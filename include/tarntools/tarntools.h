@@ -7,6 +7,7 @@
 #include <tarntools/core/TarnConvert.h>
 
 // files
+#include <tarntools/files/FileName.h>
 
 // units
 
