@@ -4,6 +4,8 @@
 
 #include <tarntools/core/TarnConvert.h>
 
+#include "platform/Files.h"
+
 #include <cctype>
 #include <cwchar>
 #include <type_traits>
@@ -715,6 +717,66 @@ const char* FileName::Replace(const std::string& from, const std::string& to)
 {
     replaceAll(path_, normalized(ansi(from.c_str())), normalized(ansi(to.c_str())));
     return String().c_str();
+}
+
+// ------------------------------------------------------------ file-system access
+
+bool FileName::Exist() const
+{
+    return tarntools::platform::fileExists(path_);
+}
+
+bool FileName::Delete() const
+{
+    return tarntools::platform::deleteFile(path_);
+}
+
+bool FileName::MkDir() const
+{
+    return Exist() || tarntools::platform::createFolders(path_);
+}
+
+bool FileName::MkDirWithoutName() const
+{
+    FileName folder(path_);
+    const std::size_t last = folder.path_.rfind(kSlash);
+    folder.path_.resize(last == std::wstring::npos ? 0 : last);
+    return folder.MkDir();
+}
+
+int FileName::rename(const wchar_t* from, const wchar_t* to)
+{
+    return tarntools::platform::renameNoReplace(wide(from), wide(to));
+}
+
+int FileName::rename(const std::wstring& from, const std::wstring& to)
+{
+    return tarntools::platform::renameNoReplace(wide(from), wide(to));
+}
+
+int FileName::rename(const char* from, const char* to)
+{
+    return tarntools::platform::renameNoReplace(ansi(from), ansi(to));
+}
+
+int FileName::rename(const std::string& from, const std::string& to)
+{
+    return tarntools::platform::renameNoReplace(utf8ToNul(from), utf8ToNul(to));
+}
+
+const char* FileName::ToShortPathName(bool* ok)
+{
+    // The second attempt and the look-up use the name as narrow text would give
+    // it, as a caller of the narrow file functions would see it.
+    std::string narrow;
+    const std::wstring narrowName = ansi(TarnConvert::UTF16_to_CP(normalized(path_).c_str(), narrow).c_str());
+    const bool exists = (tarntools::platform::createIfMissing(path_) ||
+                         tarntools::platform::createIfMissing(narrowName)) &&
+                        tarntools::platform::fileExists(narrowName);
+    // File systems here have no short names: the name stays as it is.
+    if (ok != nullptr)
+        *ok = exists;
+    return c_str();
 }
 
 } // namespace tarnsdll
