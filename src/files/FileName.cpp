@@ -114,7 +114,8 @@ bool startsWithTwo(const std::wstring& s, wchar_t c)
     return s.size() >= 2 && s[0] == c && s[1] == c;
 }
 
-bool endsWithFolded(const std::wstring& a, const std::wstring& b)
+// Whether a is longer than a non-empty b and ends with it.
+bool endsLongerWith(const std::wstring& a, const std::wstring& b)
 {
     if (b.empty() || a.empty() || a.size() <= b.size())
         return false;
@@ -307,7 +308,7 @@ bool endsWithName(std::wstring& path, const std::wstring& suffix)
     if (path.empty())
         return false;
     trimText(path);
-    return endsWithFolded(lowered(normalized(path)), lowered(normalized(suffix)));
+    return endsLongerWith(lowered(normalized(path)), lowered(normalized(suffix)));
 }
 
 void addExt(std::wstring& path, const std::wstring& ext)
@@ -692,17 +693,17 @@ bool FileName::endsWith(const std::wstring& suffix) { return endsWithName(path_,
 
 bool FileName::endsWith(const std::wstring& s, const std::wstring& suffix)
 {
-    return endsWithFolded(lowered(wide(s)), lowered(wide(suffix)));
+    return endsLongerWith(lowered(wide(s)), lowered(wide(suffix)));
 }
 
 bool FileName::endsWith(const std::wstring& s, const std::string& suffix)
 {
-    return endsWithFolded(lowered(wide(s)), lowered(utf8(suffix)));
+    return endsLongerWith(lowered(wide(s)), lowered(utf8(suffix)));
 }
 
 bool FileName::endsWith(const std::string& s, const std::string& suffix)
 {
-    return endsWithFolded(lowered(utf8(s)), lowered(utf8(suffix)));
+    return endsLongerWith(lowered(utf8(s)), lowered(utf8(suffix)));
 }
 
 // ------------------------------------------------------------------ replacement
