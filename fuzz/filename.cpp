@@ -1,6 +1,6 @@
-// FileName on any input: Set in its narrow and wide forms, then composition and
-// extension operations. Nothing may crash or hang, and every name that Set,
-// Normalize, AddName or InsertPath leaves must be in canonical form.
+// FileName on any input: Set in its narrow and wide forms, then composition,
+// extension and replacement operations. Nothing may crash or hang, and every
+// name that Set, Normalize, AddName or InsertPath leaves must be in canonical form.
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/files/FileName.h>
 
@@ -63,6 +63,12 @@ std::wstring asValues(const std::string& bytes)
     return out;
 }
 
+// The first half of a text, to replace by or with.
+std::string first(const std::string& text)
+{
+    return text.substr(0, text.size() / 2);
+}
+
 void compose(const FileName& start, const std::string& argument)
 {
     std::wstring wide;
@@ -109,6 +115,12 @@ void compose(const FileName& start, const std::string& argument)
     f = start;
     f.endsWith(wide);
     FileName::endsWith(start.WString(), argument);
+
+    // Replace ends whatever the texts: the argument by the name, and back.
+    f = start;
+    f.Replace(wide, start.WString());
+    f.Replace(start.WString(), wide);
+    f.Replace(argument, first(argument));
 
     f = start;
     f.HasDrive();

@@ -321,13 +321,16 @@ void addExt(std::wstring& path, const std::wstring& ext)
 }
 
 // Every occurrence of from, searched again from the start after each
-// replacement. Where to contains from that would never end, so there the
+// replacement, as long as that is sure to end: a shorter to shrinks the path
+// with every pass, and one as long as from only moves units about. Where to
+// contains from the search would never end, and where to is longer a name of a
+// few units can grow without bound ("ab" by "bbaa" on "aaaab"), so there the
 // search goes on behind the inserted text. An empty from changes nothing.
 void replaceAll(std::wstring& path, const std::wstring& from, const std::wstring& to)
 {
     if (from.empty())
         return;
-    const bool behindInserted = to.find(from) != std::wstring::npos;
+    const bool behindInserted = to.size() > from.size() || to.find(from) != std::wstring::npos;
     std::size_t pos = path.find(from);
     while (pos != std::wstring::npos) {
         path.replace(pos, from.size(), to);
