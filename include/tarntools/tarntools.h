@@ -9,6 +9,9 @@
 // files
 
 // units
+#include <tarntools/units/TarnUnit.h>
+#include <tarntools/units/TarnUnits.h>
+#include <tarntools/units/Temperature.h>
 
 // dxf
 

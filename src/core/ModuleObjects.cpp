@@ -11,5 +11,23 @@
 
 // 6. and 7. The unit sets units, unitsImport, unitsExport, which need no code to
 // run, and the fallback metre unit (units).
+#include <tarntools/units/TarnUnits.h>
+
+#include "units/FallbackMeter.h"
+
+// Both compilers check at compile time that no code runs to build these.
+#if defined(__clang__)
+#define TARNTOOLS_UNITS_CONSTINIT [[clang::require_constant_initialization]]
+#else
+#define TARNTOOLS_UNITS_CONSTINIT __constinit
+#endif
+
+TARNTOOLS_UNITS_CONSTINIT TarnUnits units;
+TARNTOOLS_UNITS_CONSTINIT TarnUnits unitsImport;
+TARNTOOLS_UNITS_CONSTINIT TarnUnits unitsExport;
+
+namespace tarntools::units_internal {
+TARNTOOLS_UNITS_CONSTINIT TarnUnitMeter fallbackMeter;
+} // namespace tarntools::units_internal
 
 // 8. and 9. The process-wide undo lock and the exported undo container (undo).
