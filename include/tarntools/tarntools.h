@@ -14,6 +14,9 @@
 #include <tarntools/units/Temperature.h>
 
 // dxf
+#include <tarntools/dxf/TarnVec3dDxf.h>
+#include <tarntools/dxf/DxfFileWriter.h>
+#include <tarntools/dxf/DXFStream.h>
 
 // ftp
 
