@@ -29,9 +29,14 @@ constexpr int kPointDecimals = 4;
 constexpr int kFaceDecimals = 6;
 constexpr int kFaceWidth = 4;
 
+// A first batch takes over the caller's copy instead of copying it again.
 template <typename T>
 void append(std::vector<T>& to, std::vector<T>&& from)
 {
+    if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 

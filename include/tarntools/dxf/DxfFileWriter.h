@@ -34,8 +34,8 @@ struct TARNTOOLS_API LayerDxfFileWriter
 // with colour 1. Where several layers share a name, the newest one receives.
 // A CR or LF inside a layer name or label is written as a blank.
 //
-// Points, labels and layer colours are written with four decimals, faces with
-// six; polyline vertices with the precision of the metre unit of the shared
+// Point and label coordinates are written with four decimals, face corners
+// with six; polyline vertices with the precision of the metre unit of the shared
 // unit set `units`, read when the file is written.
 //
 // Move-only: the drawing and its open file go to the new writer and the old one
