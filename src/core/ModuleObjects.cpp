@@ -36,7 +36,7 @@ const DxfFragments fragments = {
     "62\r\n0\r\n",                                              // textColour
     "40\r\n0.1\r\n50\r\n0\r\n1\r\n",                            // textTail
     "0\r\n3DFACE\r\n",                                          // face
-    {{"10\r\n", "20\r\n", "30\r\n"},                            // corner
+    {{"10\r\n", "20\r\n", "30\r\n"},                            // coordinateGroups
      {"11\r\n", "21\r\n", "31\r\n"},
      {"12\r\n", "22\r\n", "32\r\n"},
      {"13\r\n", "23\r\n", "33\r\n"}},

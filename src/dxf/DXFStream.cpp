@@ -58,7 +58,7 @@ void putVertex(DxfOutput& out, const dxf::StreamLayer& layer, const TarnVec3dDxf
     out.put(fragments.vertex);
     out.put(fragments.layerGroup);
     out.putValue(layer.name);
-    out.putCoordinates(fragments.corner[0], v, decimals);
+    out.putCoordinates(fragments.coordinateGroups[0], v, decimals);
     out.put(fragments.vertexFlags);
 }
 
@@ -94,12 +94,12 @@ void writePoints(DxfOutput& out, const dxf::StreamLayer& layer, const std::vecto
         out.putValue(layer.name);
         out.put(fragments.colourGroup);
         out.putValue(kPointColour);
-        out.putCoordinates(fragments.corner[0], p, kPointDecimals);
+        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
         if (!p.label.empty()) {
             out.put(fragments.textBegin);
             out.putValue(layer.name);
             out.put(fragments.textColour);
-            out.putCoordinates(fragments.corner[0], p, kPointDecimals);
+            out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
             out.put(fragments.textTail);
             out.putValue(p.label);
         }

@@ -53,7 +53,7 @@ void addPointsToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
     for (const TarnVec3dDxf& p : layer.points) {
         out.put(fragments.point);
         putLayerAndColour(out, layer);
-        out.putCoordinates(fragments.corner[0], p, kPointDecimals);
+        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
     }
 }
 
@@ -67,7 +67,7 @@ void addPolylinesToFile(DxfOutput& out, const LayerDxfFileWriter& layer, int ver
             out.put(fragments.vertex);
             out.put(fragments.layerGroup);
             out.putValue(layer.name);
-            out.putCoordinates(fragments.corner[0], v, vertexDecimals);
+            out.putCoordinates(fragments.coordinateGroups[0], v, vertexDecimals);
             out.put(fragments.vertexFlags);
         }
         out.put(fragments.sequenceEnd);
@@ -82,7 +82,7 @@ void addTextLabelsToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
         out.put(fragments.textBegin);
         out.putValue(layer.name);
         out.put(fragments.textColour);
-        out.putCoordinates(fragments.corner[0], p, kPointDecimals);
+        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
         out.put(fragments.textTail);
         out.putValue(p.label);
     }
@@ -97,7 +97,7 @@ void addFacesToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
         // A triangle is a 3DFACE whose fourth corner repeats the third.
         const TarnVec3dDxf* corners[4] = {&f.p1, &f.p2, &f.p3, &f.p3};
         for (int i = 0; i < 4; ++i)
-            out.putCoordinates(fragments.corner[i], *corners[i], kFaceDecimals, kFaceWidth);
+            out.putCoordinates(fragments.coordinateGroups[i], *corners[i], kFaceDecimals, kFaceWidth);
     }
 }
 

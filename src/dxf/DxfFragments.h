@@ -31,7 +31,7 @@ struct DxfFragments
     std::string_view textColour;       // 62 0
     std::string_view textTail;         // height 0.1, rotation 0, then group 1 with the text
     std::string_view face;             // 0 3DFACE
-    std::string_view corner[4][3];     // the groups of x, y, z: 10/20/30 up to 13/23/33
+    std::string_view coordinateGroups[4][3]; // x, y, z of a point or of corners 1 to 4: 10/20/30 up to 13/23/33
     std::string_view fileEnd;          // 0 ENDSEC, 0 EOF
     std::string_view lineEnd;          // CR LF
 };
