@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -272,4 +273,22 @@ TEST_F(DxfFileWriterTest, MovingHandsTheDrawingAndTheFileOn)
               drawing(layerEntry("First", "1"), point("First", "1", "1.0000", "1.0000", "1.0000") +
                                                     point("First", "1", "2.0000", "2.0000", "2.0000") +
                                                     point("First", "1", "4.0000", "4.0000", "4.0000")));
+}
+
+// An application that sets a locale with a decimal comma still gets a readable drawing.
+TEST_F(DxfFileWriterTest, NumbersIgnoreTheLocale)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    EXPECT_STREQ(comma, "1,5") << "the locale writes decimal commas";
+    const std::string file = write([](DxfFileWriter& w) {
+        w.addPointToLayer(at(1.5, 0, 0), "L");
+        w.addFaceToLayer({at(1.5, 0, 0), at(0, 0, 0), at(0, 0, 0)}, "L");
+    });
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(file.find("10\r\n1.5000\r\n"), std::string::npos);
+    EXPECT_NE(file.find("10\r\n1.500000\r\n"), std::string::npos);
+    EXPECT_EQ(file.find(','), std::string::npos);
 }

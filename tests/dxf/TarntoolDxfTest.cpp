@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 
 using namespace dxftest;
@@ -119,4 +120,17 @@ TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
     }
     EXPECT_EQ(testsupport::tarntool("dxf " + quote(input)).exitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    std::setlocale(LC_ALL, "C");
+    testsupport::writeFile(input, "1.5 2.25 -3.125\n");
+    const auto r = testsupport::run("LC_ALL=de_DE.UTF-8 " + std::string(TARNTOOL_PATH) + " dxf " + quote(input) +
+                                    " " + quote(output));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry("Points", "1"), point("Points", "1", "1.5000", "2.2500", "-3.1250")));
 }
