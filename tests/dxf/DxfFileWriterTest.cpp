@@ -189,12 +189,15 @@ TEST_F(DxfFileWriterTest, LineBreaksInNamesAndLabelsBecomeBlanks)
     const std::string file = write([](DxfFileWriter& w) {
         w.addLayer("two\r\nlines", 9);
         w.addPointsWithTextLabelsToLayer({at(1, 1, 1, "a\nb"), at(2, 2, 2, "c\rd")}, "two\r\nlines");
+        w.addTextLabelToLayer(at(3, 3, 3, std::string(70000, 'x') + "\n" + std::string(70000, 'y')), "two\r\nlines");
     });
     EXPECT_EQ(file, drawing(layerEntry("two  lines", "9"),
                             point("two  lines", "9", "1.0000", "1.0000", "1.0000") +
                                 point("two  lines", "9", "2.0000", "2.0000", "2.0000") +
                                 text("two  lines", "1.0000", "1.0000", "1.0000", "a b") +
-                                text("two  lines", "2.0000", "2.0000", "2.0000", "c d")));
+                                text("two  lines", "2.0000", "2.0000", "2.0000", "c d") +
+                                text("two  lines", "3.0000", "3.0000", "3.0000",
+                                     std::string(70000, 'x') + " " + std::string(70000, 'y'))));
 }
 
 // The numbers must be printf's to the last digit; snprintf is the reference.
@@ -203,7 +206,7 @@ TEST_F(DxfFileWriterTest, NumbersAreWrittenAsPrintfWritesThem)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> values = {0.00005, 0.00015, 2.5, 0.125, -0.0, -0.00004, 1e300, -123456.78905,
                                         5e-324, 0.1 + 0.2, 9.99995, 1e22, inf, -inf, std::nan("")};
-    const int precisions[] = {0, 2, 10, 17, -1};
+    const int precisions[] = {0, 2, 10, 17, 1100, -1};
     for (int precision : precisions) {
         units.Init(nullptr);
         units.getMeterUnit().setPrecision(precision);
@@ -215,7 +218,7 @@ TEST_F(DxfFileWriterTest, NumbersAreWrittenAsPrintfWritesThem)
             }
         });
         auto printed = [](const char* format, auto... args) {
-            char buffer[512];
+            char buffer[2048];
             std::snprintf(buffer, sizeof buffer, format, args...);
             return std::string(buffer);
         };
