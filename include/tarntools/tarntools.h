@@ -13,8 +13,14 @@
 #include <tarntools/files/FilePath.h>
 
 // units
+#include <tarntools/units/TarnUnit.h>
+#include <tarntools/units/TarnUnits.h>
+#include <tarntools/units/Temperature.h>
 
 // dxf
+#include <tarntools/dxf/TarnVec3dDxf.h>
+#include <tarntools/dxf/DxfFileWriter.h>
+#include <tarntools/dxf/DXFStream.h>
 
 // ftp
 

@@ -27,6 +27,7 @@ void addPathCommands(CLI::App& app);     // files
 // units
 
 // dxf
+void addDxfCommands(CLI::App& app);
 
 // ftp
 

@@ -4,8 +4,13 @@
 
 #include <tarntools/tarntools.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <random>
+#include <sstream>
 
 namespace tarntool {
 namespace {
@@ -42,6 +47,39 @@ void demoFileNames()
               << std::setprecision(0) << kiB << " KiB free\n";
 }
 
+void demoDxf()
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(std::random_device{}()) + ".dxf");
+    std::wstring widePath;
+    tarnsdll::TarnConvert::CP_to_UTF16(path.string().c_str(), widePath);
+    {
+        bool ok = false;
+        tarntools::DxfFileWriter writer(widePath, ok);
+        if (!ok)
+            throw Failure("cannot create " + path.string());
+        writer.addLayer("Scan positions", 3);
+        writer.addPointWithTextLabelToLayer({"S1", false, 0.0, 0.0, 1.6}, "Scan positions");
+        writer.addPointWithTextLabelToLayer({"S2", false, 12.5, 3.0, 1.6}, "Scan positions");
+        writer.addPolygonalLineToLayer({{"", false, 0.0, 0.0, 1.6}, {"", false, 12.5, 3.0, 1.6}}, "Traverse");
+        writer.addFaceToLayer({{"", false, 0, 0, 0}, {"", false, 1, 0, 0}, {"", false, 0, 1, 0}}, "Surface");
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    const std::string drawing = text.str();
+    fs::remove(path);
+    const std::string end = "0\r\nEOF\r\n";
+    const bool complete = drawing.size() >= end.size() && drawing.compare(drawing.size() - end.size(), end.size(), end) == 0;
+    const bool renamed = drawing.find("\r\nScan_positions\r\n") != std::string::npos;
+    std::cout << "dxf: 2 labelled points, 1 polyline and 1 face on 3 layers took "
+              << std::count(drawing.begin(), drawing.end(), '\n') << " CR LF lines (" << drawing.size()
+              << " bytes); the layer 'Scan positions' is named 'Scan_positions' in it\n";
+    if (!complete || !renamed)
+        throw Failure("the drawing is not as written");
+}
+
 struct Step {
     const char* what;
     void (*run)();
@@ -57,6 +95,7 @@ const Step kSteps[] = {
     // units
 
     // dxf
+    {"DXF drawing", demoDxf},
 
     // ftp
 

@@ -15,6 +15,7 @@ const AddFamily kFamilies[] = {
     // units
 
     // dxf
+    tarntool::addDxfCommands,
 
     // ftp
 

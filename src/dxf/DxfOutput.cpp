@@ -1,0 +1,125 @@
+// Group values formatted with std::to_chars, which writes exactly what printf
+// writes in the "C" locale whatever locale the application has set: a drawing
+// with decimal commas would be unreadable.
+#include "dxf/DxfOutput.h"
+
+#include "dxf/DxfFragments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tarntools::dxf {
+namespace {
+
+// printf's number of decimals when none is given.
+constexpr int kDefaultDecimals = 6;
+// No double has a non-zero decimal beyond this one (2^-1074 has 1074), so
+// longer fixed forms are padded with zeros rather than formatted.
+constexpr int kMaxNonZeroDecimals = 1074;
+// Sign, the 309 integer digits of the largest double and the point.
+constexpr std::size_t kMaxFixedPrefix = 1 + 309 + 1;
+constexpr std::size_t kMaxIntLength = 12;
+
+} // namespace
+
+DxfOutput::DxfOutput(std::ostream& out) : out_(out) {}
+
+DxfOutput::~DxfOutput()
+{
+    try {
+        flush();
+    } catch (...) {
+        // A stream set to throw on failure: write errors are not reported.
+    }
+}
+
+char* DxfOutput::room(std::size_t n)
+{
+    if (n > kCapacity - used_)
+        flush();
+    return buffer_ + used_;
+}
+
+void DxfOutput::flush()
+{
+    if (used_ > 0)
+        out_.write(buffer_, static_cast<std::streamsize>(used_));
+    used_ = 0;
+}
+
+void DxfOutput::put(std::string_view text)
+{
+    if (text.size() > kCapacity - used_) {
+        flush();
+        if (text.size() > kCapacity) {
+            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+            return;
+        }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void DxfOutput::putValue(const std::string& text)
+{
+    const char* rest = text.c_str();
+    std::size_t left = std::strlen(rest);
+    while (left > 0) {
+        const std::size_t n = std::min(left, kCapacity);
+        char* first = room(n);
+        std::memcpy(first, rest, n);
+        // A line end inside a value would split it and corrupt every group after it.
+        std::replace_if(first, first + n, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        used_ += n;
+        rest += n;
+        left -= n;
+    }
+    put(fragments.lineEnd);
+}
+
+void DxfOutput::putValue(int value)
+{
+    char* first = room(kMaxIntLength);
+    used_ += static_cast<std::size_t>(std::to_chars(first, buffer_ + kCapacity, value).ptr - first);
+    put(fragments.lineEnd);
+}
+
+void DxfOutput::putValue(double value, int decimals, int width)
+{
+    if (decimals < 0)
+        decimals = kDefaultDecimals;
+    const int exact = std::min(decimals, kMaxNonZeroDecimals);
+    const std::size_t padded = static_cast<std::size_t>(std::max(width, 0));
+    char* first = room(kMaxFixedPrefix + static_cast<std::size_t>(exact) + padded);
+    const char* end = std::to_chars(first, buffer_ + kCapacity, value, std::chars_format::fixed, exact).ptr;
+    std::size_t length = static_cast<std::size_t>(end - first);
+    if (length < padded) {
+        std::memmove(first + (padded - length), first, length);
+        std::memset(first, ' ', padded - length);
+        length = padded;
+    }
+    used_ += length;
+    if (std::isfinite(value)) {
+        for (std::size_t zeros = static_cast<std::size_t>(decimals - exact); zeros > 0;) {
+            const std::size_t n = std::min(zeros, kCapacity);
+            std::memset(room(n), '0', n);
+            used_ += n;
+            zeros -= n;
+        }
+    }
+    put(fragments.lineEnd);
+}
+
+void DxfOutput::putCoordinates(const std::string_view (&groups)[3], const TarnVec3dDxf& p, int decimals, int width)
+{
+    put(groups[0]);
+    putValue(p.x, decimals, width);
+    put(groups[1]);
+    putValue(p.y, decimals, width);
+    put(groups[2]);
+    putValue(p.z, decimals, width);
+}
+
+} // namespace tarntools::dxf

@@ -1,0 +1,36 @@
+// Number texts of the length and temperature units, independent of the locale
+// the application sets: '.' is always the decimal point, there is no grouping.
+#pragma once
+
+#include <string>
+
+namespace tarntools::units_internal {
+
+// Fixed-point with exactly `digits` digits after the point, as "%1$f" writes it
+// with the stream's precision set to digits.
+std::string fixedText(double value, int digits);
+
+// The stream's general notation with `significant` significant digits:
+// trailing zeros dropped, exponent form where the stream chooses it.
+std::string generalText(double value, int significant);
+
+// A whole number as "%d" writes it.
+std::string integerText(long long value);
+
+// A plain number by the atof rule, with '.' as the decimal point: leading white
+// space, an optional sign, digits with an optional point and an optional
+// exponent; reading stops at the first character that does not fit, and a text
+// without a number gives 0. Too large a number gives infinity, too small zero.
+double readPlainNumber(const char* begin, const char* end);
+double readPlainNumber(const std::string& text);
+
+// The conversion toward zero to a 32-bit integer that the original platform
+// performs, defined for every value: NaN and values outside the int range give
+// the "integer indefinite" INT_MIN, as the processor's truncating conversion does.
+int truncateToInt(double value);
+
+// digits + more, kept at INT_MAX rather than overflowing: the precisions are
+// unchecked settings.
+int widened(int digits, int more);
+
+} // namespace tarntools::units_internal

@@ -1,0 +1,136 @@
+#include "dxf/DxfDrawing.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+
+using namespace dxftest;
+using testsupport::quote;
+
+namespace {
+
+class TarntoolDxfTest : public ::testing::Test {
+protected:
+    testsupport::CommandResult dxf(const std::string& points, const std::string& options = "")
+    {
+        testsupport::writeFile(input, points);
+        return testsupport::tarntool("dxf " + quote(input) + " " + quote(output) + " " + options);
+    }
+
+    testsupport::TempDir dir;
+    const std::string input = dir / "points.txt";
+    const std::string output = dir / "out.dxf";
+};
+
+const char* const kScannerFile = "# exported by the scanner\n"
+                                 "1 2 3 P1\n"
+                                 "4,5,6\r\n"
+                                 "  7;8;9 ; P3 # trailing comment\n"
+                                 "\n"
+                                 "\t-1.5e1\t+2\t0.00005\n";
+
+} // namespace
+
+TEST_F(TarntoolDxfTest, WritesPointsAndLabels)
+{
+    const auto r = dxf(kScannerFile, "--labels --layer 'Scan 1' --colour 4");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "points: 4\npolylines: 0\nvertices: 0\nlabels: 2\n");
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry("Scan_1", "4"),
+                      point("Scan_1", "4", "1.0000", "2.0000", "3.0000") +
+                          point("Scan_1", "4", "4.0000", "5.0000", "6.0000") +
+                          point("Scan_1", "4", "7.0000", "8.0000", "9.0000") +
+                          point("Scan_1", "4", "-15.0000", "2.0000", "0.0001") +
+                          text("Scan_1", "1.0000", "2.0000", "3.0000", "P1") +
+                          text("Scan_1", "7.0000", "8.0000", "9.0000", "P3")));
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+}
+
+TEST_F(TarntoolDxfTest, BlankLinesSeparatePolylines)
+{
+    const auto r = dxf(kScannerFile + std::string("\n\n10 10 10\n"), "--polyline");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "points: 0\npolylines: 3\nvertices: 5\nlabels: 0\n");
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry("Points", "1"),
+                      polylineHead("Points", "1") + vertex("Points", "1.0000", "2.0000", "3.0000") +
+                          vertex("Points", "4.0000", "5.0000", "6.0000") +
+                          vertex("Points", "7.0000", "8.0000", "9.0000") + kSequenceEnd +
+                          polylineHead("Points", "1") + vertex("Points", "-15.0000", "2.0000", "0.0001") +
+                          kSequenceEnd + polylineHead("Points", "1") +
+                          vertex("Points", "10.0000", "10.0000", "10.0000") + kSequenceEnd));
+}
+
+TEST_F(TarntoolDxfTest, LabelledPolylineVerticesGetTexts)
+{
+    const auto r = dxf("1 1 1 A\n2 2 2\n", "--polyline --labels");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "points: 0\npolylines: 1\nvertices: 2\nlabels: 1\n");
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry("Points", "1"),
+                      polylineHead("Points", "1") + vertex("Points", "1.0000", "1.0000", "1.0000") +
+                          vertex("Points", "2.0000", "2.0000", "2.0000") + kSequenceEnd +
+                          text("Points", "1.0000", "1.0000", "1.0000", "A")));
+}
+
+TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
+{
+    struct Case {
+        const char* points;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 2 3\n# note\n1 2 x\n", "line 3: 'x' is not a finite number"},
+        {"1 2\n", "line 1: expected x y z and an optional label, found 2 fields"},
+        {"\n1 2 3 a b\n", "line 2: expected x y z and an optional label, found 5 fields"},
+        {"1 2 nan\n", "line 1: 'nan' is not a finite number"},
+        {"1 2 1e999\n", "line 1: '1e999' is not a finite number"},
+        {"1 2 3.5.1\n", "line 1: '3.5.1' is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        testsupport::writeFile(output, "the old drawing");
+        const auto r = dxf(c.points);
+        EXPECT_EQ(r.exitCode, 1) << c.points;
+        EXPECT_EQ(r.err, std::string("tarntool: ") + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testsupport::readFile(output), "the old drawing");
+        EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+    }
+}
+
+TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
+{
+    testsupport::writeFile(input, "1 2 3\n");
+    const auto unreadable = testsupport::tarntool("dxf " + quote(dir / "missing.txt") + " " + quote(output));
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_EQ(unreadable.err, "tarntool: cannot read " + dir / "missing.txt" + "\n");
+    const std::string unwritable = dir / "no-folder/out.dxf";
+    const auto uncreatable = testsupport::tarntool("dxf " + quote(input) + " " + quote(unwritable));
+    EXPECT_EQ(uncreatable.exitCode, 1);
+    EXPECT_EQ(uncreatable.err, "tarntool: cannot create " + unwritable + ".part\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    for (const char* arguments : {"--colour 0", "--colour 256", "--colour red", "--bogus"}) {
+        const auto r = testsupport::tarntool("dxf " + quote(input) + " " + quote(output) + " " + arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_EQ(testsupport::tarntool("dxf " + quote(input)).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    std::setlocale(LC_ALL, "C");
+    testsupport::writeFile(input, "1.5 2.25 -3.125\n");
+    const auto r = testsupport::run("LC_ALL=de_DE.UTF-8 " + std::string(TARNTOOL_PATH) + " dxf " + quote(input) +
+                                    " " + quote(output));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry("Points", "1"), point("Points", "1", "1.5000", "2.2500", "-3.1250")));
+}

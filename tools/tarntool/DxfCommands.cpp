@@ -1,0 +1,197 @@
+// tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
+#include "Commands.h"
+
+#include <tarntools/core/TarnConvert.h>
+#include <tarntools/dxf/DxfFileWriter.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarntool {
+namespace {
+
+using tarntools::TarnVec3dDxf;
+
+constexpr std::string_view kSeparators = " \t,;";
+constexpr std::string_view kBlanks = " \t";
+constexpr char kCommentMark = '#';
+// The drawing is written under this suffix and renamed when it is complete, so
+// a failed run leaves nothing half-written under the target name.
+constexpr const char* kPartialSuffix = ".part";
+constexpr std::string_view kDrawingEnd = "0\r\nEOF\r\n";
+
+struct Options {
+    std::string points;
+    std::string out;
+    std::string layer = "Points";
+    int colour = 1;
+    bool polyline = false;
+    bool labels = false;
+};
+
+// The points of the file: one group in point mode, one group per polyline
+// (groups are separated by blank lines) with --polyline.
+using PointGroups = std::vector<std::vector<TarnVec3dDxf>>;
+
+std::vector<std::string_view> fields(std::string_view text)
+{
+    std::vector<std::string_view> result;
+    std::size_t start = text.find_first_not_of(kSeparators);
+    while (start != std::string_view::npos) {
+        const std::size_t end = text.find_first_of(kSeparators, start);
+        result.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        start = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+    }
+    return result;
+}
+
+// A coordinate, read the same way in every locale.
+double coordinate(std::string_view field, std::size_t lineNumber)
+{
+    std::string_view digits = field;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
+        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) +
+                      "' is not a finite number");
+    return value;
+}
+
+PointGroups readPoints(const Options& options)
+{
+    std::ifstream in(options.points, std::ios::binary);
+    if (!in)
+        throw Failure("cannot read " + options.points);
+    PointGroups groups(1);
+    std::string line;
+    for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(kBlanks) == std::string::npos) {
+            if (options.polyline && !groups.back().empty())
+                groups.emplace_back();
+            continue;
+        }
+        const std::vector<std::string_view> f = fields(std::string_view(line).substr(0, line.find(kCommentMark)));
+        if (f.empty())
+            continue;
+        if (f.size() < 3 || f.size() > 4)
+            throw Failure("line " + std::to_string(lineNumber) + ": expected x y z and an optional label, found " +
+                          std::to_string(f.size()) + " fields");
+        TarnVec3dDxf p;
+        p.x = coordinate(f[0], lineNumber);
+        p.y = coordinate(f[1], lineNumber);
+        p.z = coordinate(f[2], lineNumber);
+        if (f.size() == 4 && options.labels)
+            p.label = std::string(f[3]);
+        groups.back().push_back(std::move(p));
+    }
+    if (in.bad())
+        throw Failure("cannot read " + options.points);
+    if (groups.back().empty())
+        groups.pop_back();
+    return groups;
+}
+
+struct Counts {
+    std::size_t points = 0;
+    std::size_t polylines = 0;
+    std::size_t vertices = 0;
+    std::size_t labels = 0;
+};
+
+Counts writeDrawing(const Options& options, const PointGroups& groups, const std::string& path)
+{
+    std::wstring widePath;
+    tarnsdll::TarnConvert::CP_to_UTF16(path.c_str(), widePath);
+    bool ok = false;
+    tarntools::DxfFileWriter writer(widePath, ok);
+    if (!ok)
+        throw Failure("cannot create " + path);
+    writer.addLayer(options.layer, options.colour);
+    const char* layer = options.layer.c_str();
+    Counts counts;
+    for (const std::vector<TarnVec3dDxf>& group : groups) {
+        if (options.polyline) {
+            writer.addPolygonalLineToLayer(group, layer);
+            ++counts.polylines;
+            counts.vertices += group.size();
+        }
+        for (const TarnVec3dDxf& p : group) {
+            const bool labelled = !p.label.empty();
+            if (options.polyline && labelled)
+                writer.addTextLabelToLayer(p, layer);
+            else if (!options.polyline && labelled)
+                writer.addPointWithTextLabelToLayer(p, layer);
+            else if (!options.polyline)
+                writer.addPointToLayer(p, layer);
+            counts.points += options.polyline ? 0 : 1;
+            counts.labels += labelled ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
+// The writer reports no write errors; a drawing that does not end with its
+// trailer was cut short.
+bool drawingComplete(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size < static_cast<std::streamoff>(kDrawingEnd.size()))
+        return false;
+    std::string tail(kDrawingEnd.size(), '\0');
+    in.seekg(size - static_cast<std::streamoff>(tail.size()));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    return in && tail == kDrawingEnd;
+}
+
+void runDxf(const Options& options)
+{
+    const PointGroups groups = readPoints(options);
+    const std::string partial = options.out + kPartialSuffix;
+    const Counts counts = writeDrawing(options, groups, partial);
+    std::error_code error;
+    if (!drawingComplete(partial)) {
+        std::filesystem::remove(partial, error);
+        throw Failure("writing " + options.out + " failed");
+    }
+    std::filesystem::rename(partial, options.out, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        throw Failure("cannot create " + options.out + ": " + error.message());
+    }
+    std::cout << "points: " << counts.points << "\n"
+              << "polylines: " << counts.polylines << "\n"
+              << "vertices: " << counts.vertices << "\n"
+              << "labels: " << counts.labels << "\n";
+}
+
+} // namespace
+
+void addDxfCommands(CLI::App& app)
+{
+    auto options = std::make_shared<Options>();
+    auto* dxf = app.add_subcommand(
+        "dxf", "Write a DXF drawing from an ASCII point file (x y z [label] per line, blanks, commas or "
+               "semicolons between fields, # comments)");
+    dxf->add_option("POINTS", options->points, "Point file")->required();
+    dxf->add_option("OUT", options->out, "Drawing to write")->required();
+    dxf->add_option("--layer", options->layer, "Layer name (default Points)");
+    dxf->add_option("--colour", options->colour, "AutoCAD colour index of the layer (default 1)")
+        ->check(CLI::Range(1, 255));
+    dxf->add_flag("--polyline", options->polyline,
+                  "Write 3D polylines; a blank line ends one polyline and starts the next");
+    dxf->add_flag("--labels", options->labels, "Write the fourth field of a line as a text label");
+    dxf->callback([options] { runDxf(*options); });
+}
+
+} // namespace tarntool
