@@ -25,6 +25,7 @@ MemoryEater::MemoryEater(int megabytes)
 {
     initMember();
     if (!reservePieceWise(megabytes)) {
+        // No destructor runs for an object whose constructor throws.
         freeAll();
         throw 1;
     }
