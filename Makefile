@@ -4,7 +4,7 @@ CMAKE  ?= cmake
 GEN    := -G Ninja
 CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build demo test test-normal test-asan test-fuzz bench clean
+.PHONY: all deps build demo test test-normal test-asan test-fuzz bench package clean
 
 all: build
 
@@ -37,6 +37,9 @@ bench: deps
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do "$$b" || exit 1; done
+
+package: build
+	$(CMAKE) --build build --target package
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench

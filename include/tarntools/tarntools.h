@@ -29,5 +29,13 @@
 // plot
 
 // report
+#include <tarntools/report/AppErrors.h>
+#include <tarntools/report/Html.h>
+#include <tarntools/report/Log.h>
+#include <tarntools/report/MemoryEater.h>
+#include <tarntools/report/TarnCB.h>
+#include <tarntools/report/Zeitmessung.h>
 
 // brand
+#include <tarntools/brand/Manuf.h>
+#include <tarntools/brand/ScantraBasic.h>

@@ -4,6 +4,13 @@
 // Each area puts its definitions under its own heading; the headings keep the order.
 
 // 1. Application version text (brand).
+#include "brand/BrandState.h"
+
+namespace tarntools::brand {
+std::wstring appVersion;
+// The brand code beside it needs no code to run.
+manuf_t currentCode = MANUF_OWN;
+} // namespace tarntools::brand
 
 // 2. and 3. Cached user application-data folder and application folder (files).
 #include <tarntools/files/FilePath.h>

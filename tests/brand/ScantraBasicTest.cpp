@@ -1,0 +1,153 @@
+#include <tarntools/brand/ScantraBasic.h>
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+} // namespace
+
+TEST(ScantraBasicTest, NamesOfTheScantraCopy)
+{
+    struct Case {
+        const wchar_t* project;
+        const wchar_t* copy;
+    };
+    // Names are held with '/' separators, and '/' is this platform's separator.
+    const Case cases[] = {
+        {L"C:\\Data\\My Project.old.tarnprj", L"C:/Data/My_Project_old_scantra.tarnprj"},
+        {L"C:/Data/Scan.TARNPRJ", L"C:/Data/Scan_scantra.tarnprj"},
+        {L"C:/Data/a.prj", L"C:/Data/a_prj_scantra.tarnprj"},
+        {L"\\\\srv\\share\\p.tarnprj", L"\\\\srv/share/p_scantra.tarnprj"},
+        {L"/home/u/scans/site 4.tarnprj", L"/home/u/scans/site_4_scantra.tarnprj"},
+        {L"relative/dir/p.tarnprj", L"relative/dir/p_scantra.tarnprj"},
+        // No folder: the copy goes beside the project, not into the root folder.
+        {L"p.tarnprj", L"p_scantra.tarnprj"},
+        // The root folder stays the root folder.
+        {L"/p.tarnprj", L"/p_scantra.tarnprj"},
+        {L"noext", L"noext_scantra.tarnprj"},
+        {L"C:/d/a.tarnprj.bak", L"C:/d/a_tarnprj_bak_scantra.tarnprj"},
+        {L"/d/\u00e9t\u00e9 1.tarnprj", L"/d/\u00e9t\u00e9_1_scantra.tarnprj"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScantraBasic::Prj4Scantra(c.project), c.copy) << std::string(c.project, c.project + wcslen(c.project));
+}
+
+TEST(ScantraBasicTest, CopyOverwritesAnEarlierCopy)
+{
+    TempDir dir;
+    const std::string project = dir / "Site A.tarnprj";
+    writeFile(project, "first\r\n");
+    const std::wstring expected = widen(dir / "Site_A_scantra.tarnprj");
+    EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), expected);
+    EXPECT_EQ(readFile(dir / "Site_A_scantra.tarnprj"), "first\r\n");
+
+    writeFile(project, "second, shorter");
+    EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), expected);
+    EXPECT_EQ(readFile(dir / "Site_A_scantra.tarnprj"), "second, shorter");
+    EXPECT_EQ(readFile(project), "second, shorter");
+}
+
+TEST(ScantraBasicTest, AFailedCopyGivesEmptyText)
+{
+    TempDir dir;
+    EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(dir / "missing.tarnprj")), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing_scantra.tarnprj"));
+
+    // The target's folder cannot take the file.
+    const std::string project = dir / "p.tarnprj";
+    writeFile(project, "x");
+    std::filesystem::create_directory(dir.path() / "p_scantra.tarnprj");
+    EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), L"");
+}
+
+TEST(ScantraBasicTest, ObjectsCarryNothing)
+{
+    ScantraBasic a;
+    ScantraBasic b(a);
+    a = b;
+    EXPECT_EQ(ScantraBasic::Prj4Scantra(L"x.tarnprj"), L"x_scantra.tarnprj");
+}
+
+// The start path lives in the machine's configuration folder, which a test
+// points at a folder of its own (each test runs in a process of its own).
+class ScantraStartPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = dir_.path() / "technet-GmbH";
+        std::filesystem::create_directory(folder_);
+        ASSERT_EQ(setenv("XDG_CONFIG_DIRS", (dir_.str() + ":/etc/xdg").c_str(), 1), 0);
+    }
+    void writeConfig(const std::string& text) { writeFile((folder_ / "Scantra.conf").string(), text); }
+
+    TempDir dir_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(ScantraStartPathTest, WithoutTheFileOrTheNameEmpty)
+{
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"");
+    writeConfig("SV80=/opt/old\nsv90=/opt/case\n#SV90=/opt/comment\n");
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"");
+}
+
+TEST_F(ScantraStartPathTest, TheValueOfTheFirstMatchingLine)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {"plain", "SV90=/opt/scantra/bin\n", L"/opt/scantra/bin"},
+        {"among others, first wins", "Other=1\nSV90=/a b/c\nSV90=/second\n", L"/a b/c"},
+        {"blanks and CR LF", "  SV90 \t= /opt/s \r\nx=y\r\n", L"/opt/s"},
+        {"no final line feed", "SV90=/last", L"/last"},
+        {"UTF-8 text", "SV90=/opt/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80\n", std::wstring(L"/opt/\u00e9t\u00e9/") + wchar_t(0xD83D) + wchar_t(0xDE00)},
+        {"an equals sign in the value", "SV90=/opt/a=b\n", L"/opt/a=b"},
+        {"empty value", "SV90=\n", L""},
+        {"cut at a NUL", std::string("SV90=/opt\0/rest\n", 16), L"/opt"},
+    };
+    for (const Case& c : cases) {
+        writeConfig(c.text);
+        EXPECT_EQ(ScantraBasic::getScantraStartPath(), c.path) << c.what;
+    }
+}
+
+TEST_F(ScantraStartPathTest, AValueLongerThanTheRegistryBufferGivesEmptyText)
+{
+    const std::string longest = "/" + std::string(263, 'p');
+    writeConfig("SV90=" + longest + "\n");
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), widen(longest));
+    writeConfig("SV90=" + longest + "q\n");
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"");
+    // Counted in UTF-16 units: a character outside the basic plane counts twice.
+    writeConfig("SV90=" + std::string(262, 'p') + "\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(ScantraBasic::getScantraStartPath().size(), 264u);
+    writeConfig("SV90=" + std::string(263, 'p') + "\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"");
+}
+
+TEST_F(ScantraStartPathTest, OnlyTheFirstConfigurationFolderCounts)
+{
+    TempDir second;
+    std::filesystem::create_directory(second.path() / "technet-GmbH");
+    writeFile((second.path() / "technet-GmbH/Scantra.conf").string(), "SV90=/from/second\n");
+    ASSERT_EQ(setenv("XDG_CONFIG_DIRS", (dir_.str() + ":" + second.str()).c_str(), 1), 0);
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"");
+    ASSERT_EQ(setenv("XDG_CONFIG_DIRS", (second.str() + ":" + dir_.str()).c_str(), 1), 0);
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"/from/second");
+}

@@ -1,0 +1,250 @@
+#include <tarntools/report/Log.h>
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+
+} // namespace
+
+TEST(LogTest, LinesAreTheBytesAndALineFeed)
+{
+    TempDir dir;
+    const std::string file = dir / "run.log";
+    tarn::Log log;
+    log.SetLogFileName(file);
+    EXPECT_TRUE(log.IsEnabled());
+    log("a");
+    log.print("b");
+    std::string withEnd = "c\n";
+    log.print(withEnd);
+    std::string withNul("d\0e", 3);
+    log.print(withNul);
+    log("\xC3\xA9\xFF\r");
+    log("");
+    EXPECT_EQ(readFile(file), std::string("a\nb\nc\n\nd\n\xC3\xA9\xFF\r\n\n"));
+}
+
+TEST(LogTest, NameAndSwitch)
+{
+    TempDir dir;
+    const std::string file = dir / "switch.log";
+
+    tarn::Log unnamed;
+    unnamed.Enable(true);
+    EXPECT_FALSE(unnamed.IsEnabled());
+    unnamed("nothing");
+    unnamed.Clear();
+
+    tarn::Log log(file);
+    log.Enable(false);
+    EXPECT_FALSE(log.IsEnabled());
+    log("dropped");
+    log.printf("%s", "dropped");
+    EXPECT_FALSE(exists(file));
+    log.Enable(true);
+    log("kept");
+    EXPECT_EQ(readFile(file), "kept\n");
+
+    log.SetLogFileName("");
+    EXPECT_FALSE(log.IsEnabled());
+    log.Enable(true);
+    EXPECT_FALSE(log.IsEnabled());
+    log("dropped");
+    EXPECT_EQ(readFile(file), "kept\n");
+
+    // A null name changes nothing.
+    tarn::Log named(file);
+    named.SetLogFileName(static_cast<const char*>(nullptr));
+    named.SetLogFileName(static_cast<const wchar_t*>(nullptr));
+    EXPECT_STREQ(named.LogFileName(), file.c_str());
+    EXPECT_TRUE(named.IsEnabled());
+    EXPECT_FALSE(tarn::Log(static_cast<const char*>(nullptr)).IsEnabled());
+    EXPECT_FALSE(tarn::Log(static_cast<const wchar_t*>(nullptr)).IsEnabled());
+}
+
+TEST(LogTest, EveryKindOfNameWritesToTheSameFile)
+{
+    TempDir dir;
+    const std::string file = dir / "forms.log";
+    const std::wstring wide(file.begin(), file.end());
+    tarn::Log fromNarrow(file.c_str());
+    tarn::Log fromString(file + std::string("\0ignored", 8));
+    tarn::Log fromWide(wide.c_str());
+    tarn::Log fromWstring(wide);
+    tarn::Log fromFileName{tarnsdll::FileName(wide)};
+    for (tarn::Log* log : {&fromNarrow, &fromString, &fromWide, &fromWstring, &fromFileName})
+        (*log)("x");
+    EXPECT_EQ(readFile(file), "x\nx\nx\nx\nx\n");
+    EXPECT_STREQ(fromString.LogFileName(), file.c_str());
+}
+
+TEST(LogTest, BackslashNamesAreKeptByTheLogAndItsCopies)
+{
+    TempDir dir;
+    // A backslash is an ordinary character of a file name here: the name must
+    // reach the file system exactly as given.
+    const std::string file = dir / "logs\\run.log";
+    const std::wstring wide(file.begin(), file.end());
+    for (const tarn::Log& original : {tarn::Log(file), tarn::Log(wide)}) {
+        tarn::Log copy(original);
+        tarn::Log assigned;
+        assigned = original;
+        EXPECT_STREQ(original.LogFileName(), file.c_str());
+        EXPECT_STREQ(copy.LogFileName(), file.c_str());
+        EXPECT_STREQ(assigned.LogFileName(), file.c_str());
+        EXPECT_TRUE(copy.IsEnabled());
+
+        copy("from the copy");
+        assigned("from the assigned");
+        EXPECT_EQ(readFile(file), "from the copy\nfrom the assigned\n");
+        EXPECT_FALSE(exists(dir / "logs/run.log"));
+        copy.Clear();
+        EXPECT_FALSE(exists(file));
+    }
+}
+
+TEST(LogTest, CopiesKeepTheFlags)
+{
+    TempDir dir;
+    tarn::Log off(dir / "off.log");
+    off.Enable(false);
+    tarn::Log copy(off);
+    EXPECT_FALSE(copy.IsEnabled());
+    copy.Enable(true);   // named, so it may be switched on
+    EXPECT_TRUE(copy.IsEnabled());
+    tarn::Log unnamedCopy{tarn::Log()};
+    unnamedCopy.Enable(true);
+    EXPECT_FALSE(unnamedCopy.IsEnabled());
+}
+
+TEST(LogTest, AMissingFolderWritesNothingAndCreatesNothing)
+{
+    TempDir dir;
+    const std::string file = dir / "missing/run.log";
+    tarn::Log log(file);
+    log("lost");
+    log.printf("%d", 1);
+    EXPECT_FALSE(exists(dir / "missing"));
+    EXPECT_TRUE(log.IsEnabled());
+
+    std::filesystem::create_directory(dir / "missing");
+    log("found");
+    EXPECT_EQ(readFile(file), "found\n");
+}
+
+TEST(LogTest, ClearDeletesTheFileAndTheNextLineStartsANewOne)
+{
+    TempDir dir;
+    const std::string file = dir / "clear.log";
+    tarn::Log log(file);
+    log("old");
+    log.Enable(false);
+    log.Clear();
+    EXPECT_FALSE(exists(file));
+    log.Clear();   // nothing left to delete
+    log.Enable(true);
+    log("new");
+    EXPECT_EQ(readFile(file), "new\n");
+    EXPECT_TRUE(log.IsEnabled());
+}
+
+TEST(LogTest, PrintfFormatsAndLongLinesAreWrittenWhole)
+{
+    TempDir dir;
+    const std::string file = dir / "long.log";
+    tarn::Log log(file);
+    log.printf("%d;%s", 7, "x");
+    const std::string longText(10000, 'L');
+    log(longText.c_str());
+    log.printf("%s|%05d", std::string(3000, 'p').c_str(), 42);
+    log.printf("%s", std::string(1023, 'q').c_str());
+    log.printf("%s", std::string(1024, 'r').c_str());
+    EXPECT_EQ(readFile(file), "7;x\n" + longText + "\n" + std::string(3000, 'p') + "|00042\n" +
+                                  std::string(1023, 'q') + "\n" + std::string(1024, 'r') + "\n");
+}
+
+TEST(LogTest, NonAsciiWideNameIsTheFileOfThatName)
+{
+    TempDir dir;
+    std::wstring name;
+    for (char c : dir.str())
+        name.push_back(static_cast<unsigned char>(c));
+    name += L"/r\u00e9sum\u00e9.log";
+    tarn::Log log(name);
+    log("x");
+    EXPECT_EQ(readFile(dir / "r\xC3\xA9sum\xC3\xA9.log"), "x\n");
+}
+
+// Four processes append 5,000 lines each to one file at the same time, through
+// logs of their own; every line must arrive whole, once, in its writer's order.
+TEST(LogTest, FourProcessesAppendingAtOnceLoseAndTearNothing)
+{
+    TempDir dir;
+    const std::string file = dir / "shared.log";
+    constexpr int kWriters = 4;
+    constexpr int kLines = 5000;
+    // Lines of varied length, some longer than a short line buffer would hold.
+    auto lineOf = [](int writer, int i) {
+        return "w" + std::to_string(writer) + " " + std::to_string(i) + " " +
+               std::string(static_cast<std::size_t>(i % 700), static_cast<char>('a' + writer));
+    };
+
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            tarn::Log log(file);
+            for (int i = 0; i < kLines; ++i)
+                log(lineOf(w, i).c_str());
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (pid_t pid : children) {
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::istringstream in(readFile(file));
+    std::string line;
+    std::map<int, int> next;
+    int total = 0;
+    while (std::getline(in, line)) {
+        ++total;
+        const int writer = line.size() > 1 ? line[1] - '0' : -1;
+        ASSERT_TRUE(writer >= 0 && writer < kWriters) << "line " << total << " torn: " << line.substr(0, 40);
+        ASSERT_EQ(line, lineOf(writer, next[writer])) << "line " << total;
+        ++next[writer];
+    }
+    EXPECT_EQ(total, kWriters * kLines);
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(next[w], kLines) << "writer " << w;
+}
