@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -803,4 +804,55 @@ TEST(FtpValues, LogonInfoDefaultsAndRepresentations)
     EXPECT_EQ(CTypeFormat::CarriageControl().AsEnum(), 2);
     EXPECT_EQ(CStructure::Page(), CStructure::scPage);
     EXPECT_EQ(CTransferMode::Compressed().AsEnum(), 2);
+}
+
+TEST(FtpLifecycle, LogoutWithoutAReplyKeepsTheConnectionAndDestructionStillClosesIt)
+{
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    ScriptedServer server;
+    server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n").reply("bye?\r\n").reply("bye?\r\n");
+    server.start();
+    const auto before = openDescriptors();
+    {
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        ASSERT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
+        EXPECT_EQ(client.Logout(), -1);
+        EXPECT_TRUE(client.IsConnected());
+    }
+    // The destructor's own logout got no valid reply either; the socket is
+    // closed all the same (the server's side goes with the server).
+    server.stop();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(server.lines(), (Lines{"USER alice", "CWD /", "QUIT", "QUIT"}));
+}
+
+TEST(FtpLifecycle, ClientOwnsItsSocket)
+{
+    struct CountedSocket : nsSocket::CBlockingSocket {
+        explicit CountedSocket(bool& deleted) : deleted_(deleted) {}
+        ~CountedSocket() override { deleted_ = true; }
+        bool& deleted_;
+    };
+    bool deleted = false;
+    {
+        ScriptedServer server;
+        server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
+        server.start();
+        CFTPClient client(new CountedSocket(deleted), kTimeout);
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_FALSE(client.IsTransferringData());
+        ASSERT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
+        EXPECT_EQ(client.LastLogonInfo().Username(), "alice");
+        EXPECT_FALSE(deleted);
+    }
+    EXPECT_TRUE(deleted);
+
+    // Without a socket of its own the client takes a default one.
+    ScriptedServer server;
+    server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
+    server.start();
+    CFTPClient client(nullptr, kTimeout);
+    EXPECT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
 }
