@@ -23,6 +23,13 @@
 #include <tarntools/dxf/DXFStream.h>
 
 // ftp
+#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/ftp/FirewallType.h>
+#include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/Reply.h>
+#include <tarntools/ftp/Representation.h>
+#include <tarntools/ftp/FTPClient.h>
 
 // undo
 

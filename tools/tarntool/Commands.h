@@ -29,7 +29,7 @@ void addPathCommands(CLI::App& app);     // files
 // dxf
 void addDxfCommands(CLI::App& app);
 
-// ftp
+void addFtpCommands(CLI::App& app);      // ftp
 
 // undo
 

@@ -17,7 +17,7 @@ const AddFamily kFamilies[] = {
     // dxf
     tarntool::addDxfCommands,
 
-    // ftp
+    tarntool::addFtpCommands,       // ftp
 
     // undo
 
