@@ -21,6 +21,9 @@
 // undo
 
 // plot
+#include <tarntools/plot/APlot.h>
+#include <tarntools/plot/Plot.h>
+#include <tarntools/plot/PlotTrueColor.h>
 
 // report
 
