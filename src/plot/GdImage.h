@@ -32,7 +32,9 @@ private:
     gdImagePtr image_;
 };
 
-// The GIF encoding of an image, released with gdFree when it goes.
+// The GIF encoding of an image, released with gdFree when it goes. A
+// true-colour image of at most 256 colours keeps them exactly; one of more is
+// reduced by libgd.
 class GifBytes
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -35,8 +36,13 @@ struct Gif {
     Rgb rgb(int x, int y) const { return palette.at(static_cast<std::size_t>(index(x, y))); }
     bool is(int x, int y, int value) const { return rgb(x, y) == rgbOf(value); }
     // Pixels of the given colour in the rectangle [x0, x1) x [y0, y1).
+    // The rectangle is cut to the image.
     int count(int value, int x0, int y0, int x1, int y1) const
     {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width);
+        y1 = std::min(y1, height);
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -45,10 +51,6 @@ struct Gif {
     }
     int count(int value) const { return count(value, 0, 0, width, height); }
     // Pixels that differ from the given colour in the rectangle.
-    int countOther(int value, int x0, int y0, int x1, int y1) const
-    {
-        return (x1 - x0) * (y1 - y0) - count(value, x0, y0, x1, y1);
-    }
 };
 
 // Reads a GIF with /usr/bin/python3 and Pillow; fails the test when it cannot.
