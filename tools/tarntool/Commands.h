@@ -33,6 +33,7 @@ void addPathCommands(CLI::App& app);     // files
 // undo
 
 // plot
+void addPlotCommands(CLI::App& app);     // plot
 
 // report
 

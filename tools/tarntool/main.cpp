@@ -21,6 +21,7 @@ const AddFamily kFamilies[] = {
     // undo
 
     // plot
+    tarntool::addPlotCommands,
 
     // report
 
