@@ -29,6 +29,15 @@ const char* const kFormatNotSupported = "Format not supported";
 const char* const kNoImageData = "Can't get ImagePtr internal error";
 const char* const kCantWrite = "Can't write File ";
 
+// libgd reads a negative colour as one of its pseudo-colours (styled, brushed,
+// tiled, anti-aliased); registered as the anti-aliasing colour, the last makes
+// libgd loop for ever. A true colour is at most 31 bits (alpha, red, green,
+// blue), so the top bit is dropped and every real colour passes as it is.
+int gdColour(unsigned int rgb)
+{
+    return static_cast<int>(rgb & 0x7FFFFFFFu);
+}
+
 int saturated(double v)
 {
     const double t = std::trunc(v);
@@ -115,7 +124,7 @@ bool PlotTrueColor::Create(int w, int h, int mx, int my, int bg)
         return false;
     width_ = static_cast<int>(imageWidth);
     height_ = static_cast<int>(imageHeight);
-    gdImageFilledRectangle(image_->get(), 0, 0, width_, height_, bg);
+    gdImageFilledRectangle(image_->get(), 0, 0, width_, height_, gdColour(bg));
     Frame(kFrameColour);
     ok_ = true;
     return true;
@@ -127,7 +136,7 @@ bool PlotTrueColor::Create_(int w, int h, unsigned int bg, bool transparent)
     image_ = GdImage::createTrueColor(w, h);
     if (!image_)
         return false;
-    gdImageFilledRectangle(image_->get(), 0, 0, w, h, background_);
+    gdImageFilledRectangle(image_->get(), 0, 0, w, h, gdColour(bg));
     if (transparent)
         gdImageColorTransparent(image_->get(), kTransparentRed);
     return true;
@@ -141,7 +150,7 @@ bool PlotTrueColor::Ok() const
 void PlotTrueColor::fill(int rgb)
 {
     if (image_)
-        gdImageFilledRectangle(image_->get(), 0, 0, graphWidth_, graphHeight_, rgb);
+        gdImageFilledRectangle(image_->get(), 0, 0, graphWidth_, graphHeight_, gdColour(rgb));
 }
 
 void PlotTrueColor::Clear()
@@ -180,7 +189,7 @@ void PlotTrueColor::Pt(int x, int y, unsigned int rgb)
     if (!image_)
         return;
     checkPoint(x, y);
-    gdImageSetPixel(image_->get(), x, y, static_cast<int>(rgb));
+    gdImageSetPixel(image_->get(), x, y, gdColour(rgb));
 }
 
 void PlotTrueColor::Set(int x, int y, unsigned int rgb)
@@ -218,7 +227,7 @@ void PlotTrueColor::Line_(int x1, int y1, int x2, int y2, unsigned int rgb, bool
 {
     if (!image_)
         return;
-    int colour = static_cast<int>(rgb);
+    int colour = gdColour(rgb);
     if (antialiased) {
         gdImageSetAntiAliased(image_->get(), colour);
         colour = gdAntiAliased;
@@ -243,7 +252,7 @@ void PlotTrueColor::String(int x, int y, const char* text, unsigned int rgb, int
     case 2: start = x - (right - left); break;
     default: start = 0; break;
     }
-    gdImageStringFT(image_->get(), box, static_cast<int>(rgb), fontPath_.c_str(), size, 0.0, start, y,
+    gdImageStringFT(image_->get(), box, gdColour(rgb), fontPath_.c_str(), size, 0.0, start, y,
                     utf8.c_str());
 }
 

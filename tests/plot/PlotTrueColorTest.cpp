@@ -293,3 +293,22 @@ TEST(PlotTrueColorGif, TransparentRedOfCreate_)
     EXPECT_EQ(gif.palette.at(gif.transparency), plottest::rgbOf(kRed));
     EXPECT_EQ(gif.count(kRed), 20);
 }
+
+// libgd takes negative colours for its pseudo-colours; -7 as the anti-aliasing
+// colour made it loop for ever. The top bit, which no colour has, is dropped.
+TEST_F(PlotTrueColorTest, ColoursWithTheTopBitSetDrawAsTheirLowBits)
+{
+    for (unsigned int c : {0xFFFFFFF9u, 0xFFFFFFFEu, 0xFFFFFFFDu, 0xFFFFFFFBu, 0x80000000u}) {
+        plot.SetColor(c);
+        plot.Line(0, 0, 360, 5, 0, true);
+        plot.Line(0, 0, 360, -5, 0, false);
+        plot.Frame(c);
+    }
+    plot.Pt(180, 0, 0x80FF0000u);
+    EXPECT_EQ(plot.Get(460, 500), kRed);
+    plot.SetColor(0x800000FFu);
+    plot.Line(0, 2, 360, 2, 0, true);
+    const Gif gif = saved(plot);
+    EXPECT_TRUE(gif.is(460, 500, kRed));
+    EXPECT_EQ(gif.count(kBlue, 100, 300, 821, 301), 721);
+}

@@ -13,7 +13,8 @@ namespace tarntools::plot {
 class GdImage;
 }
 
-// Colours are 0xRRGGBB values handed to libgd as they are (no palette).
+// Colours are 0xRRGGBB values handed to libgd as they are (no palette); libgd
+// reads bits 24 to 30 as alpha, and bit 31, which no colour has, is dropped.
 //
 // Mapping of a data point: x is clamped to [xMin, xMax] and y to [yBottom,
 // yTop], then px = trunc((x - xMin) * scaleX + marginX) and py = trunc((yTop - y)
