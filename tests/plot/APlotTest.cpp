@@ -155,7 +155,7 @@ TEST_F(APlotTest, PointsThatMapToNoPixelAreLeftOut)
     EXPECT_EQ(gif.count(kBlue), 0);
 }
 
-TEST_F(APlotTest, VerticalGridAtTheSpecifiedColumnsWithLabels)
+TEST_F(APlotTest, VerticalGridLinesEveryStepWithCentredLabels)
 {
     plot.Grid(90, 0, true, kBlack);
     const Gif gif = saved(plot);
@@ -174,7 +174,7 @@ TEST_F(APlotTest, VerticalGridAtTheSpecifiedColumnsWithLabels)
     }
 }
 
-TEST_F(APlotTest, HorizontalGridAtTheSpecifiedRowsWithAGreyZeroLine)
+TEST_F(APlotTest, HorizontalGridLinesEveryStepWithAGreyZeroLine)
 {
     plot.Grid(0, 2.5, true, kLightGrey);
     const Gif gif = saved(plot);
