@@ -70,6 +70,7 @@ Plot::Plot(Plot&& other) noexcept
     : width_(other.width_), height_(other.height_), graphX_(other.graphX_), graphY_(other.graphY_),
       colourMode_(other.colourMode_), image_(std::move(other.image_)), fontPath_(std::move(other.fontPath_))
 {
+    tarntools::plot::resetPaletteIndices();
 }
 
 Plot& Plot::operator=(Plot&& other) noexcept
