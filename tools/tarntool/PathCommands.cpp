@@ -10,6 +10,9 @@
 namespace tarntool {
 namespace {
 
+const char* const kFreeSpaceUnknown = "cannot determine the free space of '";
+const char* const kFreeSpaceHint = "' (its first element, or the whole absolute path, must exist)";
+
 // Names on the command line are narrow text in the code page of the locale.
 std::wstring wideArgument(const std::string& text)
 {
@@ -33,8 +36,7 @@ void freeSpace(const std::string& path)
 {
     const float kiB = CheckFreeSpace::getFreeSpace(wideArgument(path));
     if (kiB < 0.0f)
-        throw Failure("cannot determine the free space of '" + path +
-                      "' (its first element, or the whole absolute path, must exist)");
+        throw Failure(kFreeSpaceUnknown + path + kFreeSpaceHint);
     std::cout << std::fixed << std::setprecision(0) << kiB << "\n";
 }
 

@@ -182,9 +182,10 @@ public:
 
     // ----------------------------------------------------------- replacement
     // Replaces every occurrence of from by to, searching again from the start
-    // after each replacement (so text a replacement forms is replaced too). An
-    // empty from changes nothing; when to contains from, the search goes on
-    // behind the inserted text, so the call always ends. Returns the path.
+    // after each replacement when to is not longer than from (so text a
+    // replacement forms is replaced too: "aa" by "a" on "aaaa" gives "a"). When
+    // to is longer or contains from, the search goes on behind the inserted text,
+    // so the call always ends. An empty from changes nothing. Returns the path.
     const wchar_t* Replace(const std::wstring& from, const std::wstring& to);
     // The same with both texts ANSI and normalised; returns the narrow form of
     // the result, in the narrow result buffer.
