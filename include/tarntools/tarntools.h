@@ -34,6 +34,9 @@
 // undo
 
 // plot
+#include <tarntools/plot/APlot.h>
+#include <tarntools/plot/Plot.h>
+#include <tarntools/plot/PlotTrueColor.h>
 
 // report
 #include <tarntools/report/AppErrors.h>

@@ -34,6 +34,7 @@ void addFtpCommands(CLI::App& app);      // ftp
 // undo
 
 // plot
+void addPlotCommands(CLI::App& app);     // plot
 
 // report
 

@@ -5,6 +5,8 @@
 #include <tarntools/tarntools.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -80,6 +82,56 @@ void demoDxf()
         throw Failure("the drawing is not as written");
 }
 
+// A damped oscillation of a scanner's mirror axis over one turn, as a diagram
+// with a labelled grid, and the same curve in the true-colour plot.
+void demoPlots()
+{
+    constexpr int kPoints = 361;
+    constexpr double kTop = 1.0, kStep = 0.5, kPixelsPerY = 240;
+    APlot diagram;
+    // Ten degrees beyond the turn leave room for the last x label.
+    diagram.Def(0, 370, kTop, -kTop);
+    diagram.GridDef(0, 1);
+    diagram.LineDef(0, 0xFF0000);
+    diagram.LineDef(1, 0x0000FF);
+    if (!diagram.Create(740, 480, 40, 22, false))
+        throw Failure("cannot create the diagram");
+    // The y labels are written here, level with their lines (the top one stays
+    // inside the image), instead of by the grid.
+    diagram.Grid(0, kStep, false, 0xC0C0C0);
+    for (double v = kTop; v >= -kTop; v -= kStep) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%.1f", v);
+        diagram.String(0, v + 6 / kPixelsPerY, label, 0x000000, 2, 3);
+    }
+    diagram.Grid(45, 0, true, 0xC0C0C0);
+    PlotTrueColor colour;
+    colour.Def(0, 360, 120, -120);
+    if (!colour.Create(720, 480, 20, 20, 0xFFFFFF))
+        throw Failure("cannot create the true-colour plot");
+    colour.SetColor(0x1F6FB4);
+    int lastX = 0, lastY = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = i * 3.141592653589793 / 180;
+        const double y = std::exp(-i / 240.0) * std::sin(3 * a);
+        diagram.Line(0, i, y);
+        diagram.Line(1, i, std::exp(-i / 240.0));
+        const int yScaled = static_cast<int>(std::lround(100 * y));
+        if (i > 0)
+            colour.Line(lastX, lastY, i, yScaled, 0, true);
+        lastX = i;
+        lastY = yScaled;
+    }
+    if (!diagram.Save("demo-plot.gif", 0))
+        throw Failure("cannot write demo-plot.gif");
+    std::string colourName = "demo-truecolor";
+    const std::string message = colour.Save(colourName, 0);
+    if (!message.empty())
+        throw Failure(message);
+    std::cout << "plot: drew 2 lines of " << kPoints << " points with a labelled grid into demo-plot.gif (780 x 502)\n"
+              << "plot: drew the curve anti-aliased in true colour into " << colourName << " (740 x 500)\n";
+}
+
 struct Step {
     const char* what;
     void (*run)();
@@ -102,6 +154,7 @@ const Step kSteps[] = {
     // undo
 
     // plot
+    {"plots", demoPlots},
 
     // report
 

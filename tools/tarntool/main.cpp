@@ -22,6 +22,7 @@ const AddFamily kFamilies[] = {
     // undo
 
     // plot
+    tarntool::addPlotCommands,
 
     // report
 
