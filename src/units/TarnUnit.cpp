@@ -55,7 +55,6 @@ constexpr const char* kFootWord = "ft";
 constexpr const char* kFootApostrophe = "'";
 constexpr char kApostrophe = '\'';
 constexpr char kMinus = '-';
-constexpr const char* kMinusText = "-";
 constexpr const char* kBlank = " ";
 
 constexpr const char* kNoValidator = "";
@@ -204,14 +203,44 @@ double readFoot(const std::string& source)
     return readPlainNumber(text);
 }
 
+// Whether the '-' at pos is the sign of an exponent (‹3.937e-08›), which the
+// feet-and-inches writer puts into very small inch remainders: that one is
+// part of a number, never a separator.
+bool isExponentSign(const std::string& text, std::string::size_type pos)
+{
+    return pos >= 2 && (text[pos - 1] == 'e' || text[pos - 1] == 'E') &&
+           ((text[pos - 2] >= '0' && text[pos - 2] <= '9') || text[pos - 2] == '.');
+}
+
+// The last (or, with first, the first) '-' that is not an exponent's sign.
+std::string::size_type findDash(const std::string& text, bool first)
+{
+    std::string::size_type found = std::string::npos;
+    for (std::string::size_type pos = text.find(kMinus); pos != std::string::npos; pos = text.find(kMinus, pos + 1)) {
+        if (isExponentSign(text, pos))
+            continue;
+        found = pos;
+        if (first)
+            break;
+    }
+    return found;
+}
+
+void eraseFirstDash(std::string& text)
+{
+    const std::string::size_type dash = findDash(text, true);
+    if (dash != std::string::npos)
+        text.erase(dash, 1);
+}
+
 // The feet-and-inches reader, always in international feet and inches:
-// ‹5' 3''›, ‹5ft 3in›, ‹5 3›, "5-3", ‹5 3 1/2›, ‹-0' 3.937''›.
+// ‹5' 3''›, ‹5ft 3in›, ‹5 3›, "5-3", ‹5 3 1/2›, ‹-0' 3.937''›, ‹3' 7.2e-05''›.
 double readFeetAndInches(const std::string& source)
 {
     std::string text = source;
     trimBlanks(text);
     const bool negative = !text.empty() && text[0] == kMinus;
-    const std::string::size_type lastDash = text.rfind(kMinus);
+    const std::string::size_type lastDash = findDash(text, false);
     if (lastDash != std::string::npos && lastDash != 0)
         text[lastDash] = kBlank[0];
     boost::algorithm::replace_first(text, kFootWord, kBlank);
@@ -237,7 +266,7 @@ double readFeetAndInches(const std::string& source)
         if (inchMark != std::string::npos) {
             feet = text.substr(0, footMark);
             inches = text.substr(footMark + 1, inchMark - footMark);
-            boost::algorithm::erase_first(inches, kMinusText);
+            eraseFirstDash(inches);
         } else if (text.compare(footMark, 2, kInchMark) == 0) {
             // Only an inch mark: the text before it is inches.
             inches = text.substr(0, footMark);
@@ -245,7 +274,7 @@ double readFeetAndInches(const std::string& source)
             // Only a foot mark: feet before it, inches after it.
             feet = text.substr(0, footMark);
             inches = text.substr(footMark + 1);
-            boost::algorithm::erase_first(inches, kMinusText);
+            eraseFirstDash(inches);
         }
     }
     const double inchMetres = TarnUnitInch().toMeter(readInches(inches));

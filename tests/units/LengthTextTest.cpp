@@ -266,6 +266,25 @@ TEST(LengthReader, FeetAndInchesReader)
     EXPECT_TRUE(std::signbit(TarnUnitFootInch().toMeter(std::string("-0"))));
 }
 
+// A remainder below 0.0001 inch is written in exponent form; the reader takes
+// the exponent's '-' as part of the number, not as a feet-inches separator.
+TEST(LengthReader, ExponentRemaindersReadBack)
+{
+    const TarnUnitFootInch unit;
+    EXPECT_EQ(unit.toMeter(std::string("3' 7.2e-05''")), 3 * 0.3048 + 7.2e-05 * 0.0254);
+    EXPECT_EQ(unit.toMeter(std::string("-3' 7.2E-05''")), -3 * 0.3048 - 7.2e-05 * 0.0254);
+    EXPECT_EQ(unit.toMeter(std::string("-3' -7.2e-05''")), -3 * 0.3048 - 7.2e-05 * 0.0254);
+    EXPECT_EQ(unit.toMeter(std::string("5-3e-2")), 5 * 0.3048 + 3e-2 * 0.0254);
+    const double lengths[] = {3 * 0.3048 + 1e-9, -(3 * 0.3048 + 1e-9), 0.3048 * 3.0000000000000004, 1e-9};
+    for (double metres : lengths) {
+        const std::string text = unit.fromMeterToString(metres, true);
+        ASSERT_NE(text.find("e-"), std::string::npos) << text;
+        EXPECT_NEAR(unit.toMeter(text), metres, 1e-13) << text;
+    }
+    // Three US survey feet in international feet and inches.
+    EXPECT_EQ(unit.fromMeterToString(TarnUnitUSSurveyFoot().toMeter(3.0), true), "3' 7.2e-05''");
+}
+
 TEST(LengthReader, FootReaderAndSmallReaders)
 {
     const std::unique_ptr<TarnUnit> feet[] = {make<TarnUnitFoot>(), make<TarnUnitUSSurveyFoot>()};
