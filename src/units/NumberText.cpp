@@ -19,11 +19,22 @@ constexpr const char* kGeneralFormat = "%1%";
 constexpr const char* kIntegerFormat = "%d";
 
 // boost::format parses its format string on construction; each text starts
-// from a copy of these, parsed once on first use.
+// from a copy of one of these, parsed once on first use. Imbuing a stream
+// costs more than writing the number, so the classic locale is imbued only
+// while the application's global locale is another one.
+struct Prototype {
+    explicit Prototype(const char* text) : imbued(text, std::locale::classic()), plain(text) {}
+
+    const boost::format& get() const { return std::locale() == std::locale::classic() ? plain : imbued; }
+
+    boost::format imbued;
+    boost::format plain;
+};
+
 struct Prototypes {
-    boost::format fixed{kFixedFormat, std::locale::classic()};
-    boost::format general{kGeneralFormat, std::locale::classic()};
-    boost::format integer{kIntegerFormat, std::locale::classic()};
+    Prototype fixed{kFixedFormat};
+    Prototype general{kGeneralFormat};
+    Prototype integer{kIntegerFormat};
 };
 
 const Prototypes& prototypes()
@@ -82,21 +93,21 @@ bool tooLarge(const char* p, const char* end)
 
 std::string fixedText(double value, int digits)
 {
-    boost::format text(prototypes().fixed);
+    boost::format text(prototypes().fixed.get());
     text % boost::io::group(std::setprecision(digits), value);
     return text.str();
 }
 
 std::string generalText(double value, int significant)
 {
-    boost::format text(prototypes().general);
+    boost::format text(prototypes().general.get());
     text % boost::io::group(std::setprecision(significant), value);
     return text.str();
 }
 
 std::string integerText(long long value)
 {
-    boost::format text(prototypes().integer);
+    boost::format text(prototypes().integer.get());
     text % value;
     return text.str();
 }

@@ -3,17 +3,14 @@
 
 #include "units/NumberText.h"
 
-#include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/algorithm/string/replace.hpp>
-#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/find.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <locale>
-#include <vector>
 
 using tarntools::units_internal::fixedText;
 using tarntools::units_internal::generalText;
@@ -96,10 +93,12 @@ Fraction nearestFraction(double x, int limit)
     int largestPowerOfTwo = 0;
     for (long long b = 1; b <= static_cast<long long>(limit) - 1; b *= 2)
         largestPowerOfTwo = static_cast<int>(b);
+    // Numerators from limit - 1 down, but those at or above the largest
+    // denominator have no candidate.
     double bestError = 1.0;
-    for (int a = limit - 1; a >= 1; --a) {
-        for (int b = largestPowerOfTwo; b >= 1; b /= 2) {
-            if (b <= a || (b % a == 0 && a != 1))
+    for (int a = largestPowerOfTwo - 1; a >= 1; --a) {
+        for (int b = largestPowerOfTwo; b > a; b /= 2) {
+            if (b % a == 0 && a != 1)
                 continue;
             const double ratio = static_cast<double>(static_cast<float>(a) / static_cast<float>(b));
             const double error = std::fabs(p - ratio);
@@ -152,14 +151,18 @@ std::string feetText(const FeetAndInches& split, double meter)
 
 // ------------------------------------------------------------------ readers
 
-const std::locale& classicLocale()
+// White space: the space class of the C locale, whatever locale the
+// application sets.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+bool whiteSpace(char c)
 {
-    return std::locale::classic();
+    return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr;
 }
 
 void trimBlanks(std::string& text)
 {
-    boost::algorithm::trim(text, classicLocale());
+    boost::algorithm::trim_if(text, whiteSpace);
 }
 
 // Runs of blanks become one blank.
@@ -252,13 +255,19 @@ double readFeetAndInches(const std::string& source)
     if (footMark == std::string::npos) {
         trimBlanks(text);
         if (!text.empty()) {
-            std::vector<std::string> words;
-            boost::algorithm::split(words, text, boost::algorithm::is_space(classicLocale()),
-                                    boost::algorithm::token_compress_on);
+            // Feet, inches and an inch fraction: the first three words.
+            std::string words[3];
+            std::size_t count = 0;
+            for (std::string::const_iterator rest = text.cbegin(); count < 3 && rest != text.cend(); ++count) {
+                const auto remaining = boost::make_iterator_range(rest, text.cend());
+                const auto gap =
+                    boost::algorithm::find_token(remaining, whiteSpace, boost::algorithm::token_compress_on);
+                words[count].assign(rest, gap.begin());
+                rest = gap.end();
+            }
             feet = words[0];
-            if (words.size() >= 2)
-                inches = words[1];
-            if (words.size() >= 3)
+            inches = words[1];
+            if (count >= 3)
                 inches.append(kBlank).append(words[2]);
         }
     } else {
