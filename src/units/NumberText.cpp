@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kFixedFormat = "%1$f";
 constexpr const char* kGeneralFormat = "%1%";
 constexpr const char* kIntegerFormat = "%d";
+constexpr const char* kFractionFormat = " %d/%d";
 
 // boost::format parses its format string on construction; each text starts
 // from a copy of one of these, parsed once on first use. Imbuing a stream
@@ -35,6 +36,7 @@ struct Prototypes {
     Prototype fixed{kFixedFormat};
     Prototype general{kGeneralFormat};
     Prototype integer{kIntegerFormat};
+    Prototype fraction{kFractionFormat};
 };
 
 const Prototypes& prototypes()
@@ -109,6 +111,13 @@ std::string integerText(long long value)
 {
     boost::format text(prototypes().integer.get());
     text % value;
+    return text.str();
+}
+
+std::string fractionText(int numerator, int denominator)
+{
+    boost::format text(prototypes().fraction.get());
+    text % numerator % denominator;
     return text.str();
 }
 

@@ -17,6 +17,9 @@ std::string generalText(double value, int significant);
 // A whole number as "%d" writes it.
 std::string integerText(long long value);
 
+// The fraction part of an inch fraction, as " %d/%d" writes it: ‹ 3/8›.
+std::string fractionText(int numerator, int denominator);
+
 // A plain number by the atof rule, with '.' as the decimal point: leading white
 // space, an optional sign, digits with an optional point and an optional
 // exponent; reading stops at the first character that does not fit, and a text

@@ -4,8 +4,8 @@
 #include "units/NumberText.h"
 
 #include <boost/algorithm/string/erase.hpp>
-#include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/find.hpp>
+#include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
@@ -43,7 +43,6 @@ constexpr const char* kFootMark = "' ";
 constexpr const char* kNegativeZeroFeet = "-0";
 constexpr const char* kInchMark = "''";
 constexpr const char* kFractionSeparator = " ";
-constexpr const char* kFractionBar = "/";
 
 // Words and marks the readers strip.
 constexpr const char* kInchWord = "in";
@@ -112,14 +111,11 @@ Fraction nearestFraction(double x, int limit)
     return f;
 }
 
-std::string fractionText(const Fraction& f)
+std::string mixedFractionText(const Fraction& f)
 {
     std::string text = integerText(truncateToInt(f.whole));
     if (f.numerator != 0)
-        text.append(kFractionSeparator)
-            .append(integerText(f.numerator))
-            .append(kFractionBar)
-            .append(integerText(f.denominator));
+        text.append(tarntools::units_internal::fractionText(f.numerator, f.denominator));
     return text;
 }
 
@@ -424,7 +420,7 @@ const char* TarnUnitInchFraction::UnitName() { return "Inch fraction"; }
 const char* TarnUnitInchFraction::Name() const { return UnitName(); }
 std::string TarnUnitInchFraction::fromMeterToString(double meter, bool withUnit) const
 {
-    std::string text = fractionText(nearestFraction(fromMeter(meter), denominatorLimit));
+    std::string text = mixedFractionText(nearestFraction(fromMeter(meter), denominatorLimit));
     if (withUnit)
         text.append(kSymbolSeparator).append(Unit());
     return text;
@@ -494,7 +490,7 @@ std::string TarnUnitFootFraction::fromMeterToString(double meter, bool) const
         carryFoot(split, feet);
         inches = nearestFraction(split.inches, kFractionLimit);
     }
-    return feetText(split, meter).append(kFractionSeparator).append(fractionText(inches));
+    return feetText(split, meter).append(kFractionSeparator).append(mixedFractionText(inches));
 }
 std::string TarnUnitFootFraction::fromMeterToStringSmall(double meter, bool withUnit) const
 {
