@@ -96,14 +96,14 @@ bool tooLarge(const char* p, const char* end)
 std::string fixedText(double value, int digits)
 {
     boost::format text(prototypes().fixed.get());
-    text % boost::io::group(std::setprecision(digits), value);
+    text % boost::io::group(std::setprecision(streamDigits(digits)), value);
     return text.str();
 }
 
 std::string generalText(double value, int significant)
 {
     boost::format text(prototypes().general.get());
-    text % boost::io::group(std::setprecision(significant), value);
+    text % boost::io::group(std::setprecision(streamDigits(significant)), value);
     return text.str();
 }
 
@@ -157,6 +157,11 @@ int truncateToInt(double value)
 int widened(int digits, int more)
 {
     return digits <= INT_MAX - more ? digits + more : INT_MAX;
+}
+
+int streamDigits(int digits)
+{
+    return std::min(digits, kMostDigits);
 }
 
 } // namespace tarntools::units_internal

@@ -36,4 +36,10 @@ int truncateToInt(double value);
 // unchecked settings.
 int widened(int digits, int more);
 
+// The digits handed to the stream, at most kMostDigits: a double has no
+// nonzero digit beyond the 1074th after the point, and far larger precisions
+// would overrun the stack of the C++ library's number formatting.
+constexpr int kMostDigits = 1074;
+int streamDigits(int digits);
+
 } // namespace tarntools::units_internal

@@ -75,6 +75,25 @@ TEST(LengthWriter, DecimalTextsRoundAndSignAsTheStreamDoes)
     EXPECT_EQ(TarnUnitMM().fromMeterToStringSmall(0.0000015, false), "1.5");
 }
 
+// Beyond the 1074th decimal a double has only zeros; larger precisions (an
+// unchecked setting) write those 1074 and never overrun the stack.
+TEST(LengthWriter, HugePrecisionsStopAtTheDigitsADoubleHas)
+{
+    TarnUnitMeter meter;
+    meter.setPrecision(1074);
+    const std::string exact = meter.fromMeterToString(0.1, false);
+    EXPECT_EQ(exact.size(), 2u + 1074u);
+    EXPECT_EQ(exact.substr(0, 22), "0.10000000000000000555");
+    for (int precision : {1075, 100000000, 2147483647}) {
+        meter.setPrecision(precision);
+        EXPECT_EQ(meter.fromMeterToString(0.1, false), exact) << precision;
+    }
+    // The inch remainder of one inch is the double 1 - 2^-52, written exactly.
+    TarnUnitFootInch feetInches;
+    feetInches.setPrecision(2147483647);
+    EXPECT_EQ(feetInches.fromMeterToString(0.0254, true), "0' 0.9999999999999997779553950749686919152736663818359375''");
+}
+
 TEST(LengthWriter, FeetAndInchesEdges)
 {
     struct Case {

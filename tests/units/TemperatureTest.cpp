@@ -77,6 +77,11 @@ TEST_F(Temperature, PrecisionSetsDecimalsAndWidth)
     setTemperaturePrecision(3);
     EXPECT_EQ(Temperatur2Str(20.5), L" 20.500 \u00b0C");
     EXPECT_EQ(Temperatur2Str(-1234.5), L"-1234.500 \u00b0C");
+    // An unchecked huge precision writes the 1074 decimals a double can have.
+    setTemperaturePrecision(100000000);
+    const std::wstring text = Temperatur2Str(20.5);
+    EXPECT_EQ(text.size(), 1078u + 1u + 2u);
+    EXPECT_EQ(text.substr(0, 9), L" 20.50000");
 }
 
 TEST_F(Temperature, UnknownUnitGivesZeroAndNoSymbol)
