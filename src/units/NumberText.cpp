@@ -17,13 +17,26 @@ namespace {
 constexpr const char* kFixedFormat = "%1$f";
 constexpr const char* kGeneralFormat = "%1%";
 constexpr const char* kIntegerFormat = "%d";
+constexpr const char* kFractionFormat = " %d/%d";
 
 // boost::format parses its format string on construction; each text starts
-// from a copy of these, parsed once on first use.
+// from a copy of one of these, parsed once on first use. Imbuing a stream
+// costs more than writing the number, so the classic locale is imbued only
+// while the application's global locale is another one.
+struct Prototype {
+    explicit Prototype(const char* text) : imbued(text, std::locale::classic()), plain(text) {}
+
+    const boost::format& get() const { return std::locale() == std::locale::classic() ? plain : imbued; }
+
+    boost::format imbued;
+    boost::format plain;
+};
+
 struct Prototypes {
-    boost::format fixed{kFixedFormat, std::locale::classic()};
-    boost::format general{kGeneralFormat, std::locale::classic()};
-    boost::format integer{kIntegerFormat, std::locale::classic()};
+    Prototype fixed{kFixedFormat};
+    Prototype general{kGeneralFormat};
+    Prototype integer{kIntegerFormat};
+    Prototype fraction{kFractionFormat};
 };
 
 const Prototypes& prototypes()
@@ -82,22 +95,29 @@ bool tooLarge(const char* p, const char* end)
 
 std::string fixedText(double value, int digits)
 {
-    boost::format text(prototypes().fixed);
-    text % boost::io::group(std::setprecision(digits), value);
+    boost::format text(prototypes().fixed.get());
+    text % boost::io::group(std::setprecision(streamDigits(digits)), value);
     return text.str();
 }
 
 std::string generalText(double value, int significant)
 {
-    boost::format text(prototypes().general);
-    text % boost::io::group(std::setprecision(significant), value);
+    boost::format text(prototypes().general.get());
+    text % boost::io::group(std::setprecision(streamDigits(significant)), value);
     return text.str();
 }
 
 std::string integerText(long long value)
 {
-    boost::format text(prototypes().integer);
+    boost::format text(prototypes().integer.get());
     text % value;
+    return text.str();
+}
+
+std::string fractionText(int numerator, int denominator)
+{
+    boost::format text(prototypes().fraction.get());
+    text % numerator % denominator;
     return text.str();
 }
 
@@ -137,6 +157,11 @@ int truncateToInt(double value)
 int widened(int digits, int more)
 {
     return digits <= INT_MAX - more ? digits + more : INT_MAX;
+}
+
+int streamDigits(int digits)
+{
+    return std::min(digits, kMostDigits);
 }
 
 } // namespace tarntools::units_internal

@@ -17,6 +17,9 @@ std::string generalText(double value, int significant);
 // A whole number as "%d" writes it.
 std::string integerText(long long value);
 
+// The fraction part of an inch fraction, as " %d/%d" writes it: ‹ 3/8›.
+std::string fractionText(int numerator, int denominator);
+
 // A plain number by the atof rule, with '.' as the decimal point: leading white
 // space, an optional sign, digits with an optional point and an optional
 // exponent; reading stops at the first character that does not fit, and a text
@@ -32,5 +35,11 @@ int truncateToInt(double value);
 // digits + more, kept at INT_MAX rather than overflowing: the precisions are
 // unchecked settings.
 int widened(int digits, int more);
+
+// The digits handed to the stream, at most kMostDigits: a double has no
+// nonzero digit beyond the 1074th after the point, and far larger precisions
+// would overrun the stack of the C++ library's number formatting.
+constexpr int kMostDigits = 1074;
+int streamDigits(int digits);
 
 } // namespace tarntools::units_internal

@@ -3,17 +3,14 @@
 
 #include "units/NumberText.h"
 
-#include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>
+#include <boost/algorithm/string/find.hpp>
 #include <boost/algorithm/string/replace.hpp>
-#include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <locale>
-#include <vector>
 
 using tarntools::units_internal::fixedText;
 using tarntools::units_internal::generalText;
@@ -46,7 +43,6 @@ constexpr const char* kFootMark = "' ";
 constexpr const char* kNegativeZeroFeet = "-0";
 constexpr const char* kInchMark = "''";
 constexpr const char* kFractionSeparator = " ";
-constexpr const char* kFractionBar = "/";
 
 // Words and marks the readers strip.
 constexpr const char* kInchWord = "in";
@@ -55,7 +51,6 @@ constexpr const char* kFootWord = "ft";
 constexpr const char* kFootApostrophe = "'";
 constexpr char kApostrophe = '\'';
 constexpr char kMinus = '-';
-constexpr const char* kMinusText = "-";
 constexpr const char* kBlank = " ";
 
 constexpr const char* kNoValidator = "";
@@ -97,10 +92,12 @@ Fraction nearestFraction(double x, int limit)
     int largestPowerOfTwo = 0;
     for (long long b = 1; b <= static_cast<long long>(limit) - 1; b *= 2)
         largestPowerOfTwo = static_cast<int>(b);
+    // Numerators from limit - 1 down, but those at or above the largest
+    // denominator have no candidate.
     double bestError = 1.0;
-    for (int a = limit - 1; a >= 1; --a) {
-        for (int b = largestPowerOfTwo; b >= 1; b /= 2) {
-            if (b <= a || (b % a == 0 && a != 1))
+    for (int a = largestPowerOfTwo - 1; a >= 1; --a) {
+        for (int b = largestPowerOfTwo; b > a; b /= 2) {
+            if (b % a == 0 && a != 1)
                 continue;
             const double ratio = static_cast<double>(static_cast<float>(a) / static_cast<float>(b));
             const double error = std::fabs(p - ratio);
@@ -114,14 +111,11 @@ Fraction nearestFraction(double x, int limit)
     return f;
 }
 
-std::string fractionText(const Fraction& f)
+std::string mixedFractionText(const Fraction& f)
 {
     std::string text = integerText(truncateToInt(f.whole));
     if (f.numerator != 0)
-        text.append(kFractionSeparator)
-            .append(integerText(f.numerator))
-            .append(kFractionBar)
-            .append(integerText(f.denominator));
+        text.append(tarntools::units_internal::fractionText(f.numerator, f.denominator));
     return text;
 }
 
@@ -153,14 +147,18 @@ std::string feetText(const FeetAndInches& split, double meter)
 
 // ------------------------------------------------------------------ readers
 
-const std::locale& classicLocale()
+// White space: the space class of the C locale, whatever locale the
+// application sets.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+bool whiteSpace(char c)
 {
-    return std::locale::classic();
+    return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr;
 }
 
 void trimBlanks(std::string& text)
 {
-    boost::algorithm::trim(text, classicLocale());
+    boost::algorithm::trim_if(text, whiteSpace);
 }
 
 // Runs of blanks become one blank.
@@ -204,14 +202,44 @@ double readFoot(const std::string& source)
     return readPlainNumber(text);
 }
 
+// Whether the '-' at pos is the sign of an exponent (‹3.937e-08›), which the
+// feet-and-inches writer puts into very small inch remainders: that one is
+// part of a number, never a separator.
+bool isExponentSign(const std::string& text, std::string::size_type pos)
+{
+    return pos >= 2 && (text[pos - 1] == 'e' || text[pos - 1] == 'E') &&
+           ((text[pos - 2] >= '0' && text[pos - 2] <= '9') || text[pos - 2] == '.');
+}
+
+// The last (or, with first, the first) '-' that is not an exponent's sign.
+std::string::size_type findDash(const std::string& text, bool first)
+{
+    std::string::size_type found = std::string::npos;
+    for (std::string::size_type pos = text.find(kMinus); pos != std::string::npos; pos = text.find(kMinus, pos + 1)) {
+        if (isExponentSign(text, pos))
+            continue;
+        found = pos;
+        if (first)
+            break;
+    }
+    return found;
+}
+
+void eraseFirstDash(std::string& text)
+{
+    const std::string::size_type dash = findDash(text, true);
+    if (dash != std::string::npos)
+        text.erase(dash, 1);
+}
+
 // The feet-and-inches reader, always in international feet and inches:
-// ‹5' 3''›, ‹5ft 3in›, ‹5 3›, "5-3", ‹5 3 1/2›, ‹-0' 3.937''›.
+// ‹5' 3''›, ‹5ft 3in›, ‹5 3›, "5-3", ‹5 3 1/2›, ‹-0' 3.937''›, ‹3' 7.2e-05''›.
 double readFeetAndInches(const std::string& source)
 {
     std::string text = source;
     trimBlanks(text);
     const bool negative = !text.empty() && text[0] == kMinus;
-    const std::string::size_type lastDash = text.rfind(kMinus);
+    const std::string::size_type lastDash = findDash(text, false);
     if (lastDash != std::string::npos && lastDash != 0)
         text[lastDash] = kBlank[0];
     boost::algorithm::replace_first(text, kFootWord, kBlank);
@@ -223,13 +251,19 @@ double readFeetAndInches(const std::string& source)
     if (footMark == std::string::npos) {
         trimBlanks(text);
         if (!text.empty()) {
-            std::vector<std::string> words;
-            boost::algorithm::split(words, text, boost::algorithm::is_space(classicLocale()),
-                                    boost::algorithm::token_compress_on);
+            // Feet, inches and an inch fraction: the first three words.
+            std::string words[3];
+            std::size_t count = 0;
+            for (std::string::const_iterator rest = text.cbegin(); count < 3 && rest != text.cend(); ++count) {
+                const auto remaining = boost::make_iterator_range(rest, text.cend());
+                const auto gap =
+                    boost::algorithm::find_token(remaining, whiteSpace, boost::algorithm::token_compress_on);
+                words[count].assign(rest, gap.begin());
+                rest = gap.end();
+            }
             feet = words[0];
-            if (words.size() >= 2)
-                inches = words[1];
-            if (words.size() >= 3)
+            inches = words[1];
+            if (count >= 3)
                 inches.append(kBlank).append(words[2]);
         }
     } else {
@@ -237,7 +271,7 @@ double readFeetAndInches(const std::string& source)
         if (inchMark != std::string::npos) {
             feet = text.substr(0, footMark);
             inches = text.substr(footMark + 1, inchMark - footMark);
-            boost::algorithm::erase_first(inches, kMinusText);
+            eraseFirstDash(inches);
         } else if (text.compare(footMark, 2, kInchMark) == 0) {
             // Only an inch mark: the text before it is inches.
             inches = text.substr(0, footMark);
@@ -245,7 +279,7 @@ double readFeetAndInches(const std::string& source)
             // Only a foot mark: feet before it, inches after it.
             feet = text.substr(0, footMark);
             inches = text.substr(footMark + 1);
-            boost::algorithm::erase_first(inches, kMinusText);
+            eraseFirstDash(inches);
         }
     }
     const double inchMetres = TarnUnitInch().toMeter(readInches(inches));
@@ -386,7 +420,7 @@ const char* TarnUnitInchFraction::UnitName() { return "Inch fraction"; }
 const char* TarnUnitInchFraction::Name() const { return UnitName(); }
 std::string TarnUnitInchFraction::fromMeterToString(double meter, bool withUnit) const
 {
-    std::string text = fractionText(nearestFraction(fromMeter(meter), denominatorLimit));
+    std::string text = mixedFractionText(nearestFraction(fromMeter(meter), denominatorLimit));
     if (withUnit)
         text.append(kSymbolSeparator).append(Unit());
     return text;
@@ -456,7 +490,7 @@ std::string TarnUnitFootFraction::fromMeterToString(double meter, bool) const
         carryFoot(split, feet);
         inches = nearestFraction(split.inches, kFractionLimit);
     }
-    return feetText(split, meter).append(kFractionSeparator).append(fractionText(inches));
+    return feetText(split, meter).append(kFractionSeparator).append(mixedFractionText(inches));
 }
 std::string TarnUnitFootFraction::fromMeterToStringSmall(double meter, bool withUnit) const
 {

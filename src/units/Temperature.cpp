@@ -45,7 +45,7 @@ const boost::wformat& textPrototype()
 
 std::wstring temperatureText(double value)
 {
-    const int decimals = temperaturePrecision;
+    const int decimals = units_internal::streamDigits(temperaturePrecision);
     boost::wformat text(textPrototype());
     text % boost::io::group(std::setprecision(decimals),
                             std::setw(units_internal::widened(decimals, 4)), value)

@@ -24,7 +24,7 @@ struct UsageError : std::runtime_error {
 // in its callback, prints its result on stdout and throws on failure.
 void addPathCommands(CLI::App& app);     // files
 
-// units
+void addUnitsCommands(CLI::App& app);    // units
 
 // dxf
 void addDxfCommands(CLI::App& app);

@@ -132,6 +132,29 @@ void demoPlots()
               << "plot: drew the curve anti-aliased in true colour into " << colourName << " (740 x 500)\n";
 }
 
+// A few lengths in a few units of the shared set, and one text read back.
+void demoUnits()
+{
+    const double lengths[] = {1.0, 0.3048, 12.5};
+    const char* const shown[] = {"Meter", "Feet", "Feet and Inches", "Yard"};
+    TarnUnits& set = getInitializedUnits();
+    for (const char* name : shown) {
+        set.Change(name);
+        std::cout << "units: " << name << ":";
+        for (double metres : lengths)
+            std::cout << "  " << set.fromMeterToString(metres, true);
+        std::cout << "\n";
+    }
+    set.Change("Feet and Inches");
+    const std::string text = "5' 3''";
+    const double metres = set.toMeter(text);
+    std::cout << "units: " << text << " reads as " << set.fromMeterToString(metres, true) << " = "
+              << units[0].fromMeterToString(metres, true) << "\n";
+    if (set.fromMeterToString(metres, true) != "5' 3''")
+        throw Failure("feet and inches did not round-trip");
+    set.Change("Meter");
+}
+
 struct Step {
     const char* what;
     void (*run)();
@@ -145,6 +168,7 @@ const Step kSteps[] = {
     {"file names and free space", demoFileNames},
 
     // units
+    {"lengths in units", demoUnits},
 
     // dxf
     {"DXF drawing", demoDxf},

@@ -12,7 +12,7 @@ using AddFamily = void (*)(CLI::App&);
 const AddFamily kFamilies[] = {
     tarntool::addPathCommands,      // files
 
-    // units
+    tarntool::addUnitsCommands,     // units
 
     // dxf
     tarntool::addDxfCommands,

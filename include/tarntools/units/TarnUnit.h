@@ -58,6 +58,7 @@ public:
 protected:
     // The built-in units name their digits key by a constant of the library, so
     // that a unit can be built with no code running (constant initialisation).
+    // The text is not copied: it must outlive the unit (a string literal).
     struct BuiltinKey {
         const char* text;
     };

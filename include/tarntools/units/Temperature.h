@@ -8,9 +8,10 @@
 
 namespace tarntools {
 
-// Any other value may be stored; it then behaves as no unit at all: every
-// conversion gives 0.0 and every symbol or name is empty.
-enum temperatur_t { CELSIUS = 0, FAHRENHEIT = 1 };
+// Any other value may be stored (the type is int-based, so every int is a
+// valid value); it then behaves as no unit at all: every conversion gives 0.0
+// and every symbol or name is empty.
+enum temperatur_t : int { CELSIUS = 0, FAHRENHEIT = 1 };
 
 // The two settings start as CELSIUS and 1 at every load, are stored unchecked
 // and are not synchronised: the application sets them from one thread.
