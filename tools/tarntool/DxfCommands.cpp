@@ -1,10 +1,10 @@
 // tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
 #include "Commands.h"
+#include "PointFile.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/dxf/DxfFileWriter.h>
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +18,6 @@ namespace {
 
 using tarntools::TarnVec3dDxf;
 
-constexpr std::string_view kSeparators = " \t,;";
-constexpr std::string_view kBlanks = " \t";
-constexpr char kCommentMark = '#';
 // The drawing is written under this suffix and renamed when it is complete, so
 // a failed run leaves nothing half-written under the target name.
 constexpr const char* kPartialSuffix = ".part";
@@ -34,72 +31,6 @@ struct Options {
     bool polyline = false;
     bool labels = false;
 };
-
-// The points of the file: one group in point mode, one group per polyline
-// (groups are separated by blank lines) with --polyline.
-using PointGroups = std::vector<std::vector<TarnVec3dDxf>>;
-
-std::vector<std::string_view> fields(std::string_view text)
-{
-    std::vector<std::string_view> result;
-    std::size_t start = text.find_first_not_of(kSeparators);
-    while (start != std::string_view::npos) {
-        const std::size_t end = text.find_first_of(kSeparators, start);
-        result.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        start = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
-    }
-    return result;
-}
-
-// A coordinate, read the same way in every locale.
-double coordinate(std::string_view field, std::size_t lineNumber)
-{
-    std::string_view digits = field;
-    if (!digits.empty() && digits.front() == '+')
-        digits.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) +
-                      "' is not a finite number");
-    return value;
-}
-
-PointGroups readPoints(const Options& options)
-{
-    std::ifstream in(options.points, std::ios::binary);
-    if (!in)
-        throw Failure("cannot read " + options.points);
-    PointGroups groups(1);
-    std::string line;
-    for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(kBlanks) == std::string::npos) {
-            if (options.polyline && !groups.back().empty())
-                groups.emplace_back();
-            continue;
-        }
-        const std::vector<std::string_view> f = fields(std::string_view(line).substr(0, line.find(kCommentMark)));
-        if (f.empty())
-            continue;
-        if (f.size() < 3 || f.size() > 4)
-            throw Failure("line " + std::to_string(lineNumber) + ": expected x y z and an optional label, found " +
-                          std::to_string(f.size()) + " fields");
-        TarnVec3dDxf p;
-        p.x = coordinate(f[0], lineNumber);
-        p.y = coordinate(f[1], lineNumber);
-        p.z = coordinate(f[2], lineNumber);
-        if (f.size() == 4 && options.labels)
-            p.label = std::string(f[3]);
-        groups.back().push_back(std::move(p));
-    }
-    if (in.bad())
-        throw Failure("cannot read " + options.points);
-    if (groups.back().empty())
-        groups.pop_back();
-    return groups;
-}
 
 struct Counts {
     std::size_t points = 0;
@@ -156,7 +87,7 @@ bool drawingComplete(const std::string& path)
 
 void runDxf(const Options& options)
 {
-    const PointGroups groups = readPoints(options);
+    const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
     const std::string partial = options.out + kPartialSuffix;
     const Counts counts = writeDrawing(options, groups, partial);
     std::error_code error;
