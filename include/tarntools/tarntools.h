@@ -16,6 +16,10 @@
 // ftp
 
 // undo
+#include <tarntools/undo/QuickXML.h>
+#include <tarntools/undo/UndoContainer.h>
+#include <tarntools/undo/UndoItem.h>
+#include <tarntools/undo/UndoItemFactory.h>
 
 // plot
 

@@ -13,3 +13,11 @@
 // run, and the fallback metre unit (units).
 
 // 8. and 9. The process-wide undo lock and the exported undo container (undo).
+#include <tarntools/undo/UndoContainer.h>
+
+#include "undo/UndoLock.h"
+
+namespace tarntools {
+boost::mutex undoMutex;
+UndoContainer undoContainer;
+} // namespace tarntools
