@@ -30,7 +30,8 @@ void addPathCommands(CLI::App& app);     // files
 
 // ftp
 
-// undo
+void addUndoCommands(CLI::App& app);     // undo
+void demoUndo();                         // undo: the demo step
 
 // plot
 

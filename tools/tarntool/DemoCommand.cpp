@@ -39,7 +39,7 @@ const Step kSteps[] = {
 
     // ftp
 
-    // undo
+    {"undo file", demoUndo},      // undo
 
     // plot
 

@@ -18,7 +18,7 @@ const AddFamily kFamilies[] = {
 
     // ftp
 
-    // undo
+    tarntool::addUndoCommands,      // undo
 
     // plot
 
