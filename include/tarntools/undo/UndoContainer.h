@@ -19,7 +19,8 @@ namespace tarntools {
 // while that lock is held, on the caller's thread: code running there must not
 // call reset(), undo() or storeUndoItems() of any container, nor addUndoItem()
 // or openTransaction() of a container that is not locked. During undo() the
-// container is locked, so recording on it from the undone code is ignored.
+// container is locked, so recording on it from the undone code is ignored -
+// and so is recording on it from any other thread until the undo ends.
 //
 // Several threads may record, undo, reset and store on one container at once.
 // The rest is not synchronised with them: a transaction belongs to one thread,
