@@ -12,19 +12,8 @@
 #include <tinyxml.h>
 
 namespace tarntools {
-namespace {
-
-constexpr int kDefaultMaxUndo = 20;
 
 using namespace undonames;
-
-// The element of one item and, for a group, of its members; null for an empty
-// group (with no members to show it is not stored) and for a null item. A
-// kind that claims the group's identifier without being a group has no members
-// either.
-std::unique_ptr<TiXmlElement> buildElement(const UndoItemPtr& item);
-
-} // namespace
 
 // Reaches the members of a group: closing a transaction looks whether it
 // received any, and the file nests them inside the group's element.
@@ -38,6 +27,11 @@ struct UndoGroupAccess {
 
 namespace {
 
+constexpr int kDefaultMaxUndo = 20;
+
+// The element of one item and, for a group, of its members; null for a null
+// item and for an empty group (a group is stored only with members). A kind
+// that claims the group's identifier without being a group has no members.
 std::unique_ptr<TiXmlElement> buildElement(const UndoItemPtr& item)
 {
     if (!item)
