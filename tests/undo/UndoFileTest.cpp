@@ -155,6 +155,7 @@ TEST_F(UndoFileTest, RoundTripKeepsStepsOrderMessagesAndText)
     const std::string second = file("second.xml");
     ASSERT_TRUE(again.storeUndoItems(wide(second)));
     EXPECT_EQ(testsupport::readFile(second), testsupport::readFile(path));
+    expectXmllintAccepts(second);
 }
 
 TEST_F(UndoFileTest, LoadKeepsTheNewestStepsUnderTheLimit)
@@ -164,6 +165,7 @@ TEST_F(UndoFileTest, LoadKeepsTheNewestStepsUnderTheLimit)
     for (int i = 1; i <= 30; ++i)
         c.addUndoItem(RecordingItem::make(std::to_wstring(i)));
     ASSERT_TRUE(c.storeUndoItems(wide(file())));
+    expectXmllintAccepts(file());
 
     UndoContainer back;   // the default limit of 20
     back.installCallback(recordAct);
