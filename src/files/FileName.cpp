@@ -4,6 +4,8 @@
 
 #include <tarntools/core/TarnConvert.h>
 
+#include "platform/Files.h"
+
 #include <cctype>
 #include <cwchar>
 #include <type_traits>
@@ -112,7 +114,8 @@ bool startsWithTwo(const std::wstring& s, wchar_t c)
     return s.size() >= 2 && s[0] == c && s[1] == c;
 }
 
-bool endsWithFolded(const std::wstring& a, const std::wstring& b)
+// Whether a is longer than a non-empty b and ends with it.
+bool endsLongerWith(const std::wstring& a, const std::wstring& b)
 {
     if (b.empty() || a.empty() || a.size() <= b.size())
         return false;
@@ -305,7 +308,7 @@ bool endsWithName(std::wstring& path, const std::wstring& suffix)
     if (path.empty())
         return false;
     trimText(path);
-    return endsWithFolded(lowered(normalized(path)), lowered(normalized(suffix)));
+    return endsLongerWith(lowered(normalized(path)), lowered(normalized(suffix)));
 }
 
 void addExt(std::wstring& path, const std::wstring& ext)
@@ -318,13 +321,16 @@ void addExt(std::wstring& path, const std::wstring& ext)
 }
 
 // Every occurrence of from, searched again from the start after each
-// replacement. Where to contains from that would never end, so there the
+// replacement, as long as that is sure to end: a shorter to shrinks the path
+// with every pass, and one as long as from only moves units about. Where to
+// contains from the search would never end, and where to is longer a name of a
+// few units can grow without bound ("ab" by "bbaa" on "aaaab"), so there the
 // search goes on behind the inserted text. An empty from changes nothing.
 void replaceAll(std::wstring& path, const std::wstring& from, const std::wstring& to)
 {
     if (from.empty())
         return;
-    const bool behindInserted = to.find(from) != std::wstring::npos;
+    const bool behindInserted = to.size() > from.size() || to.find(from) != std::wstring::npos;
     std::size_t pos = path.find(from);
     while (pos != std::wstring::npos) {
         path.replace(pos, from.size(), to);
@@ -690,17 +696,17 @@ bool FileName::endsWith(const std::wstring& suffix) { return endsWithName(path_,
 
 bool FileName::endsWith(const std::wstring& s, const std::wstring& suffix)
 {
-    return endsWithFolded(lowered(wide(s)), lowered(wide(suffix)));
+    return endsLongerWith(lowered(wide(s)), lowered(wide(suffix)));
 }
 
 bool FileName::endsWith(const std::wstring& s, const std::string& suffix)
 {
-    return endsWithFolded(lowered(wide(s)), lowered(utf8(suffix)));
+    return endsLongerWith(lowered(wide(s)), lowered(utf8(suffix)));
 }
 
 bool FileName::endsWith(const std::string& s, const std::string& suffix)
 {
-    return endsWithFolded(lowered(utf8(s)), lowered(utf8(suffix)));
+    return endsLongerWith(lowered(utf8(s)), lowered(utf8(suffix)));
 }
 
 // ------------------------------------------------------------------ replacement
@@ -715,6 +721,66 @@ const char* FileName::Replace(const std::string& from, const std::string& to)
 {
     replaceAll(path_, normalized(ansi(from.c_str())), normalized(ansi(to.c_str())));
     return String().c_str();
+}
+
+// ------------------------------------------------------------ file-system access
+
+bool FileName::Exist() const
+{
+    return tarntools::platform::fileExists(path_);
+}
+
+bool FileName::Delete() const
+{
+    return tarntools::platform::deleteFile(path_);
+}
+
+bool FileName::MkDir() const
+{
+    return Exist() || tarntools::platform::createFolders(path_);
+}
+
+bool FileName::MkDirWithoutName() const
+{
+    FileName folder(path_);
+    const std::size_t last = folder.path_.rfind(kSlash);
+    folder.path_.resize(last == std::wstring::npos ? 0 : last);
+    return folder.MkDir();
+}
+
+int FileName::rename(const wchar_t* from, const wchar_t* to)
+{
+    return tarntools::platform::renameNoReplace(wide(from), wide(to));
+}
+
+int FileName::rename(const std::wstring& from, const std::wstring& to)
+{
+    return tarntools::platform::renameNoReplace(wide(from), wide(to));
+}
+
+int FileName::rename(const char* from, const char* to)
+{
+    return tarntools::platform::renameNoReplace(ansi(from), ansi(to));
+}
+
+int FileName::rename(const std::string& from, const std::string& to)
+{
+    return tarntools::platform::renameNoReplace(utf8ToNul(from), utf8ToNul(to));
+}
+
+const char* FileName::ToShortPathName(bool* ok)
+{
+    // The second attempt and the look-up use the name as narrow text would give
+    // it, as a caller of the narrow file functions would see it.
+    std::string narrow;
+    const std::wstring narrowName = ansi(TarnConvert::UTF16_to_CP(normalized(path_).c_str(), narrow).c_str());
+    const bool exists = (tarntools::platform::createIfMissing(path_) ||
+                         tarntools::platform::createIfMissing(narrowName)) &&
+                        tarntools::platform::fileExists(narrowName);
+    // File systems here have no short names: the name stays as it is.
+    if (ok != nullptr)
+        *ok = exists;
+    return c_str();
 }
 
 } // namespace tarnsdll

@@ -171,6 +171,9 @@ TEST(FileNameTest, Operations)
         {"Replace text formed by a replacement", L"abbc", [](FileName& f) { return std::wstring(f.Replace(L"bc", L"c")); }, L"ac", L"ac"},
         {"Replace empty search text", L"abc", [](FileName& f) { return std::wstring(f.Replace(L"", L"x")); }, L"abc", L"abc"},
         {"Replace with a text containing it", L"a.a", [](FileName& f) { return std::wstring(f.Replace(L"a", L"aa")); }, L"aa.aa", L"aa.aa"},
+        {"Replace same length searches again from the start", L"aab", [](FileName& f) { return std::wstring(f.Replace(L"ab", L"ba")); }, L"baa", L"baa"},
+        {"Replace with a longer text goes on behind it", L"aaaab", [](FileName& f) { return std::wstring(f.Replace(L"ab", L"bbaa")); }, L"aaabbaa", L"aaabbaa"},
+        {"Replace with a longer text, all occurrences", L"C:/old/a/old/b", [](FileName& f) { return std::wstring(f.Replace(L"/old/", L"/older/")); }, L"C:/older/a/older/b", L"C:/older/a/older/b"},
         {"Replace to empty", L"x/y/x", [](FileName& f) { return std::wstring(f.Replace(L"x", L"")); }, L"/y/", L"/y/"},
         {"Replace narrow normalises its texts", L"C:/old/a", [](FileName& f) {
              return fromUtf8(f.Replace(std::string("\\old\\"), std::string("\\\\new\\")));

@@ -182,13 +182,40 @@ public:
 
     // ----------------------------------------------------------- replacement
     // Replaces every occurrence of from by to, searching again from the start
-    // after each replacement (so text a replacement forms is replaced too). An
-    // empty from changes nothing; when to contains from, the search goes on
-    // behind the inserted text, so the call always ends. Returns the path.
+    // after each replacement when to is not longer than from (so text a
+    // replacement forms is replaced too: "aa" by "a" on "aaaa" gives "a"). When
+    // to is longer or contains from, the search goes on behind the inserted text,
+    // so the call always ends. An empty from changes nothing. Returns the path.
     const wchar_t* Replace(const std::wstring& from, const std::wstring& to);
     // The same with both texts ANSI and normalised; returns the narrow form of
     // the result, in the narrow result buffer.
     const char* Replace(const std::string& from, const std::string& to);
+
+    // ---------------------------------------------------- file-system access
+    // These use the path as it stands, except the folder operations and
+    // ToShortPathName, which work on a normalised copy. None throws.
+
+    // Whether a file or folder of that name exists.
+    bool Exist() const;
+    // Deletes the file (never a folder); true when it was deleted.
+    bool Delete() const;
+    // True when the name exists afterwards: it existed (as file or folder) or was
+    // created as a folder together with its missing parents.
+    bool MkDir() const;
+    // MkDir for the folder that contains the name; a name without '/' gives false.
+    bool MkDirWithoutName() const;
+    // Renames or moves the first name to the second: 0 on success, -1 on failure
+    // (errno set), which includes a second name that exists already.
+    static int rename(const wchar_t* from, const wchar_t* to);
+    static int rename(const std::wstring& from, const std::wstring& to);
+    static int rename(const char* from, const char* to);                 // ANSI
+    static int rename(const std::string& from, const std::string& to);   // UTF-8, up to the first NUL
+    // Makes the file exist (created empty when missing, never truncated) and
+    // replaces the name by its short form. File systems here have no short
+    // names: on success the name stays as it is. *ok (when ok is not null) tells
+    // whether it worked. Returns the narrow form of the name, in the narrow
+    // result buffer.
+    const char* ToShortPathName(bool* ok);
 
 private:
     bool caseInsensitiveWStringCompare(const std::wstring& a, const std::wstring& b) const;
