@@ -1,13 +1,12 @@
-// Platform layer, POSIX: stdio streams by UTF-16 names (names reach the kernel
-// as UTF-8) and a text-mode writer that turns LF into CR LF.
+// Platform layer, POSIX: stdio streams by UTF-16 names (the kernel sees the
+// names as the file services make them) and a text-mode writer that turns LF
+// into CR LF.
 #include "platform/WideFile.h"
 
-#include "platform/Text.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <cwchar>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,20 +14,6 @@
 
 namespace tarntools::platform {
 namespace {
-
-bool kernelName(const wchar_t* path, std::string& name)
-{
-    if (path == nullptr) {
-        errno = EINVAL;
-        return false;
-    }
-    name.clear();
-    if (!encodeFromUtf16(path, std::wcslen(path), "UTF-8", name) || name.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    return true;
-}
 
 bool writeAll(int fd, const char* data, std::size_t n)
 {
@@ -70,9 +55,11 @@ int textClose(void* cookie)
 
 std::FILE* openRegularFileForReading(const wchar_t* path)
 {
-    std::string name;
-    if (!kernelName(path, name))
+    if (path == nullptr) {
+        errno = EINVAL;
         return nullptr;
+    }
+    const std::string name = kernelName(path);
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -108,9 +95,11 @@ std::FILE* openRegularFileForReading(const wchar_t* path)
 
 std::FILE* createTextFile(const wchar_t* path)
 {
-    std::string name;
-    if (!kernelName(path, name))
+    if (path == nullptr) {
+        errno = EINVAL;
         return nullptr;
+    }
+    const std::string name = kernelName(path);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
