@@ -121,6 +121,36 @@ const char* QuickXML::getValue(const TiXmlElement* e)
 }
 
 namespace tarntools {
+namespace {
+
+constexpr std::size_t kReadPastEnd = 8;
+
+bool readAll(std::FILE* file, std::string& text)
+{
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, n);
+    return std::ferror(file) == 0;
+}
+
+// CR LF and a lone CR become LF, as TinyXML's own file loading leaves them.
+void unifyLineEnds(std::string& text)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            text[out++] = text[i];
+        }
+    }
+    text.resize(out);
+}
+
+} // namespace
 
 bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding)
 {
@@ -128,15 +158,24 @@ bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding)
     if (path != nullptr)
         TarnConvert::UTF16_to_CP(path, name);
     doc.SetValue(name);
+    std::string text;
     std::FILE* file = platform::openRegularFileForReading(path);
-    if (file == nullptr) {
+    const bool read = file != nullptr && readAll(file, text);
+    if (file != nullptr)
+        std::fclose(file);
+    if (!read) {
         doc.ClearError();
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    const bool parsed = doc.LoadFile(file, encoding);
-    std::fclose(file);
-    return parsed;
+    unifyLineEnds(text);
+    // TinyXML's UTF-8 reader steps over a whole multi-byte character even where
+    // the text ends inside it, up to three bytes past the end: the text goes to
+    // it with NULs behind it.
+    text.append(kReadPastEnd, '\0');
+    doc.Clear();
+    doc.Parse(text.c_str(), nullptr, encoding);
+    return !doc.Error();
 }
 
 bool SaveFile(const TiXmlDocument& doc, const wchar_t* path)

@@ -228,6 +228,10 @@ TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
         {"malformed", file("bad.xml"), "<UndoList><Undo name=\"Recording\" label=\"1\" />"},
         {"not XML", file("text.xml"), "hello\n"},
         {"another root", file("other.xml"), "<Other><Undo name=\"Recording\" label=\"1\" /></Other>"},
+        // In UTF-8 mode TinyXML steps over the whole of a character cut by the end.
+        {"cut inside a UTF-8 character", file("cut.xml"), "\xEF\xBB\xBF<UndoList><Undo name=\"Recording\" label=\"\xE2\x82"},
+        {"text cut inside a UTF-8 character", file("cuttext.xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UndoList>\xF0"},
         {"a folder", dir.str(), nullptr},
         {"a FIFO", fifo, nullptr},
         {"a device", "/dev/zero", nullptr},

@@ -57,9 +57,10 @@ namespace tarntools {
 // operations by UTF-16 path are functions beside it.
 
 // Sets the document's value to the path in the narrow code page, then parses
-// the file (read as bytes) as TinyXML's stream LoadFile does. A path that
-// cannot be opened, or names anything but a regular file, gives false with
-// the document's error TIXML_ERROR_OPENING_FILE (2).
+// the file (read as bytes) as TinyXML's stream LoadFile does: the old content
+// goes, CR LF and a lone CR read as LF. A path that cannot be opened or read,
+// or names anything but a regular file, gives false with the document's error
+// TIXML_ERROR_OPENING_FILE (2).
 TARNTOOLS_API bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding);
 
 // Prints the document into the file, created or truncated, in text mode: every
