@@ -252,6 +252,62 @@ TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
     }
 }
 
+namespace {
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+} // namespace
+
+TEST_F(UndoFileTest, FilesNestedTooDeeplyAreRefusedNotACrash)
+{
+    // TinyXML's parser recurses once per level; 100,000 levels exhaust its stack.
+    constexpr int kDeep = 100000;
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"plain nesting", "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", kDeep) + repeat("</Undo>", kDeep) + "</UndoList>"},
+        {"end tags in values", "<UndoList>" + repeat("<Undo v=\"</Undo>\" name=\"UndoGroup\">", kDeep)},
+        {"end tags in comments", "<UndoList>" + repeat("<Undo name=\"UndoGroup\"><!-- </Undo> -->", kDeep)},
+        {"end tags in CDATA", "<UndoList>" + repeat("<Undo name=\"UndoGroup\"><![CDATA[</Undo>]]>", kDeep)},
+        // In UTF-8 mode TinyXML takes the quote and the slash after the lead byte E2
+        // into one character: the value goes on, and no element ends there.
+        {"quotes inside UTF-8 characters", decl + "<UndoList>" + repeat("<Undo v=\"\xE2\"/>\" name=\"UndoGroup\">", kDeep)},
+        // Well-formed, and not deep enough to crash, but over the limit.
+        {"1,001 levels", "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", 1000) + repeat("</Undo>", 1000) + "</UndoList>"},
+    };
+    for (const auto& k : cases) {
+        testsupport::writeFile(file(), k.content);
+        UndoContainer c;
+        EXPECT_FALSE(c.loadUndoItems(wide(file()))) << k.what;
+        EXPECT_FALSE(c.canUndo()) << k.what;
+    }
+}
+
+TEST_F(UndoFileTest, DeepButReasonableNestingAndManyStepsLoad)
+{
+    constexpr int kLevels = 500;
+    std::string content = "<UndoList>" + repeat("<Undo name=\"UndoGroup\" message=\"</Undo>\">", kLevels) +
+                          "<Undo name=\"Recording\" label=\"deep\" />" + repeat("</Undo>", kLevels);
+    content += repeat("<Undo name=\"Recording\" label=\"x\" note=\"</Undo>\" /><!-- <Undo> --><![CDATA[<Undo>]]>", 3000);
+    content += "<Undo name=\"Recording\" label=\"last\" /></UndoList>";
+    testsupport::writeFile(file(), content);
+    UndoContainer c;
+    c.setMaxUndo(-1);
+    ASSERT_TRUE(c.loadUndoItems(wide(file())));
+    const std::vector<std::wstring> undone = undoLog(c);
+    ASSERT_EQ(undone.size(), 2u * 3002);
+    EXPECT_EQ(undone.front(), L"undo:last");
+    EXPECT_EQ(undone[undone.size() - 2], L"undo:deep");
+}
+
 TEST_F(UndoFileTest, WellFormedFilesWithoutStepsLoadTrue)
 {
     for (const char* content : {"<UndoList />", "<UndoList></UndoList>\r\n",

@@ -76,9 +76,12 @@ void showUndoFile(const std::string& file)
     tarnsdll::TarnConvert::CP_to_UTF16(file.c_str(), path);
     TiXmlDocument doc;
     if (!tarntools::LoadFile(doc, path.c_str(), TIXML_ENCODING_UNKNOWN)) {
-        if (doc.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
-            throw Failure("cannot read " + file + ": " + doc.ErrorDesc() + " (line " + std::to_string(doc.ErrorRow()) +
-                          ", column " + std::to_string(doc.ErrorCol()) + ")");
+        if (doc.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
+            std::string where;
+            if (doc.ErrorRow() > 0)
+                where = " (line " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol()) + ")";
+            throw Failure("cannot read " + file + ": " + doc.ErrorDesc() + where);
+        }
         std::error_code ec;
         const auto status = std::filesystem::status(file, ec);
         if (!std::filesystem::exists(status))

@@ -60,7 +60,9 @@ namespace tarntools {
 // the file (read as bytes) as TinyXML's stream LoadFile does: the old content
 // goes, CR LF and a lone CR read as LF. A path that cannot be opened or read,
 // or names anything but a regular file, gives false with the document's error
-// TIXML_ERROR_OPENING_FILE (2).
+// TIXML_ERROR_OPENING_FILE (2). TinyXML's parser recurses once per level of
+// nested elements: a document that may nest deeper than 1,000 levels gives
+// false with TIXML_ERROR_PARSING_ELEMENT instead of exhausting the stack.
 TARNTOOLS_API bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding);
 
 // Prints the document into the file, created or truncated, in text mode: every
