@@ -64,6 +64,16 @@ std::string scratch(const char* name)
     return "/tmp/fuzz_undo_" + std::to_string(::getpid()) + "_" + name;
 }
 
+// The scratch files of this process, removed when it ends.
+struct ScratchFiles {
+    const std::string input = scratch("input.xml"), first = scratch("first.xml"), second = scratch("second.xml");
+    ~ScratchFiles()
+    {
+        for (const std::string* f : {&input, &first, &second})
+            std::remove(f->c_str());
+    }
+};
+
 std::wstring wide(const std::string& utf8)
 {
     std::wstring w;
@@ -101,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)registered;
 
-    const std::string input = scratch("input.xml"), first = scratch("first.xml"), second = scratch("second.xml");
+    static const ScratchFiles files;
+    const std::string &input = files.input, &first = files.first, &second = files.second;
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
