@@ -4,7 +4,7 @@ CMAKE  ?= cmake
 GEN    := -G Ninja
 CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build demo test test-normal test-asan test-fuzz bench package clean
+.PHONY: all deps build demo test test-normal test-asan test-fuzz test-tsan bench package clean
 
 all: build
 
@@ -18,7 +18,7 @@ build: deps
 demo: build
 	./build/tarntool demo
 
-test: test-normal test-asan test-fuzz
+test: test-normal test-asan test-fuzz test-tsan
 
 test-normal: build
 	cd build && $(CTEST)
@@ -33,6 +33,13 @@ test-fuzz: deps
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 	cd build-fuzz && $(CTEST) -L fuzz
 
+# The undo container is the library's one shared lock: its tests run under
+# ThreadSanitizer as well.
+test-tsan: deps
+	$(CMAKE) -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNTOOLS_TSAN=ON
+	$(CMAKE) --build build-tsan -j $(JOBS) --target test_undo
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CTEST) -L undo
+
 bench: deps
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
@@ -42,4 +49,4 @@ package: build
 	$(CMAKE) --build build --target package
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-fuzz build-tsan build-bench

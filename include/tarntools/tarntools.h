@@ -32,6 +32,10 @@
 #include <tarntools/ftp/FTPClient.h>
 
 // undo
+#include <tarntools/undo/QuickXML.h>
+#include <tarntools/undo/UndoContainer.h>
+#include <tarntools/undo/UndoItem.h>
+#include <tarntools/undo/UndoItemFactory.h>
 
 // plot
 #include <tarntools/plot/APlot.h>

@@ -82,3 +82,11 @@ TARNTOOLS_UNITS_CONSTINIT TarnUnitMeter fallbackMeter;
 } // namespace tarntools::units_internal
 
 // 8. and 9. The process-wide undo lock and the exported undo container (undo).
+#include <tarntools/undo/UndoContainer.h>
+
+#include "undo/UndoLock.h"
+
+namespace tarntools {
+boost::mutex undoMutex;
+UndoContainer undoContainer;
+} // namespace tarntools

@@ -31,7 +31,8 @@ void addDxfCommands(CLI::App& app);
 
 void addFtpCommands(CLI::App& app);      // ftp
 
-// undo
+void addUndoCommands(CLI::App& app);     // undo
+void demoUndo();                         // undo: the demo step
 
 // plot
 void addPlotCommands(CLI::App& app);     // plot

@@ -175,7 +175,7 @@ const Step kSteps[] = {
 
     // ftp
 
-    // undo
+    {"undo file", demoUndo},      // undo
 
     // plot
     {"plots", demoPlots},

@@ -19,7 +19,7 @@ const AddFamily kFamilies[] = {
 
     tarntool::addFtpCommands,       // ftp
 
-    // undo
+    tarntool::addUndoCommands,      // undo
 
     // plot
     tarntool::addPlotCommands,

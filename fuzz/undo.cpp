@@ -1,0 +1,143 @@
+// Arbitrary bytes loaded as an undo file, with a few kinds registered: no crash,
+// no hang, and the container consistent afterwards. Whatever was loaded must
+// store, and storing what that file loads must give the same bytes again
+// (unless the first file holds a group whose members were all left out).
+#include <tarntools/core/TarnConvert.h>
+#include <tarntools/undo/UndoContainer.h>
+#include <tarntools/undo/UndoItem.h>
+#include <tarntools/undo/UndoItemFactory.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using tarntools::UndoAttributes;
+using tarntools::UndoContainer;
+
+// Keeps every attribute it was given.
+class EchoItem : public tarntools::BaseUndoItem
+{
+public:
+    std::wstring getId() override { return L"Echo"; }
+    void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
+    void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
+    void undoItem() override {}
+
+private:
+    UndoAttributes attrs_;
+};
+
+// Keeps nothing.
+class PlainItem : public tarntools::BaseUndoItem
+{
+public:
+    std::wstring getId() override { return L"Plain"; }
+    void setUndoAttributes(UndoAttributes&) override {}
+    void getUndoAttributes(UndoAttributes&) override {}
+    void undoItem() override {}
+};
+
+int adds = 0, resets = 0, loads = 0, others = 0;
+
+bool countActs(UndoContainer::act_t act)
+{
+    switch (act) {
+    case UndoContainer::ACT_ADD: ++adds; break;
+    case UndoContainer::ACT_RESET: ++resets; break;
+    case UndoContainer::ACT_LOAD: ++loads; break;
+    default: ++others; break;
+    }
+    return true;
+}
+
+std::string scratch(const char* name)
+{
+    return "/tmp/fuzz_undo_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// The scratch files of this process, removed when it ends.
+struct ScratchFiles {
+    const std::string input = scratch("input.xml"), first = scratch("first.xml"), second = scratch("second.xml");
+    ~ScratchFiles()
+    {
+        for (const std::string* f : {&input, &first, &second})
+            std::remove(f->c_str());
+    }
+};
+
+std::wstring wide(const std::string& utf8)
+{
+    std::wstring w;
+    tarnsdll::TarnConvert::UTF8_to_UTF16(utf8, w);
+    return w;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+int count(UndoContainer& c)
+{
+    UndoContainer copy(c);
+    copy.installCallback(nullptr);
+    int n = 0;
+    while (copy.undo())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool registered = [] {
+        auto* f = tarntools::UndoItemFactory::getInstance();
+        f->registerUndoItemCreator(L"Echo", [] { return std::make_shared<EchoItem>(); });
+        f->registerUndoItemCreator(L"Plain", [] { return std::make_shared<PlainItem>(); });
+        return true;
+    }();
+    (void)registered;
+
+    static const ScratchFiles files;
+    const std::string &input = files.input, &first = files.first, &second = files.second;
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    UndoContainer c;
+    adds = resets = loads = others = 0;
+    c.installCallback(countActs);
+    c.loadUndoItems(wide(input));
+    const int held = count(c);
+    if (resets != 1 || loads != 1 || others != 0 || held > 20 || adds < held || c.canUndo() != (held > 0) ||
+        c.hasOpenTransaction())
+        std::abort();
+
+    if (!c.storeUndoItems(wide(first)))
+        std::abort();
+    UndoContainer again;
+    if (!again.loadUndoItems(wide(first)) || count(again) > held)
+        std::abort();
+    if (!again.storeUndoItems(wide(second)))
+        std::abort();
+    // A group whose members were all empty groups is stored as an empty group
+    // element, which the next store leaves out; otherwise the file is stable.
+    const std::string firstText = contents(first);
+    if (firstText.find("name=\"UndoGroup\" />") == std::string::npos && firstText != contents(second))
+        std::abort();
+    return 0;
+}
