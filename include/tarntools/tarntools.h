@@ -13,6 +13,8 @@
 // dxf
 
 // ftp
+#include <tarntools/ftp/RCIPtr.h>
+#include <tarntools/ftp/FTPFileStatus.h>
 
 // undo
 
