@@ -13,6 +13,13 @@
 // dxf
 
 // ftp
+#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/ftp/FirewallType.h>
+#include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/Reply.h>
+#include <tarntools/ftp/Representation.h>
+#include <tarntools/ftp/FTPClient.h>
 #include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 

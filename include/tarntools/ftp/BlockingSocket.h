@@ -1,0 +1,155 @@
+// Blocking IPv4 sockets: every wait is bounded by a time-out in whole seconds
+// and every failure throws CBlockingSocketException.
+#pragma once
+
+#include <tarntools/Export.h>
+#include <tarntools/ftp/SocketTypes.h>
+
+#include <string>
+
+namespace nsSocket {
+
+// An IPv4 socket address whose memory image is exactly sockaddr_in (16 bytes),
+// so that it can be passed wherever a sockaddr or sockaddr_in is expected.
+class TARNTOOLS_API CSockAddr : public sockaddr_in
+{
+public:
+    // Family 2 (AF_INET), port 0, address 0.
+    CSockAddr();
+    CSockAddr(const sockaddr& sa);
+    CSockAddr(const sockaddr_in& sin);
+    // Address and port in host byte order; they are stored in network order.
+    CSockAddr(unsigned long ulAddr, unsigned short ushPort = 0);
+    // Dotted-decimal text; text that does not parse gives the all-ones address.
+    CSockAddr(const char* pchIP, unsigned short ushPort = 0);
+
+    CSockAddr& operator=(const sockaddr& sa);
+    CSockAddr& operator=(const sockaddr_in& sin);
+
+    // Port and address in host byte order.
+    unsigned short Port() const;
+    unsigned long IPAddr() const;
+    std::string DottedDecimal() const;
+
+    operator sockaddr() const;
+    operator sockaddr*();
+    operator const sockaddr*() const;
+    operator sockaddr_in*();
+};
+
+// Thrown by value by every socket operation. The error code is the Winsock
+// number of the failure, taken when the exception is built.
+class TARNTOOLS_API CBlockingSocketException
+{
+public:
+    explicit CBlockingSocketException(const char* pchMessage);
+
+    // "<message> error 0x%08x", or "<message> error" when the code is 0.
+    virtual std::string GetErrorMessage(unsigned int* pnHelpContext = nullptr);
+    // Writes that text into the buffer as _snprintf does: at most uiMaxError
+    // characters, terminated only when it fits. Returns 1.
+    virtual int GetErrorMessage(char* lpstrError, unsigned int uiMaxError, unsigned int* pnHelpContext = nullptr);
+
+private:
+    int m_nError;
+    std::string m_strMessage;
+};
+
+// The socket operations the FTP client uses. An application may hand the
+// client an implementation of its own.
+class TARNTOOLS_API IBlockingSocket
+{
+public:
+    virtual ~IBlockingSocket();
+    // A new, unopened socket of a kind usable for a data connection; the caller owns it.
+    virtual IBlockingSocket* CreateInstance() const = 0;
+    virtual void Create(int nType = SOCK_STREAM) = 0;
+    virtual void Connect(const sockaddr* psa) const = 0;
+    virtual void Bind(const sockaddr* psa) const = 0;
+    virtual void Listen() const = 0;
+    virtual void Cleanup() = 0;
+    virtual bool Accept(IBlockingSocket& s, sockaddr* psa) const = 0;
+    virtual void Close() = 0;
+    virtual int Write(const char* pch, int nSize, int nSecs) const = 0;
+    virtual int Receive(char* pch, int nSize, int nSecs) const = 0;
+    virtual void GetSockAddr(sockaddr* psa) const = 0;
+    virtual operator SOCKET() const = 0;
+    virtual bool CheckReadability() const = 0;
+    virtual CSockAddr GetHostByName(const char* pchName, unsigned short ushPort = 0) = 0;
+    virtual const char* GetHostByAddr(const sockaddr* psa) = 0;
+};
+
+// The library's socket. The destructor does not close the handle: the owner
+// calls Close or Cleanup first. A copy refers to the same system socket.
+class TARNTOOLS_API CBlockingSocket : public IBlockingSocket
+{
+public:
+    CBlockingSocket() = default;
+
+    IBlockingSocket* CreateInstance() const override;
+    // Opens an AF_INET socket of the type (1 stream, 2 datagram). The handle is
+    // stored even when it is the invalid one.
+    void Create(int nType = SOCK_STREAM) override;
+    void Connect(const sockaddr* psa) const override;
+    void Bind(const sockaddr* psa) const override;
+    // Backlog of 5.
+    void Listen() const override;
+    // Closes without reporting errors; the handle becomes 0.
+    void Cleanup() override;
+    // Stores the new connection into s (a CBlockingSocket or derived from it);
+    // false when the wait was interrupted (Winsock code 10004).
+    bool Accept(IBlockingSocket& s, sockaddr* psa) const override;
+    // Closes the handle if one is held; a failure throws and keeps the handle.
+    void Close() override;
+    // Sends the whole block, each pass with its own full time-out; returns nSize.
+    int Write(const char* pch, int nSize, int nSecs) const override;
+    // One wait for readability, one receive; 0 when the peer has closed.
+    int Receive(char* pch, int nSize, int nSecs) const override;
+    void GetSockAddr(sockaddr* psa) const override;
+    operator SOCKET() const override { return m_hSocket; }
+    // True when the socket is readable now.
+    bool CheckReadability() const override;
+    CSockAddr GetHostByName(const char* pchName, unsigned short ushPort = 0) override;
+    // The host name lives in storage of the calling thread until its next look-up.
+    const char* GetHostByAddr(const sockaddr* psa) override;
+
+    // One wait for writability, one send; may accept less than nSize.
+    int Send(const char* pch, int nSize, int nSecs) const;
+    int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;
+    int ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const;
+    void GetPeerAddr(sockaddr* psa) const;
+
+private:
+    SOCKET m_hSocket = 0;
+};
+
+// Adds buffered reading of text lines and of a response body. A line, its
+// line feed included, is at most 1000 bytes long.
+class TARNTOOLS_API CHttpBlockingSocket : public CBlockingSocket
+{
+public:
+    enum { nSizeRecv = 1000 };
+
+    CHttpBlockingSocket();
+    ~CHttpBlockingSocket() override;
+    // A copy gets a read buffer of its own holding the same bytes.
+    CHttpBlockingSocket(const CHttpBlockingSocket& other);
+    CHttpBlockingSocket& operator=(const CHttpBlockingSocket& other);
+
+    // One line up to and including its line feed, zero-terminated in pch; a
+    // line that does not fit is cut to nSize - 1 bytes and dropped whole from
+    // the read buffer. Returns the count of bytes copied.
+    int ReadHttpHeaderLine(char* pch, int nSize, int nSecs);
+    // The bytes left over from header reading, then more until the peer closes
+    // or the buffer is full. Bytes held beyond nSize stay held for the next call.
+    int ReadHttpResponse(char* pch, int nSize, int nSecs);
+
+private:
+    char* m_pReadBuf;
+    int m_nReadBuf = 0;
+};
+
+// A new CBlockingSocket; the caller owns it.
+TARNTOOLS_API IBlockingSocket* CreateDefaultBlockingSocketInstance();
+
+} // namespace nsSocket

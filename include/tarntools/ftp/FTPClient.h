@@ -1,0 +1,162 @@
+// A synchronous FTP client over a blocking IPv4 control connection: every
+// operation sends its command, waits for the complete reply and returns.
+//
+// Command operations return 0 for a positive completion (2xx), 1 for a
+// negative reply (4xx, 5xx) and -1 for any other reply or none. A reply's text
+// reaches the application through CNotification::OnReplyReceived.
+//
+// Safe forms a caller may rely on:
+//  - a command whose text holds CR, LF or NUL is never sent: it is refused with
+//    an OnError report, the operation fails and the connection stays usable;
+//  - observers see every PASS line as "PASS ****";
+//  - a reply of more than 16 MiB ends the read with an OnError report, the
+//    control connection is dropped and the operation fails.
+#pragma once
+
+#include <tarntools/Export.h>
+#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/Reply.h>
+#include <tarntools/ftp/Representation.h>
+
+#include <atomic>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nsFTP {
+
+class TARNTOOLS_API CFTPClient
+{
+public:
+    // The observer interface: an application watches everything the client
+    // does. Observers are called synchronously, in the order of their
+    // addresses; the client never deletes one.
+    class TARNTOOLS_API CNotification
+    {
+    public:
+        virtual ~CNotification();
+        virtual void OnError(const std::string& strErrorMsg, const std::string& strFileName, unsigned long dwLineNr);
+        virtual void OnDataReceiveBegin();
+        virtual void OnDataReceiveEnd(long lTotalBytes);
+        virtual void OnDataChunkReceived(const std::vector<char>& vBuffer, long lCount);
+        virtual void OnDataChunkSent(const std::vector<char>& vBuffer, long lCount);
+        virtual void OnDownloadStart(const std::string& strRemoteFile, const std::wstring& strLocalFile, long lRemoteSize);
+        virtual void OnDownloadEnd(const std::string& strRemoteFile, const std::wstring& strLocalFile, long lRemoteSize,
+                                   bool fCallerFlag);
+        virtual void OnUploadStart(const std::wstring& strLocalFile, const std::string& strRemoteFile, long lLocalSize);
+        virtual void OnUploadEnd(const std::wstring& strLocalFile, const std::string& strRemoteFile, long lLocalSize);
+        // The command line without its line end; a PASS line as "PASS ****".
+        virtual void OnCommandSent(const std::string& strCommand);
+        virtual void OnReplyReceived(const CReply& Reply);
+    };
+
+    typedef std::set<CNotification*> TObserverSet;
+
+    // Takes ownership of the socket (a null socket is replaced by a default
+    // one). The time-out bounds every wait; the buffer (at least 2 bytes) is
+    // the receive buffer of the control connection; the response wait is a
+    // pause after every read of the control connection.
+    explicit CFTPClient(nsSocket::IBlockingSocket* apSocket = nsSocket::CreateDefaultBlockingSocketInstance(),
+                        unsigned int uiTimeout = 10, unsigned int uiBufferSize = 2048,
+                        unsigned int uiResponseWait = 0);
+    // Aborts a running transfer, logs out, and deletes the socket.
+    virtual ~CFTPClient();
+    CFTPClient(const CFTPClient&) = delete;
+    CFTPClient& operator=(const CFTPClient&) = delete;
+
+    // Connects (dropping an existing connection with Logout first), logs on by
+    // the sequence of the firewall type and changes to "/".
+    bool Login(const CLogonInfo& loginInfo);
+    // QUIT; on a reply closes the connection and returns its class, else -1
+    // with the connection left open.
+    int Logout();
+    bool IsConnected() const;
+    const CLogonInfo& LastLogonInfo() const { return m_LastLogonInfo; }
+
+    void AttachObserver(CNotification* pObserver);
+    void DetachObserver(CNotification* pObserver);
+
+    bool IsTransferringData() const { return m_fTransferInProgress; }
+    void SetResumeMode(bool fEnable) { m_fResumeIfPossible = fEnable; }
+
+    int ChangeWorkingDirectory(const std::string& strDirectory) const;
+    int ChangeToParentDirectory() const;
+    int MakeDirectory(const std::string& strDirectory) const;
+    int RemoveDirectoryA(const std::string& strDirectory) const;
+    int Delete(const std::string& strFile) const;
+    // RNFR, and RNTO only after a 3xx reply to it.
+    int Rename(const std::string& strOldName, const std::string& strNewName) const;
+    int PrintWorkingDirectory() const;
+    int System() const;
+    int Noop() const;
+    // "STAT" or "STAT <path>" when a path is given.
+    int Status(const std::string& strPath) const;
+    // "HELP" or "HELP <topic>" when a topic is given.
+    int Help(const std::string& strTopic) const;
+    int SiteParameters(const std::string& strCmd) const;
+    int StructureMount(const std::string& strPath) const;
+    // A 1xx reply is followed by one more reply, which must be 2xx for 0.
+    int Reinitialize() const;
+    // During a transfer only requests the abort and returns 0; otherwise sends ABOR.
+    int Abort() const;
+    // The address and port (host byte order) of the 227 reply; both are
+    // written only when the reply parses.
+    int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
+    // PORT with the dotted address and the port as six comma-separated numbers.
+    int DataPort(const std::string& strHostIP, unsigned short ushPort) const;
+    // -1 without sending for a type number outside the four types.
+    int RepresentationType(const CRepresentation& repType, unsigned long dwSize = 0) const;
+    // -1 without sending for a number outside the table.
+    int FileStructure(const CStructure& crStructure) const;
+    int TransferMode(const CTransferMode& crTransferMode) const;
+    int Allocate(int iReserveBytes, const int* piMaxPageOrRecordSize = nullptr) const;
+    // 0 for a 3xx reply, 1 for 4xx or 5xx, -1 otherwise.
+    int Restart(unsigned long dwPosition) const;
+    // TYPE I, then SIZE; the size is the number after the code (0 when none).
+    int FileSize(const std::string& strPath, long& lSize) const;
+    // The 14 characters YYYYMMDDhhmmss of the MDTM reply; -1 without them.
+    int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
+    // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
+    int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
+
+protected:
+    TObserverSet& GetObservers() { return m_setObservers; }
+
+private:
+    bool OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort);
+    void CloseControlChannel();
+    bool SendCommand(const std::string& strCommand) const;
+    bool SendCommand(const std::string& strCommand, CReply& Reply) const;
+    bool GetResponse(CReply& Reply) const;
+    bool GetSingleResponseLine(std::string& strResponse) const;
+    int SimpleErrorCheck(const CReply& Reply) const;
+    void ReportError(const std::string& strErrorMsg, const std::string& strFile, unsigned long dwLineNr) const;
+
+    // Sends one command and returns the class of its one reply.
+    int SimpleCommand(const std::string& strCommand) const;
+    // Reads more of the control connection into the queue of reply lines.
+    bool ReadIntoQueue() const;
+    void DropControlSocket(const std::string& strErrorMsg, unsigned long dwLineNr) const;
+    TObserverSet ObserversNow() const { return m_setObservers; }
+
+    const unsigned int m_uiTimeout;
+    const unsigned int m_uiResponseWait;
+    const std::string m_strEolCharacterSequence;
+    mutable std::vector<char> m_vBuffer;
+    mutable std::deque<std::string> m_qResponseBuffer;
+    // The start of a reply line whose line feed has not arrived yet.
+    mutable std::string m_strPendingLine;
+    mutable std::unique_ptr<CRepresentation> m_apCurrentRepresentation;
+    std::unique_ptr<nsSocket::IBlockingSocket> m_apSckControlConnection;
+    mutable std::atomic<bool> m_fTransferInProgress{false};
+    mutable std::atomic<bool> m_fAbortRequested{false};
+    bool m_fResumeIfPossible = true;
+    TObserverSet m_setObservers;
+    CLogonInfo m_LastLogonInfo;
+};
+
+} // namespace nsFTP

@@ -1,0 +1,423 @@
+// Blocking IPv4 sockets over the platform layer's socket services.
+#include <tarntools/ftp/BlockingSocket.h>
+
+#include "platform/Sockets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace nsSocket {
+namespace {
+
+namespace platform = tarntools::platform;
+
+constexpr int kAddressFamilyInet = 2;
+constexpr std::size_t kAddressLength = sizeof(sockaddr_in);
+constexpr int kListenBacklog = 5;
+constexpr std::size_t kErrorTextSize = 512;
+
+// The texts that name a failed operation.
+const char* const kCreate = "Create";
+const char* const kBind = "Bind";
+const char* const kListen = "Listen";
+const char* const kAccept = "Accept";
+const char* const kClose = "Close";
+const char* const kConnect = "Connect";
+const char* const kSend = "Send";
+const char* const kSendTimeout = "Send timeout";
+const char* const kReceive = "Receive";
+const char* const kReceiveTimeout = "Receive timeout";
+const char* const kReceiveDatagram = "ReceiveDatagram";
+const char* const kSendDatagram = "SendDatagram";
+const char* const kGetPeerName = "GetPeerName";
+const char* const kGetSockName = "GetSockName";
+const char* const kGetHostByName = "GetHostByName";
+const char* const kGetHostByAddr = "GetHostByAddr";
+const char* const kSocketError = "Socket Error";
+const char* const kReadHeaderLine = "ReadHeaderLine";
+
+const char* const kErrorWithCode = "%s error 0x%08x";
+const char* const kErrorWithoutCode = "%s error";
+
+std::size_t sizeOf(int n)
+{
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Waits for readiness; the time running out throws timeoutText, a failed wait
+// throws failureText, as the transfer call would have.
+void awaitReady(SOCKET s, bool forWriting, int seconds, const char* timeoutText, const char* failureText)
+{
+    const int r = forWriting ? platform::waitWritable(s, seconds) : platform::waitReadable(s, seconds);
+    if (r == 0)
+        throw CBlockingSocketException(timeoutText);
+    if (r < 0)
+        throw CBlockingSocketException(failureText);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ CSockAddr
+
+CSockAddr::CSockAddr() : sockaddr_in()
+{
+    sin_family = kAddressFamilyInet;
+}
+
+CSockAddr::CSockAddr(const sockaddr& sa)
+{
+    std::memcpy(static_cast<sockaddr_in*>(this), &sa, kAddressLength);
+}
+
+CSockAddr::CSockAddr(const sockaddr_in& sin)
+{
+    std::memcpy(static_cast<sockaddr_in*>(this), &sin, kAddressLength);
+}
+
+CSockAddr::CSockAddr(unsigned long ulAddr, unsigned short ushPort)
+{
+    sin_family = kAddressFamilyInet;
+    sin_port = platform::hostToNetwork16(ushPort);
+    sin_addr.s_addr = platform::hostToNetwork32(static_cast<std::uint32_t>(ulAddr));
+}
+
+CSockAddr::CSockAddr(const char* pchIP, unsigned short ushPort)
+{
+    sin_family = kAddressFamilyInet;
+    sin_port = platform::hostToNetwork16(ushPort);
+    sin_addr.s_addr = platform::parseDottedDecimal(pchIP);
+}
+
+CSockAddr& CSockAddr::operator=(const sockaddr& sa)
+{
+    std::memcpy(static_cast<sockaddr_in*>(this), &sa, kAddressLength);
+    return *this;
+}
+
+CSockAddr& CSockAddr::operator=(const sockaddr_in& sin)
+{
+    std::memcpy(static_cast<sockaddr_in*>(this), &sin, kAddressLength);
+    return *this;
+}
+
+unsigned short CSockAddr::Port() const
+{
+    return platform::networkToHost16(sin_port);
+}
+
+unsigned long CSockAddr::IPAddr() const
+{
+    return platform::networkToHost32(sin_addr.s_addr);
+}
+
+std::string CSockAddr::DottedDecimal() const
+{
+    return platform::formatDottedDecimal(sin_addr.s_addr);
+}
+
+CSockAddr::operator sockaddr() const
+{
+    sockaddr sa;
+    std::memcpy(&sa, static_cast<const sockaddr_in*>(this), kAddressLength);
+    return sa;
+}
+
+CSockAddr::operator sockaddr*()
+{
+    return reinterpret_cast<sockaddr*>(static_cast<sockaddr_in*>(this));
+}
+
+CSockAddr::operator const sockaddr*() const
+{
+    return reinterpret_cast<const sockaddr*>(static_cast<const sockaddr_in*>(this));
+}
+
+CSockAddr::operator sockaddr_in*()
+{
+    return this;
+}
+
+static_assert(sizeof(CSockAddr) == sizeof(sockaddr_in) && sizeof(sockaddr_in) == 16,
+              "CSockAddr must be laid out as sockaddr_in");
+
+// ---------------------------------------------------- CBlockingSocketException
+
+CBlockingSocketException::CBlockingSocketException(const char* pchMessage)
+    : m_nError(platform::WSAGetLastError()), m_strMessage(pchMessage ? pchMessage : "")
+{
+}
+
+std::string CBlockingSocketException::GetErrorMessage(unsigned int* pnHelpContext)
+{
+    // One byte short of the buffer, so that the text always ends in a zero.
+    std::vector<char> text(kErrorTextSize, '\0');
+    GetErrorMessage(text.data(), static_cast<unsigned int>(kErrorTextSize - 1), pnHelpContext);
+    return text.data();
+}
+
+int CBlockingSocketException::GetErrorMessage(char* lpstrError, unsigned int uiMaxError, unsigned int*)
+{
+    if (lpstrError == nullptr || uiMaxError == 0)
+        return 1;
+    const int needed = m_nError != 0
+        ? std::snprintf(nullptr, 0, kErrorWithCode, m_strMessage.c_str(), static_cast<unsigned>(m_nError))
+        : std::snprintf(nullptr, 0, kErrorWithoutCode, m_strMessage.c_str());
+    std::vector<char> full(sizeOf(needed) + 1, '\0');
+    if (m_nError != 0)
+        std::snprintf(full.data(), full.size(), kErrorWithCode, m_strMessage.c_str(), static_cast<unsigned>(m_nError));
+    else
+        std::snprintf(full.data(), full.size(), kErrorWithoutCode, m_strMessage.c_str());
+    const std::size_t length = full.size() - 1;
+    const std::size_t copied = std::min<std::size_t>(length, uiMaxError);
+    std::memcpy(lpstrError, full.data(), copied);
+    if (copied < uiMaxError)
+        lpstrError[copied] = '\0';
+    return 1;
+}
+
+// ------------------------------------------------------------ IBlockingSocket
+
+IBlockingSocket::~IBlockingSocket() = default;
+
+// ------------------------------------------------------------ CBlockingSocket
+
+IBlockingSocket* CBlockingSocket::CreateInstance() const
+{
+    return new CBlockingSocket;
+}
+
+void CBlockingSocket::Create(int nType)
+{
+    m_hSocket = platform::openSocket(kAddressFamilyInet, nType, 0);
+    if (m_hSocket == INVALID_SOCKET)
+        throw CBlockingSocketException(kCreate);
+}
+
+void CBlockingSocket::Connect(const sockaddr* psa) const
+{
+    if (platform::connectSocket(m_hSocket, psa, kAddressLength) != 0)
+        throw CBlockingSocketException(kConnect);
+}
+
+void CBlockingSocket::Bind(const sockaddr* psa) const
+{
+    if (platform::bindSocket(m_hSocket, psa, kAddressLength) != 0)
+        throw CBlockingSocketException(kBind);
+}
+
+void CBlockingSocket::Listen() const
+{
+    if (platform::listenSocket(m_hSocket, kListenBacklog) != 0)
+        throw CBlockingSocketException(kListen);
+}
+
+void CBlockingSocket::Cleanup()
+{
+    if (m_hSocket != 0)
+        platform::closeSocket(m_hSocket);
+    m_hSocket = 0;
+}
+
+bool CBlockingSocket::Accept(IBlockingSocket& s, sockaddr* psa) const
+{
+    auto* target = dynamic_cast<CBlockingSocket*>(&s);
+    const SOCKET accepted = platform::acceptSocket(m_hSocket, psa, kAddressLength);
+    if (accepted == INVALID_SOCKET) {
+        if (platform::WSAGetLastError() == platform::kWsaInterrupted)
+            return false;
+        throw CBlockingSocketException(kAccept);
+    }
+    if (target == nullptr) {
+        // The connection has nowhere to go: it is refused rather than leaked.
+        platform::closeSocket(accepted);
+        throw CBlockingSocketException(kAccept);
+    }
+    target->m_hSocket = accepted;
+    return target->m_hSocket != 0 && target->m_hSocket != INVALID_SOCKET;
+}
+
+void CBlockingSocket::Close()
+{
+    if (m_hSocket != 0 && platform::closeSocket(m_hSocket) != 0)
+        throw CBlockingSocketException(kClose);
+    m_hSocket = 0;
+}
+
+int CBlockingSocket::Write(const char* pch, int nSize, int nSecs) const
+{
+    int sent = 0;
+    while (sent < nSize) {
+        awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+        const long n = platform::sendSome(m_hSocket, pch + sent, sizeOf(nSize - sent));
+        if (n < 0) {
+            // Readiness that vanished before the send: wait again.
+            if (platform::WSAGetLastError() == platform::kWsaWouldBlock)
+                continue;
+            throw CBlockingSocketException(kSend);
+        }
+        sent += static_cast<int>(n);
+    }
+    return sent;
+}
+
+int CBlockingSocket::Send(const char* pch, int nSize, int nSecs) const
+{
+    awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+    const long n = platform::sendSome(m_hSocket, pch, sizeOf(nSize));
+    if (n < 0) {
+        if (platform::WSAGetLastError() == platform::kWsaWouldBlock)
+            return 0;
+        throw CBlockingSocketException(kSend);
+    }
+    return static_cast<int>(n);
+}
+
+int CBlockingSocket::Receive(char* pch, int nSize, int nSecs) const
+{
+    for (;;) {
+        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceive);
+        const long n = platform::receiveSome(m_hSocket, pch, sizeOf(nSize));
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
+            throw CBlockingSocketException(kReceive);
+    }
+}
+
+int CBlockingSocket::SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const
+{
+    awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSendDatagram);
+    const long n = platform::sendSomeTo(m_hSocket, pch, sizeOf(nSize), psa, kAddressLength);
+    if (n < 0)
+        throw CBlockingSocketException(kSendDatagram);
+    return static_cast<int>(n);
+}
+
+int CBlockingSocket::ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const
+{
+    for (;;) {
+        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceiveDatagram);
+        const long n = platform::receiveSomeFrom(m_hSocket, pch, sizeOf(nSize), psa, kAddressLength);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
+            throw CBlockingSocketException(kReceiveDatagram);
+    }
+}
+
+bool CBlockingSocket::CheckReadability() const
+{
+    const int r = platform::waitReadable(m_hSocket, 0);
+    if (r < 0)
+        throw CBlockingSocketException(kSocketError);
+    return r == 1;
+}
+
+void CBlockingSocket::GetSockAddr(sockaddr* psa) const
+{
+    if (platform::socketName(m_hSocket, psa, kAddressLength) != 0)
+        throw CBlockingSocketException(kGetSockName);
+}
+
+void CBlockingSocket::GetPeerAddr(sockaddr* psa) const
+{
+    if (platform::peerName(m_hSocket, psa, kAddressLength) != 0)
+        throw CBlockingSocketException(kGetPeerName);
+}
+
+CSockAddr CBlockingSocket::GetHostByName(const char* pchName, unsigned short ushPort)
+{
+    std::uint32_t address = 0;
+    if (!platform::resolveIPv4(pchName, address))
+        throw CBlockingSocketException(kGetHostByName);
+    CSockAddr result;
+    result.sin_port = platform::hostToNetwork16(ushPort);
+    result.sin_addr.s_addr = address;
+    return result;
+}
+
+const char* CBlockingSocket::GetHostByAddr(const sockaddr* psa)
+{
+    if (psa == nullptr)
+        throw CBlockingSocketException(kGetHostByAddr);
+    const char* name = platform::reverseLookupIPv4(reinterpret_cast<const sockaddr_in*>(psa)->sin_addr.s_addr);
+    if (name == nullptr)
+        throw CBlockingSocketException(kGetHostByAddr);
+    return name;
+}
+
+// -------------------------------------------------------- CHttpBlockingSocket
+
+CHttpBlockingSocket::CHttpBlockingSocket() : m_pReadBuf(new char[nSizeRecv])
+{
+}
+
+CHttpBlockingSocket::~CHttpBlockingSocket()
+{
+    delete[] m_pReadBuf;
+}
+
+CHttpBlockingSocket::CHttpBlockingSocket(const CHttpBlockingSocket& other)
+    : CBlockingSocket(other), m_pReadBuf(new char[nSizeRecv]), m_nReadBuf(other.m_nReadBuf)
+{
+    std::memcpy(m_pReadBuf, other.m_pReadBuf, sizeOf(m_nReadBuf));
+}
+
+CHttpBlockingSocket& CHttpBlockingSocket::operator=(const CHttpBlockingSocket& other)
+{
+    if (this != &other) {
+        CBlockingSocket::operator=(other);
+        std::memcpy(m_pReadBuf, other.m_pReadBuf, sizeOf(other.m_nReadBuf));
+        m_nReadBuf = other.m_nReadBuf;
+    }
+    return *this;
+}
+
+int CHttpBlockingSocket::ReadHttpHeaderLine(char* pch, int nSize, int nSecs)
+{
+    if (pch == nullptr || nSize < 1)
+        return 0;
+    int searched = 0;
+    const char* lineFeed = nullptr;
+    while ((lineFeed = static_cast<const char*>(std::memchr(m_pReadBuf + searched, '\n',
+                                                             sizeOf(m_nReadBuf - searched)))) == nullptr) {
+        const int n = Receive(m_pReadBuf + m_nReadBuf, nSizeRecv - m_nReadBuf, nSecs);
+        if (n <= 0)
+            throw CBlockingSocketException(kReadHeaderLine);
+        searched = m_nReadBuf;
+        m_nReadBuf += n;
+    }
+    const int lineLength = static_cast<int>(lineFeed - m_pReadBuf) + 1;
+    const int copied = lineLength < nSize ? lineLength : nSize - 1;
+    std::memcpy(pch, m_pReadBuf, sizeOf(copied));
+    pch[copied] = '\0';
+    m_nReadBuf -= lineLength;
+    std::memmove(m_pReadBuf, m_pReadBuf + lineLength, sizeOf(m_nReadBuf));
+    return copied;
+}
+
+int CHttpBlockingSocket::ReadHttpResponse(char* pch, int nSize, int nSecs)
+{
+    if (pch == nullptr || nSize < 1)
+        return 0;
+    int total = std::min(m_nReadBuf, nSize);
+    std::memcpy(pch, m_pReadBuf, sizeOf(total));
+    m_nReadBuf -= total;
+    std::memmove(m_pReadBuf, m_pReadBuf + total, sizeOf(m_nReadBuf));
+    while (total < nSize) {
+        const int n = Receive(pch + total, std::min(nSize - total, static_cast<int>(nSizeRecv)), nSecs);
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+IBlockingSocket* CreateDefaultBlockingSocketInstance()
+{
+    return new CBlockingSocket;
+}
+
+} // namespace nsSocket

@@ -1,0 +1,708 @@
+// The FTP client: control connection, logon sequences, replies and the
+// single-reply commands.
+#include <tarntools/ftp/FTPClient.h>
+
+#include "platform/Time.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace nsFTP {
+namespace {
+
+using nsSocket::CBlockingSocketException;
+
+constexpr int kStreamSocket = 1;
+constexpr unsigned int kMinimumBufferSize = 2;
+// A reply larger than this is not a reply but a flood.
+constexpr std::size_t kMaxReplyBytes = 16u * 1024u * 1024u;
+
+const char* const kEndOfLine = "\r\n";
+const char* const kLogonFailed = "Logon failed.";
+const char* const kCommandRefused = "Command refused: its text holds CR, LF or NUL.";
+const char* const kReplyTooLong = "Reply exceeds 16 MiB; control connection dropped.";
+const char* const kMaskedPassword = "PASS ****";
+const char* const kRootDirectory = "/";
+
+// Command words.
+const char* const kUser = "USER ";
+const char* const kPass = "PASS ";
+const char* const kAcct = "ACCT ";
+const char* const kSite = "SITE ";
+const char* const kOpen = "OPEN ";
+const char* const kQuit = "QUIT";
+const char* const kCwd = "CWD ";
+const char* const kCdup = "CDUP";
+const char* const kMkd = "MKD ";
+const char* const kRmd = "RMD ";
+const char* const kDele = "DELE ";
+const char* const kRnfr = "RNFR ";
+const char* const kRnto = "RNTO ";
+const char* const kPwd = "PWD";
+const char* const kSyst = "SYST";
+const char* const kNoop = "NOOP";
+const char* const kStat = "STAT";
+const char* const kHelp = "HELP";
+const char* const kSmnt = "SMNT ";
+const char* const kRein = "REIN";
+const char* const kAbor = "ABOR";
+const char* const kPasv = "PASV";
+const char* const kPort = "PORT ";
+const char* const kType = "TYPE ";
+const char* const kTypeImage = "TYPE I";
+const char* const kStru = "STRU ";
+const char* const kMode = "MODE ";
+const char* const kAllo = "ALLO ";
+const char* const kAlloRecord = " R ";
+const char* const kRest = "REST ";
+const char* const kSize = "SIZE ";
+const char* const kMdtm = "MDTM ";
+
+// The lines a logon step can send; see lineOf.
+enum class LogonForm { U, P, A, FU, FP, S, UH, O, FUH, UHF, UFH, PFP };
+
+// Next-step values that end a logon sequence.
+constexpr int kLoggedOn = -1;
+constexpr int kLogonFailure = -2;
+
+struct LogonStep {
+    LogonForm form;
+    int next2xx;
+    int next3xx;
+};
+
+// Steps are numbered from 0; every sequence ends in kLoggedOn or kLogonFailure.
+struct LogonSequence {
+    LogonStep steps[6];
+};
+
+// One row per firewall type, in the order of the enumeration.
+const LogonSequence kLogonSequences[] = {
+    // None
+    {{{LogonForm::U, kLoggedOn, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // SiteHostName
+    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::S, kLogonFailure, 3},
+         {LogonForm::U, kLoggedOn, 4}, {LogonForm::P, kLoggedOn, 5}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // UserAfterLogon
+    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::UH, kLoggedOn, 3},
+         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // ProxyOpen
+    {{{LogonForm::O, 1, 1}, {LogonForm::U, kLoggedOn, 2}, {LogonForm::P, kLoggedOn, 3},
+         {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // Transparent
+    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::U, kLoggedOn, 3},
+         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // UserWithNoLogon
+    {{{LogonForm::UH, kLoggedOn, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // UserFireIDatRemotehost
+    {{{LogonForm::FUH, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::U, kLoggedOn, 3},
+         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // UserRemoteIDatRemoteHostFireID
+    {{{LogonForm::UHF, kLogonFailure, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    // UserRemoteIDatFireIDatRemoteHost
+    {{{LogonForm::UFH, kLoggedOn, 1}, {LogonForm::PFP, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+};
+
+constexpr int kSequenceCount = static_cast<int>(sizeof kLogonSequences / sizeof kLogonSequences[0]);
+
+std::string lineOf(LogonForm form, const CLogonInfo& info, const std::string& host)
+{
+    switch (form) {
+    case LogonForm::U: return kUser + info.Username();
+    case LogonForm::P: return kPass + info.Password();
+    case LogonForm::A: return kAcct + info.Account();
+    case LogonForm::FU: return kUser + info.FwUsername();
+    case LogonForm::FP: return kPass + info.FwPassword();
+    case LogonForm::S: return kSite + host;
+    case LogonForm::UH: return kUser + info.Username() + "@" + host;
+    case LogonForm::O: return kOpen + host;
+    case LogonForm::FUH: return kUser + info.FwUsername() + "@" + host;
+    case LogonForm::UHF: return kUser + info.Username() + "@" + host + " " + info.FwUsername();
+    case LogonForm::UFH: return kUser + info.Username() + "@" + info.FwUsername() + "@" + host;
+    case LogonForm::PFP: return kPass + info.Password() + "@" + info.FwPassword();
+    }
+    return std::string();
+}
+
+bool isPasswordLine(const std::string& command)
+{
+    return command.compare(0, 4, "PASS") == 0 && (command.size() == 4 || command[4] == ' ');
+}
+
+bool holdsLineBreakOrNul(const std::string& command)
+{
+    return command.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+// strtol over the characters from pos on; 0 when the text ends before pos.
+long numberAt(const std::string& text, std::size_t pos)
+{
+    return pos < text.size() ? std::strtol(text.c_str() + pos, nullptr, 10) : 0;
+}
+
+std::string decimal(unsigned long value)
+{
+    return std::to_string(value);
+}
+
+// The parse of a 227 reply: everything up to "(" is skipped, then four address
+// numbers and two port bytes separated by commas, closed by ")".
+bool parsePassiveReply(const std::string& text, unsigned long& address, unsigned short& port)
+{
+    std::size_t i = text.find('(');
+    if (i == std::string::npos)
+        return false;
+    unsigned long numbers[6] = {};
+    int field = 0;
+    for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            numbers[field] = numbers[field] * 10 + static_cast<unsigned long>(c - '0');
+            continue;
+        }
+        const char separator = field == 5 ? ')' : ',';
+        if (c != separator)
+            return false;
+        if (field == 5) {
+            address = (numbers[0] << 24) + (numbers[1] << 16) + (numbers[2] << 8) + numbers[3];
+            port = static_cast<unsigned short>(numbers[4] * 256 + numbers[5]);
+            return true;
+        }
+        ++field;
+    }
+    return false;
+}
+
+} // namespace
+
+// --------------------------------------------------------------- observers
+
+CFTPClient::CNotification::~CNotification() = default;
+void CFTPClient::CNotification::OnError(const std::string&, const std::string&, unsigned long) {}
+void CFTPClient::CNotification::OnDataReceiveBegin() {}
+void CFTPClient::CNotification::OnDataReceiveEnd(long) {}
+void CFTPClient::CNotification::OnDataChunkReceived(const std::vector<char>&, long) {}
+void CFTPClient::CNotification::OnDataChunkSent(const std::vector<char>&, long) {}
+void CFTPClient::CNotification::OnDownloadStart(const std::string&, const std::wstring&, long) {}
+void CFTPClient::CNotification::OnDownloadEnd(const std::string&, const std::wstring&, long, bool) {}
+void CFTPClient::CNotification::OnUploadStart(const std::wstring&, const std::string&, long) {}
+void CFTPClient::CNotification::OnUploadEnd(const std::wstring&, const std::string&, long) {}
+void CFTPClient::CNotification::OnCommandSent(const std::string&) {}
+void CFTPClient::CNotification::OnReplyReceived(const CReply&) {}
+
+// ------------------------------------------------------ life and logon
+
+CFTPClient::CFTPClient(nsSocket::IBlockingSocket* apSocket, unsigned int uiTimeout, unsigned int uiBufferSize,
+                       unsigned int uiResponseWait)
+    : m_uiTimeout(uiTimeout),
+      m_uiResponseWait(uiResponseWait),
+      m_strEolCharacterSequence(kEndOfLine),
+      m_vBuffer(std::max(uiBufferSize, kMinimumBufferSize)),
+      m_apSckControlConnection(apSocket ? apSocket : nsSocket::CreateDefaultBlockingSocketInstance())
+{
+}
+
+CFTPClient::~CFTPClient()
+{
+    if (m_fTransferInProgress)
+        Abort();
+    if (IsConnected())
+        Logout();
+    // A logout without a reply leaves the socket open; it must not outlive us.
+    if (IsConnected())
+        m_apSckControlConnection->Cleanup();
+}
+
+bool CFTPClient::IsConnected() const
+{
+    return static_cast<SOCKET>(*m_apSckControlConnection) != 0;
+}
+
+void CFTPClient::AttachObserver(CNotification* pObserver)
+{
+    if (pObserver)
+        m_setObservers.insert(pObserver);
+}
+
+void CFTPClient::DetachObserver(CNotification* pObserver)
+{
+    if (pObserver)
+        m_setObservers.erase(pObserver);
+}
+
+bool CFTPClient::Login(const CLogonInfo& loginInfo)
+{
+    m_LastLogonInfo = loginInfo;
+    const int type = static_cast<int>(loginInfo.FwType().AsEnum());
+    if (type < 0 || type >= kSequenceCount) {
+        ReportError(kLogonFailed, __FILE__, __LINE__);
+        return false;
+    }
+    const bool viaFirewall = loginInfo.FwType() != CFirewallType::None();
+    const std::string& targetHost = viaFirewall ? loginInfo.FwHost() : loginInfo.Hostname();
+    const unsigned short targetPort = viaFirewall ? loginInfo.FwPort() : loginInfo.Hostport();
+
+    std::string remoteHost = loginInfo.Hostname();
+    if (loginInfo.Hostport() != 21)
+        remoteHost += ":" + decimal(loginInfo.Hostport());
+
+    if (IsConnected())
+        Logout();
+    if (!OpenControlChannel(targetHost, targetPort))
+        return false;
+
+    CReply reply;
+    if (!GetResponse(reply) || reply.Code()[0] != '2')
+        return false;
+
+    const LogonSequence& sequence = kLogonSequences[type];
+    int step = 0;
+    while (step != kLoggedOn) {
+        if (step == kLogonFailure) {
+            ReportError(kLogonFailed, __FILE__, __LINE__);
+            return false;
+        }
+        const LogonStep& current = sequence.steps[step];
+        if (!SendCommand(lineOf(current.form, loginInfo, remoteHost), reply))
+            return false;
+        const char cls = reply.Code()[0];
+        if (cls != '2' && cls != '3')
+            return false;
+        step = cls == '2' ? current.next2xx : current.next3xx;
+    }
+    return ChangeWorkingDirectory(kRootDirectory) == 0;
+}
+
+int CFTPClient::Logout()
+{
+    CReply reply;
+    if (!SendCommand(kQuit, reply))
+        return -1;
+    CloseControlChannel();
+    return SimpleErrorCheck(reply);
+}
+
+// ------------------------------------------------------ control connection
+
+bool CFTPClient::OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort)
+{
+    CloseControlChannel();
+    // Lines left over from an earlier connection are not replies of this one.
+    m_qResponseBuffer.clear();
+    m_strPendingLine.clear();
+    try {
+        m_apSckControlConnection->Create(kStreamSocket);
+        const nsSocket::CSockAddr address =
+            m_apSckControlConnection->GetHostByName(strServerHost.c_str(), ushServerPort);
+        m_apSckControlConnection->Connect(address);
+    } catch (CBlockingSocketException& e) {
+        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+        m_apSckControlConnection->Cleanup();
+        return false;
+    }
+    return true;
+}
+
+void CFTPClient::CloseControlChannel()
+{
+    try {
+        m_apSckControlConnection->Close();
+    } catch (CBlockingSocketException&) {
+        m_apSckControlConnection->Cleanup();
+    }
+    m_apCurrentRepresentation.reset();
+}
+
+void CFTPClient::DropControlSocket(const std::string& strErrorMsg, unsigned long dwLineNr) const
+{
+    if (!strErrorMsg.empty())
+        ReportError(strErrorMsg, __FILE__, dwLineNr);
+    m_apSckControlConnection->Cleanup();
+    m_apCurrentRepresentation.reset();
+}
+
+bool CFTPClient::SendCommand(const std::string& strCommand) const
+{
+    if (!IsConnected())
+        return false;
+    if (holdsLineBreakOrNul(strCommand)) {
+        ReportError(kCommandRefused, __FILE__, __LINE__);
+        return false;
+    }
+    const std::string shown = isPasswordLine(strCommand) ? std::string(kMaskedPassword) : strCommand;
+    for (CNotification* observer : ObserversNow())
+        observer->OnCommandSent(shown);
+    try {
+        const std::string line = strCommand + m_strEolCharacterSequence;
+        m_apSckControlConnection->Write(line.data(), static_cast<int>(line.size()),
+                                        static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX)));
+    } catch (CBlockingSocketException& e) {
+        DropControlSocket(e.GetErrorMessage(), __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool CFTPClient::SendCommand(const std::string& strCommand, CReply& Reply) const
+{
+    return SendCommand(strCommand) && GetResponse(Reply);
+}
+
+bool CFTPClient::ReadIntoQueue() const
+{
+    const int readSize = static_cast<int>(std::min<std::size_t>(m_vBuffer.size() - 1, INT_MAX));
+    const int timeout = static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX));
+    try {
+        while (m_qResponseBuffer.empty()) {
+            std::string received;
+            bool closed = false;
+            for (;;) {
+                const int n = m_apSckControlConnection->Receive(m_vBuffer.data(), readSize, timeout);
+                if (m_uiResponseWait != 0)
+                    tarntools::platform::sleepMilliseconds(m_uiResponseWait);
+                if (n <= 0) {
+                    closed = true;
+                    break;
+                }
+                const std::size_t count = std::min(static_cast<std::size_t>(n), m_vBuffer.size() - 1);
+                m_vBuffer[count] = '\0';
+                received.append(m_vBuffer.data(), std::strlen(m_vBuffer.data()));
+                if (n != readSize || received.size() > kMaxReplyBytes ||
+                    !m_apSckControlConnection->CheckReadability())
+                    break;
+            }
+            // Only lines whose line feed has arrived are handed out; the rest
+            // waits for the next read.
+            m_strPendingLine += received;
+            std::size_t start = 0, lineFeed;
+            while ((lineFeed = m_strPendingLine.find('\n', start)) != std::string::npos) {
+                m_qResponseBuffer.push_back(m_strPendingLine.substr(start, lineFeed + 1 - start));
+                start = lineFeed + 1;
+            }
+            m_strPendingLine.erase(0, start);
+            if (m_strPendingLine.size() > kMaxReplyBytes) {
+                m_strPendingLine.clear();
+                m_qResponseBuffer.clear();
+                DropControlSocket(kReplyTooLong, __LINE__);
+                return false;
+            }
+            if (closed) {
+                // The server has gone: what it left unterminated is its last line.
+                if (!m_strPendingLine.empty())
+                    m_qResponseBuffer.push_back(m_strPendingLine);
+                m_strPendingLine.clear();
+                DropControlSocket(std::string(), __LINE__);
+                return !m_qResponseBuffer.empty();
+            }
+        }
+    } catch (CBlockingSocketException& e) {
+        DropControlSocket(e.GetErrorMessage(), __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool CFTPClient::GetSingleResponseLine(std::string& strResponse) const
+{
+    if (m_qResponseBuffer.empty()) {
+        if (!IsConnected() || !ReadIntoQueue())
+            return false;
+    }
+    strResponse = m_qResponseBuffer.front();
+    m_qResponseBuffer.pop_front();
+    const std::size_t n = strResponse.size();
+    if (n > 1 && strResponse[n - 2] == '\r' && strResponse[n - 1] == '\n')
+        strResponse.erase(n - 2);
+    return true;
+}
+
+bool CFTPClient::GetResponse(CReply& Reply) const
+{
+    std::string line;
+    if (!GetSingleResponseLine(line))
+        return false;
+    std::string text = line;
+    if (line.size() >= 4 && line[3] == '-') {
+        const long code = std::strtol(line.c_str(), nullptr, 10);
+        for (;;) {
+            if (!GetSingleResponseLine(line))
+                return false;
+            text += m_strEolCharacterSequence;
+            text += line;
+            if (text.size() > kMaxReplyBytes) {
+                m_qResponseBuffer.clear();
+                m_strPendingLine.clear();
+                DropControlSocket(kReplyTooLong, __LINE__);
+                return false;
+            }
+            if (line.size() > 3 && line[3] == ' ' && std::strtol(line.c_str(), nullptr, 10) == code)
+                break;
+        }
+    }
+    const bool valid = Reply.Set(text);
+    for (CNotification* observer : ObserversNow())
+        observer->OnReplyReceived(Reply);
+    return valid;
+}
+
+int CFTPClient::SimpleErrorCheck(const CReply& Reply) const
+{
+    switch (Reply.Code()[0]) {
+    case '2': return 0;
+    case '4':
+    case '5': return 1;
+    default: return -1;
+    }
+}
+
+void CFTPClient::ReportError(const std::string& strErrorMsg, const std::string& strFile, unsigned long dwLineNr) const
+{
+    for (CNotification* observer : ObserversNow())
+        observer->OnError(strErrorMsg, strFile, dwLineNr);
+}
+
+// ---------------------------------------------------------------- commands
+
+int CFTPClient::SimpleCommand(const std::string& strCommand) const
+{
+    CReply reply;
+    if (!SendCommand(strCommand, reply))
+        return -1;
+    return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::ChangeWorkingDirectory(const std::string& strDirectory) const
+{
+    return SimpleCommand(kCwd + strDirectory);
+}
+
+int CFTPClient::ChangeToParentDirectory() const
+{
+    return SimpleCommand(kCdup);
+}
+
+int CFTPClient::MakeDirectory(const std::string& strDirectory) const
+{
+    return SimpleCommand(kMkd + strDirectory);
+}
+
+int CFTPClient::RemoveDirectoryA(const std::string& strDirectory) const
+{
+    return SimpleCommand(kRmd + strDirectory);
+}
+
+int CFTPClient::Delete(const std::string& strFile) const
+{
+    return SimpleCommand(kDele + strFile);
+}
+
+int CFTPClient::Rename(const std::string& strOldName, const std::string& strNewName) const
+{
+    CReply reply;
+    if (!SendCommand(kRnfr + strOldName, reply))
+        return -1;
+    const char cls = reply.Code()[0];
+    if (cls == '4' || cls == '5')
+        return 1;
+    if (cls != '3')
+        return -1;
+    return SimpleCommand(kRnto + strNewName);
+}
+
+int CFTPClient::PrintWorkingDirectory() const
+{
+    return SimpleCommand(kPwd);
+}
+
+int CFTPClient::System() const
+{
+    return SimpleCommand(kSyst);
+}
+
+int CFTPClient::Noop() const
+{
+    return SimpleCommand(kNoop);
+}
+
+int CFTPClient::Status(const std::string& strPath) const
+{
+    return SimpleCommand(strPath.empty() ? std::string(kStat) : kStat + (" " + strPath));
+}
+
+int CFTPClient::Help(const std::string& strTopic) const
+{
+    return SimpleCommand(strTopic.empty() ? std::string(kHelp) : kHelp + (" " + strTopic));
+}
+
+int CFTPClient::SiteParameters(const std::string& strCmd) const
+{
+    return SimpleCommand(kSite + strCmd);
+}
+
+int CFTPClient::StructureMount(const std::string& strPath) const
+{
+    return SimpleCommand(kSmnt + strPath);
+}
+
+int CFTPClient::Reinitialize() const
+{
+    CReply reply;
+    if (!SendCommand(kRein, reply))
+        return -1;
+    switch (reply.Code()[0]) {
+    case '2': return 0;
+    case '4':
+    case '5': return 1;
+    case '1': return GetResponse(reply) && reply.Code()[0] == '2' ? 0 : -1;
+    default: return -1;
+    }
+}
+
+int CFTPClient::Abort() const
+{
+    if (m_fTransferInProgress) {
+        m_fAbortRequested = true;
+        return 0;
+    }
+    m_fAbortRequested = false;
+    return SimpleCommand(kAbor);
+}
+
+int CFTPClient::Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const
+{
+    CReply reply;
+    if (!SendCommand(kPasv, reply))
+        return -1;
+    if (reply.Code()[0] == '2') {
+        unsigned long address = 0;
+        unsigned short port = 0;
+        if (!parsePassiveReply(reply.Text(), address, port))
+            return -1;
+        ulIpAddress = address;
+        ushPort = port;
+    }
+    return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::DataPort(const std::string& strHostIP, unsigned short ushPort) const
+{
+    std::string line = kPort + strHostIP + "," + decimal(ushPort / 256u) + "," + decimal(ushPort % 256u);
+    std::replace(line.begin(), line.end(), '.', ',');
+    return SimpleCommand(line);
+}
+
+int CFTPClient::RepresentationType(const CRepresentation& repType, unsigned long dwSize) const
+{
+    std::string line = kType;
+    switch (repType.Type().AsEnum()) {
+    case CType::tyASCII: line += "A"; break;
+    case CType::tyEBCDIC: line += "E"; break;
+    case CType::tyImage: line += "I"; break;
+    case CType::tyLocalByte: line += "L " + decimal(dwSize); break;
+    default: return -1;
+    }
+    if (repType.Type() == CType::tyASCII || repType.Type() == CType::tyEBCDIC) {
+        switch (repType.Format().AsEnum()) {
+        case CTypeFormat::tfNonPrint: line += " N"; break;
+        case CTypeFormat::tfTelnetFormat: line += " T"; break;
+        case CTypeFormat::tfCarriageControl: line += " C"; break;
+        default: break;
+        }
+    }
+    return SimpleCommand(line);
+}
+
+int CFTPClient::FileStructure(const CStructure& crStructure) const
+{
+    switch (crStructure.AsEnum()) {
+    case CStructure::scFile: return SimpleCommand(kStru + std::string("F"));
+    case CStructure::scRecord: return SimpleCommand(kStru + std::string("R"));
+    case CStructure::scPage: return SimpleCommand(kStru + std::string("P"));
+    default: return -1;
+    }
+}
+
+int CFTPClient::TransferMode(const CTransferMode& crTransferMode) const
+{
+    switch (crTransferMode.AsEnum()) {
+    case CTransferMode::tmStream: return SimpleCommand(kMode + std::string("S"));
+    case CTransferMode::tmBlock: return SimpleCommand(kMode + std::string("B"));
+    case CTransferMode::tmCompressed: return SimpleCommand(kMode + std::string("C"));
+    default: return -1;
+    }
+}
+
+int CFTPClient::Allocate(int iReserveBytes, const int* piMaxPageOrRecordSize) const
+{
+    std::string line = kAllo + decimal(static_cast<std::uint32_t>(iReserveBytes));
+    if (piMaxPageOrRecordSize)
+        line += kAlloRecord + decimal(static_cast<std::uint32_t>(*piMaxPageOrRecordSize));
+    return SimpleCommand(line);
+}
+
+int CFTPClient::Restart(unsigned long dwPosition) const
+{
+    CReply reply;
+    if (!SendCommand(kRest + decimal(dwPosition), reply))
+        return -1;
+    switch (reply.Code()[0]) {
+    case '3': return 0;
+    case '4':
+    case '5': return 1;
+    default: return -1;
+    }
+}
+
+int CFTPClient::FileSize(const std::string& strPath, long& lSize) const
+{
+    CReply reply;
+    SendCommand(kTypeImage, reply);
+    if (!SendCommand(kSize + strPath, reply))
+        return -1;
+    lSize = numberAt(reply.Text(), 4);
+    return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::FileModificationTime(const std::string& strPath, std::string& strModificationTime) const
+{
+    strModificationTime.clear();
+    CReply reply;
+    if (!SendCommand(kMdtm + strPath, reply))
+        return -1;
+    const std::string& text = reply.Text();
+    if (text.size() >= 18) {
+        std::string time = text.substr(4);
+        const std::size_t dot = time.find('.');
+        if (dot != std::string::npos)
+            time.erase(dot);
+        if (time.size() == 14)
+            strModificationTime = time;
+    }
+    if (strModificationTime.empty())
+        return -1;
+    return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificationTime) const
+{
+    std::string time;
+    const int result = FileModificationTime(strPath, time);
+    tmModificationTime = tm{};
+    if (result == 0) {
+        auto slice = [&time](std::size_t pos, std::size_t n) {
+            return static_cast<int>(std::strtol(time.substr(pos, n).c_str(), nullptr, 10));
+        };
+        tmModificationTime.tm_year = slice(0, 4);
+        tmModificationTime.tm_mon = slice(4, 2);
+        tmModificationTime.tm_mday = slice(6, 2);
+        tmModificationTime.tm_hour = slice(8, 2);
+        tmModificationTime.tm_min = slice(10, 2);
+        tmModificationTime.tm_sec = slice(12, std::string::npos);
+    }
+    return result;
+}
+
+} // namespace nsFTP

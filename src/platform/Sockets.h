@@ -1,0 +1,69 @@
+// Platform layer: IPv4 stream and datagram sockets with Winsock-style handles
+// and error numbers.
+#pragma once
+
+#include <tarntools/ftp/SocketTypes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarntools::platform {
+
+// Winsock error numbers that callers test for by name.
+constexpr int kWsaInterrupted = 10004;   // WSAEINTR
+constexpr int kWsaWouldBlock = 10035;    // WSAEWOULDBLOCK
+
+// The Winsock number of the last failure of a socket service on this thread
+// (errno mapped to the Winsock numbers); left unchanged by a successful call.
+int WSAGetLastError();
+
+// A new socket of the given family, type and protocol, close-on-exec and never
+// descriptor 0, 1 or 2; INVALID_SOCKET on failure.
+SOCKET openSocket(int family, int type, int protocol);
+
+// Each returns 0 on success, -1 on failure (the error then being recorded).
+int closeSocket(SOCKET s);
+int connectSocket(SOCKET s, const sockaddr* address, std::size_t length);
+int bindSocket(SOCKET s, const sockaddr* address, std::size_t length);
+int listenSocket(SOCKET s, int backlog);
+int socketName(SOCKET s, sockaddr* address, std::size_t length);
+int peerName(SOCKET s, sockaddr* address, std::size_t length);
+
+// The accepted connection (close-on-exec, never below descriptor 3), or
+// INVALID_SOCKET on failure.
+SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length);
+
+// Readiness within the given seconds (negative counts as 0): 1 ready, 0 the
+// time ran out, -1 failure.
+int waitReadable(SOCKET s, int seconds);
+int waitWritable(SOCKET s, int seconds);
+
+// One transfer call that never blocks and never raises SIGPIPE: the count moved,
+// 0 for an orderly close on receiving, -1 on failure (kWsaWouldBlock when
+// nothing could be moved now).
+long sendSome(SOCKET s, const char* data, std::size_t n);
+long receiveSome(SOCKET s, char* buffer, std::size_t n);
+long sendSomeTo(SOCKET s, const char* data, std::size_t n, const sockaddr* to, std::size_t length);
+long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std::size_t length);
+
+// Byte order between the host and the network.
+std::uint16_t hostToNetwork16(std::uint16_t v);
+std::uint32_t hostToNetwork32(std::uint32_t v);
+std::uint16_t networkToHost16(std::uint16_t v);
+std::uint32_t networkToHost32(std::uint32_t v);
+
+// Dotted-decimal text to an address in network order; all ones when the text
+// does not parse (the inet_addr rule).
+std::uint32_t parseDottedDecimal(const char* text);
+// An address in network order as dotted-decimal text.
+std::string formatDottedDecimal(std::uint32_t networkOrder);
+
+// The first IPv4 address of a host name, in network order; false when the
+// name cannot be resolved.
+bool resolveIPv4(const char* name, std::uint32_t& networkOrder);
+// The host name of an IPv4 address, held in storage of the calling thread
+// until its next look-up; null when the look-up fails.
+const char* reverseLookupIPv4(std::uint32_t networkOrder);
+
+} // namespace tarntools::platform

@@ -1,0 +1,308 @@
+// Platform layer, POSIX: BSD sockets behind Winsock-style handles and errors.
+#include "platform/Sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace tarntools::platform {
+namespace {
+
+thread_local int lastError = 0;
+
+struct ErrorMapping {
+    int posix;
+    int winsock;
+};
+
+// errno values and the Winsock numbers that Windows reports for the same cause.
+const ErrorMapping kErrorMap[] = {
+    {EINTR, 10004},        {EBADF, 10009},          {EACCES, 10013},       {EFAULT, 10014},
+    {EINVAL, 10022},       {EMFILE, 10024},         {EWOULDBLOCK, 10035},  {EINPROGRESS, 10036},
+    {EALREADY, 10037},     {ENOTSOCK, 10038},       {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},
+    {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042},    {EPROTONOSUPPORT, 10043},
+    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},  {ENETDOWN, 10050},     {ENETUNREACH, 10051},
+    {ENETRESET, 10052},    {ECONNABORTED, 10053},   {ECONNRESET, 10054},   {EPIPE, 10054},
+    {ENOBUFS, 10055},      {EISCONN, 10056},        {ENOTCONN, 10057},     {ESHUTDOWN, 10058},
+    {ETOOMANYREFS, 10059}, {ETIMEDOUT, 10060},      {ECONNREFUSED, 10061}, {ELOOP, 10062},
+    {ENAMETOOLONG, 10063}, {EHOSTDOWN, 10064},      {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},
+    {EUSERS, 10068},       {EDQUOT, 10069},         {ESTALE, 10070},       {EREMOTE, 10071},
+};
+
+// Winsock numbers of failed name look-ups.
+constexpr int kWsaHostNotFound = 11001;   // WSAHOST_NOT_FOUND
+constexpr int kWsaTryAgain = 11002;       // WSATRY_AGAIN
+constexpr int kWsaNoRecovery = 11003;     // WSANO_RECOVERY
+
+int recordErrno()
+{
+    const int e = errno;
+    lastError = e;
+    for (const ErrorMapping& m : kErrorMap)
+        if (m.posix == e) {
+            lastError = m.winsock;
+            break;
+        }
+    return -1;
+}
+
+void recordError(int winsock)
+{
+    lastError = winsock;
+}
+
+// The descriptor behind a handle; -1 (and EBADF recorded) for none.
+int descriptor(SOCKET s)
+{
+    if (s == 0 || s > static_cast<SOCKET>(INT_MAX)) {
+        errno = EBADF;
+        recordErrno();
+        return -1;
+    }
+    return static_cast<int>(s);
+}
+
+// Descriptors 0 to 2 are moved up, so that a handle is never 0 ("no socket")
+// and a socket never stands in for a standard stream.
+SOCKET handleOf(int fd)
+{
+    if (fd < 0) {
+        recordErrno();
+        return INVALID_SOCKET;
+    }
+    if (fd < 3) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        const int saved = errno;
+        ::close(fd);
+        if (moved < 0) {
+            errno = saved;
+            recordErrno();
+            return INVALID_SOCKET;
+        }
+        fd = moved;
+    }
+    return static_cast<SOCKET>(fd);
+}
+
+long long nowMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// poll for one event, resuming after signals until the deadline.
+int waitFor(SOCKET s, short events, int seconds)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    const long long deadline = nowMilliseconds() + static_cast<long long>(seconds < 0 ? 0 : seconds) * 1000;
+    for (;;) {
+        const long long left = deadline - nowMilliseconds();
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, left <= 0 ? 0 : static_cast<int>(left > INT_MAX ? INT_MAX : left));
+        if (r > 0) {
+            if (p.revents & POLLNVAL) {
+                errno = EBADF;
+                return recordErrno();
+            }
+            return 1;
+        }
+        if (r == 0) {
+            if (left <= 0)
+                return 0;
+            continue;
+        }
+        if (errno != EINTR)
+            return recordErrno();
+    }
+}
+
+long transferResult(ssize_t n)
+{
+    return n < 0 ? recordErrno() : static_cast<long>(n);
+}
+
+} // namespace
+
+int WSAGetLastError()
+{
+    return lastError;
+}
+
+SOCKET openSocket(int family, int type, int protocol)
+{
+    return handleOf(::socket(family, type | SOCK_CLOEXEC, protocol));
+}
+
+int closeSocket(SOCKET s)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return ::close(fd) == 0 ? 0 : recordErrno();
+}
+
+int connectSocket(SOCKET s, const sockaddr* address, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return ::connect(fd, address, static_cast<socklen_t>(length)) == 0 ? 0 : recordErrno();
+}
+
+int bindSocket(SOCKET s, const sockaddr* address, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return ::bind(fd, address, static_cast<socklen_t>(length)) == 0 ? 0 : recordErrno();
+}
+
+int listenSocket(SOCKET s, int backlog)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return ::listen(fd, backlog) == 0 ? 0 : recordErrno();
+}
+
+int socketName(SOCKET s, sockaddr* address, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    socklen_t len = static_cast<socklen_t>(length);
+    return ::getsockname(fd, address, &len) == 0 ? 0 : recordErrno();
+}
+
+int peerName(SOCKET s, sockaddr* address, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    socklen_t len = static_cast<socklen_t>(length);
+    return ::getpeername(fd, address, &len) == 0 ? 0 : recordErrno();
+}
+
+SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return INVALID_SOCKET;
+    socklen_t len = static_cast<socklen_t>(length);
+    return handleOf(::accept4(fd, address, address ? &len : nullptr, SOCK_CLOEXEC));
+}
+
+int waitReadable(SOCKET s, int seconds)
+{
+    return waitFor(s, POLLIN, seconds);
+}
+
+int waitWritable(SOCKET s, int seconds)
+{
+    return waitFor(s, POLLOUT, seconds);
+}
+
+long sendSome(SOCKET s, const char* data, std::size_t n)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return transferResult(::send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+long receiveSome(SOCKET s, char* buffer, std::size_t n)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return transferResult(::recv(fd, buffer, n, MSG_DONTWAIT));
+}
+
+long sendSomeTo(SOCKET s, const char* data, std::size_t n, const sockaddr* to, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    return transferResult(::sendto(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT, to, static_cast<socklen_t>(length)));
+}
+
+long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std::size_t length)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    socklen_t len = static_cast<socklen_t>(length);
+    return transferResult(::recvfrom(fd, buffer, n, MSG_DONTWAIT, from, from ? &len : nullptr));
+}
+
+std::uint16_t hostToNetwork16(std::uint16_t v) { return htons(v); }
+std::uint32_t hostToNetwork32(std::uint32_t v) { return htonl(v); }
+std::uint16_t networkToHost16(std::uint16_t v) { return ntohs(v); }
+std::uint32_t networkToHost32(std::uint32_t v) { return ntohl(v); }
+
+std::uint32_t parseDottedDecimal(const char* text)
+{
+    return text ? ::inet_addr(text) : INADDR_NONE;
+}
+
+std::string formatDottedDecimal(std::uint32_t networkOrder)
+{
+    in_addr a{};
+    a.s_addr = networkOrder;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
+{
+    if (name == nullptr) {
+        recordError(kWsaHostNotFound);
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (r != 0 || found == nullptr) {
+        if (r == EAI_SYSTEM)
+            recordErrno();
+        else
+            recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
+        return false;
+    }
+    networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return true;
+}
+
+const char* reverseLookupIPv4(std::uint32_t networkOrder)
+{
+    thread_local char host[NI_MAXHOST];
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = networkOrder;
+    const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host,
+                                nullptr, 0, NI_NAMEREQD);
+    if (r != 0) {
+        if (r == EAI_SYSTEM)
+            recordErrno();
+        else
+            recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
+        return nullptr;
+    }
+    return host;
+}
+
+} // namespace tarntools::platform

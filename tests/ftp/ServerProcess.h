@@ -1,0 +1,59 @@
+// Real FTP servers for the tests: vsftpd and pyftpdlib, each started on a free
+// loopback port with a temporary root of its own and stopped by its process id.
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ftptest {
+
+// A loopback port that was free a moment ago.
+unsigned short freeLoopbackPort();
+
+// True when CI=true is set: a missing server then fails the test.
+bool inCI();
+
+class ServerProcess
+{
+public:
+    ServerProcess() = default;
+    ~ServerProcess() { stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Runs the program with its output in logFile and waits until the port
+    // takes connections; false (and the process stopped) when it does not.
+    bool start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port);
+    // SIGTERM, then SIGKILL if it has not gone after two seconds; always reaped.
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A server with an anonymous, writable folder "pub" inside its root. The root
+// holds "hello.txt" (12 bytes) and pub holds "data.bin" (1000 bytes).
+class RealFtpServer
+{
+public:
+    enum Kind { Vsftpd, Pyftpdlib };
+    explicit RealFtpServer(Kind kind);
+
+    // Empty when the server runs; otherwise why not.
+    std::string start();
+    unsigned short port() const { return port_; }
+    const testsupport::TempDir& dir() const { return dir_; }
+    std::string root() const { return dir_ / "root"; }
+    std::string log() const;
+
+private:
+    Kind kind_;
+    testsupport::TempDir dir_;
+    unsigned short port_ = 0;
+    ServerProcess process_;
+};
+
+} // namespace ftptest
