@@ -7,6 +7,10 @@
 #include <tarntools/core/TarnConvert.h>
 
 // files
+#include <tarntools/files/CheckFreeSpace.h>
+#include <tarntools/files/FileList.h>
+#include <tarntools/files/FileName.h>
+#include <tarntools/files/FilePath.h>
 
 // units
 

@@ -6,6 +6,10 @@
 // 1. Application version text (brand).
 
 // 2. and 3. Cached user application-data folder and application folder (files).
+#include <tarntools/files/FilePath.h>
+
+std::wstring FilePath::sUserAppPath;
+std::wstring FilePath::wsAppDataPath;
 
 // 4. and 5. Fixed DXF snippets and the layer list of the DXF stream functions (dxf).
 

@@ -4,6 +4,7 @@
 
 #include <tarntools/tarntools.h>
 
+#include <iomanip>
 #include <iostream>
 
 namespace tarntool {
@@ -22,6 +23,25 @@ void demoTextConversion()
         throw Failure("text conversion did not round-trip");
 }
 
+void demoFileNames()
+{
+    const std::wstring written = L"C:\\scans\\.\\site 4//station.v2.ptx";
+    tarnsdll::FileName name(written);
+    std::string narrow;
+    tarnsdll::TarnConvert::UTF16_to_CP(written.c_str(), narrow);
+    std::cout << "files: '" << narrow << "' is held as '" << name.String() << "', extension '"
+              << name.getExtC() << "'\n";
+    if (name.WString() != L"C:/scans/site 4/station.v2.ptx")
+        throw Failure("file name was not brought into canonical form");
+
+    // The demo writes into the current folder.
+    const float kiB = CheckFreeSpace::getFreeSpace(std::wstring(L"."));
+    if (kiB < 0.0f)
+        throw Failure("free space of the output folder cannot be determined");
+    std::cout << "files: the output folder (the current folder) has " << std::fixed
+              << std::setprecision(0) << kiB << " KiB free\n";
+}
+
 struct Step {
     const char* what;
     void (*run)();
@@ -32,6 +52,7 @@ const Step kSteps[] = {
     {"text conversion", demoTextConversion},
 
     // files
+    {"file names and free space", demoFileNames},
 
     // units
 

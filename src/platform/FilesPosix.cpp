@@ -1,0 +1,226 @@
+// Platform layer, POSIX: files, folders, free space and the process's folders.
+#include "platform/Files.h"
+
+#include "platform/Text.h"
+
+#include <boost/filesystem.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarntools::platform {
+namespace {
+
+const char* const kUtf8 = "UTF-8";
+const char* const kSelfExe = "/proc/self/exe";
+const char* const kDataHomeVariable = "XDG_DATA_HOME";
+const char* const kHomeVariable = "HOME";
+const char* const kDataHomeBelowHome = "/.local/share";
+
+std::wstring fromKernel(const std::string& bytes)
+{
+    std::wstring out;
+    if (!decodeToUtf16(bytes.data(), bytes.size(), kUtf8, out))
+        out.clear();
+    return out;
+}
+
+// Closes a descriptor on every way out, keeping the errno of the failure that
+// matters to the caller.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) {
+            const int saved = errno;
+            ::close(fd_);
+            errno = saved;
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Closes now; false when closing reported a failure (the data may be lost).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(fd, data, n);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string kernelName(const std::wstring& name)
+{
+    std::string out;
+    if (!encodeFromUtf16(name.c_str(), std::wcslen(name.c_str()), kUtf8, out))
+        out.clear();
+    return out;
+}
+
+bool fileExists(const std::wstring& name)
+{
+    return ::access(kernelName(name).c_str(), F_OK) == 0;
+}
+
+bool deleteFile(const std::wstring& name)
+{
+    return ::unlink(kernelName(name).c_str()) == 0;
+}
+
+int renameNoReplace(const std::wstring& from, const std::wstring& to)
+{
+    const std::string source = kernelName(from), target = kernelName(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing
+    // target, as the rename must.
+    if (::link(source.c_str(), target.c_str()) != 0)
+        return -1;
+    if (::unlink(source.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(target.c_str());
+        errno = saved;
+        return -1;
+    }
+    return 0;
+}
+
+bool copyFile(const std::wstring& from, const std::wstring& to)
+{
+    Descriptor in(::open(kernelName(from).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.ok())
+        return false;
+    Descriptor out(::open(kernelName(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out.ok())
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+    return out.close();
+}
+
+bool createIfMissing(const std::wstring& name)
+{
+    Descriptor fd(::open(kernelName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    return fd.ok() && fd.close();
+}
+
+bool appendToFile(const std::wstring& name, const std::string& bytes)
+{
+    Descriptor fd(::open(kernelName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.ok())
+        return false;
+    ssize_t written;
+    do
+        written = ::write(fd.get(), bytes.data(), bytes.size());
+    while (written < 0 && errno == EINTR);
+    const bool whole = written == static_cast<ssize_t>(bytes.size());
+    return fd.close() && whole;
+}
+
+bool createFolders(const std::wstring& folder)
+{
+    try {
+        const boost::filesystem::path path = boost::filesystem::path(kernelName(folder)).lexically_normal();
+        boost::system::error_code ec;
+        if (boost::filesystem::create_directories(path, ec))
+            return true;
+        return !ec && boost::filesystem::is_directory(path, ec);
+    } catch (...) {
+        // Whatever the file-system library throws (an empty name, a bad path, no
+        // memory) is a folder that was not made.
+        return false;
+    }
+}
+
+bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)
+{
+    struct statvfs info;
+    if (::statvfs(kernelName(name).c_str(), &info) != 0)
+        return false;
+    freeBytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    totalBytes = static_cast<unsigned long long>(info.f_blocks) * info.f_frsize;
+    return true;
+}
+
+std::wstring executableName()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(kSelfExe, buffer.data(), buffer.size());
+        if (n < 0)
+            return std::wstring();
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return fromKernel(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring userDataFolder()
+{
+    const char* dataHome = std::getenv(kDataHomeVariable);
+    if (dataHome != nullptr && *dataHome != '\0')
+        return fromKernel(dataHome);
+    const char* home = std::getenv(kHomeVariable);
+    if (home != nullptr && *home != '\0')
+        return fromKernel(std::string(home) + kDataHomeBelowHome);
+    return std::wstring();
+}
+
+bool changeDirectory(const std::wstring& folder)
+{
+    return ::chdir(kernelName(folder).c_str()) == 0;
+}
+
+std::string lastErrorMessage()
+{
+    char buffer[256];
+    return ::strerror_r(errno, buffer, sizeof buffer);
+}
+
+} // namespace tarntools::platform

@@ -1,0 +1,176 @@
+#include <tarntools/files/FileName.h>
+
+#include <tarntools/core/TarnConvert.h>
+
+#include "support/TestSupport.h"
+
+#include <cerrno>
+#include <filesystem>
+
+using tarnsdll::FileName;
+using tarnsdll::TarnConvert;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    // A name inside the temporary folder as a wide FileName text.
+    std::wstring wide(const std::string& name) const
+    {
+        std::wstring w;
+        return TarnConvert::UTF8_to_UTF16(dir / name, w);
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(FileSystemTest, ExistAndDelete)
+{
+    writeFile(dir / "a.txt", "x");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_TRUE(FileName(wide("a.txt")).Exist());
+    EXPECT_TRUE(FileName(wide("folder")).Exist());
+    EXPECT_FALSE(FileName(wide("missing")).Exist());
+    EXPECT_FALSE(FileName().Exist());
+
+    FileName file(wide("a.txt"));
+    EXPECT_TRUE(file.Delete());
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(file.WString(), wide("a.txt")) << "the object keeps its name";
+    EXPECT_FALSE(file.Delete()) << "deleted already";
+
+    EXPECT_FALSE(FileName(wide("folder")).Delete()) << "never a folder";
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(FileSystemTest, KernelSeesUtf8Names)
+{
+    const struct {
+        const char* what;
+        std::wstring name;
+        std::string onDisk;
+    } cases[] = {
+        {"BMP character", L"\u00e4\u20ac.txt", "\xC3\xA4\xE2\x82\xAC.txt"},
+        {"surrogate pair combined", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00), L'p'}, "\xF0\x9F\x98\x80p"},
+        {"value above 0xFFFF", std::wstring{wchar_t(0x1F600), L'v'}, "\xF0\x9F\x98\x80v"},
+        {"lone surrogate", std::wstring{L'l', wchar_t(0xDC00)}, "l\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        FileName name(dir.path().wstring());
+        name.AddName(c.name);
+        bool ok = false;
+        name.ToShortPathName(&ok);
+        EXPECT_TRUE(ok) << c.what;
+        EXPECT_TRUE(fs::exists(dir / c.onDisk)) << c.what;
+        EXPECT_TRUE(name.Exist()) << c.what;
+        EXPECT_TRUE(name.Delete()) << c.what;
+        EXPECT_FALSE(fs::exists(dir / c.onDisk)) << c.what;
+    }
+}
+
+TEST_F(FileSystemTest, MkDir)
+{
+    writeFile(dir / "file", "content");
+    EXPECT_TRUE(FileName(wide("file")).MkDir()) << "an existing file counts";
+    EXPECT_TRUE(fs::is_regular_file(dir / "file"));
+
+    EXPECT_TRUE(FileName(wide("t/a/../b")).MkDir());
+    EXPECT_TRUE(fs::is_directory(dir / "t/b"));
+    EXPECT_FALSE(fs::exists(dir / "t/a"));
+
+    EXPECT_TRUE(FileName(wide("x/./y/z/")).MkDir());
+    EXPECT_TRUE(fs::is_directory(dir / "x/y/z"));
+    EXPECT_TRUE(FileName(wide("x/y/z")).MkDir()) << "exists already";
+
+    EXPECT_TRUE(FileName(wide("x/q/..")).MkDir()) << "normalises to a folder that exists";
+    EXPECT_FALSE(fs::exists(dir / "x/q"));
+
+    EXPECT_FALSE(FileName(wide("file/sub")).MkDir()) << "below a file";
+    EXPECT_FALSE(FileName().MkDir());
+}
+
+TEST_F(FileSystemTest, MkDirWithoutName)
+{
+    FileName name(wide("new/deeper/file.txt"));
+    EXPECT_TRUE(name.MkDirWithoutName());
+    EXPECT_TRUE(fs::is_directory(dir / "new/deeper"));
+    EXPECT_FALSE(fs::exists(dir / "new/deeper/file.txt"));
+    EXPECT_EQ(name.WString(), wide("new/deeper/file.txt"));
+
+    EXPECT_FALSE(FileName(L"file.txt").MkDirWithoutName());
+}
+
+TEST_F(FileSystemTest, RenameForms)
+{
+    writeFile(dir / "one", "1");
+    EXPECT_EQ(FileName::rename(wide("one").c_str(), wide("two").c_str()), 0);
+    EXPECT_EQ(readFile(dir / "two"), "1");
+    EXPECT_FALSE(fs::exists(dir / "one"));
+
+    EXPECT_EQ(FileName::rename(wide("two"), wide("three")), 0);
+    EXPECT_EQ(FileName::rename((dir / "three").c_str(), (dir / "four").c_str()), 0) << "narrow, code page";
+    EXPECT_EQ(FileName::rename(dir / "four", dir / "f\xC3\xBCnf"), 0) << "std::string, UTF-8";
+    EXPECT_EQ(readFile(dir / "f\xC3\xBCnf"), "1");
+
+    EXPECT_EQ(FileName::rename(dir / "f\xC3\xBCnf" + std::string("\0ignored", 8), dir / "six" + std::string("\0x", 2)), 0)
+        << "std::string forms stop at the first NUL";
+    EXPECT_EQ(readFile(dir / "six"), "1");
+
+    fs::create_directory(dir / "sub");
+    EXPECT_EQ(FileName::rename(wide("six"), wide("sub/moved")), 0) << "moves to another folder";
+    EXPECT_EQ(readFile(dir / "sub/moved"), "1");
+}
+
+TEST_F(FileSystemTest, RenameNeverReplaces)
+{
+    writeFile(dir / "from", "from");
+    writeFile(dir / "to", "to");
+    errno = 0;
+    EXPECT_EQ(FileName::rename(wide("from"), wide("to")), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(dir / "from"), "from");
+    EXPECT_EQ(readFile(dir / "to"), "to");
+
+    EXPECT_EQ(FileName::rename((dir / "from").c_str(), (dir / "to").c_str()), -1) << "narrow form";
+    EXPECT_EQ(readFile(dir / "to"), "to");
+
+    errno = 0;
+    EXPECT_EQ(FileName::rename(wide("missing"), wide("other")), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
+TEST_F(FileSystemTest, ToShortPathName)
+{
+    FileName missing(wide("created.txt"));
+    EXPECT_EQ(std::string(missing.ToShortPathName(nullptr)), dir / "created.txt");
+    EXPECT_TRUE(fs::is_regular_file(dir / "created.txt"));
+    EXPECT_EQ(fs::file_size(dir / "created.txt"), 0u);
+
+    writeFile(dir / "kept.txt", "content stays");
+    FileName existing = FileName(wide("kept.txt"));
+    bool ok = false;
+    EXPECT_EQ(std::string(existing.ToShortPathName(&ok)), dir / "kept.txt");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(readFile(dir / "kept.txt"), "content stays");
+    EXPECT_EQ(existing.WString(), wide("kept.txt")) << "no short names: the name stays";
+
+    FileName nowhere(wide("no/such/folder/f.txt"));
+    ok = true;
+    EXPECT_EQ(std::string(nowhere.ToShortPathName(&ok)), dir / "no/such/folder/f.txt");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs::exists(dir / "no"));
+
+    fs::create_directory(dir / "folder");
+    FileName folder(wide("folder"));
+    EXPECT_EQ(std::string(folder.ToShortPathName(&ok)), dir / "folder");
+    EXPECT_FALSE(ok) << "a folder cannot be opened as a file";
+}

@@ -1,0 +1,168 @@
+#include <tarntools/files/CheckFreeSpace.h>
+#include <tarntools/files/FileList.h>
+#include <tarntools/files/FilePath.h>
+
+#include "support/TestSupport.h"
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+using testsupport::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts each test with empty caches, so that the tests also hold when they
+// share one process.
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilePath::sUserAppPath.clear();
+        FilePath::wsAppDataPath.clear();
+    }
+};
+
+// Reaches the helpers of CheckFreeSpace.
+struct FreeSpaceProbe : CheckFreeSpace {
+    using CheckFreeSpace::getDriveName;
+    using CheckFreeSpace::toWString;
+};
+
+// The free space of a folder as std::filesystem reports it, in KiB.
+double availableKiB(const std::string& path)
+{
+    return static_cast<double>(fs::space(path).available >> 10);
+}
+
+// Other programs write to the same disk while a test runs.
+double tolerance(double kiB)
+{
+    return kiB * 0.01 + 64 * 1024;
+}
+
+} // namespace
+
+TEST_F(FolderTest, AppPathIsTheTestProgramsFolder)
+{
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+
+    const wchar_t* path = FilePath::GetAppPath();
+    EXPECT_EQ(fs::path(path).string(), folder);
+    EXPECT_TRUE(fs::exists(fs::path(path) / "test_files"));
+    EXPECT_EQ(FilePath::GetAppPath(), path) << "cached: the same pointer";
+    EXPECT_EQ(getStartPath(), folder);
+}
+
+TEST_F(FolderTest, UserAppDataPathFromXdgDataHome)
+{
+    ASSERT_EQ(setenv("XDG_DATA_HOME", "/srv/data//user\xC3\xA4", 1), 0);
+    const wchar_t* path = FilePath::GetUserAppDataPath();
+    EXPECT_EQ(std::wstring(path), L"/srv/data/user\u00e4/Tarn");
+    ASSERT_EQ(setenv("XDG_DATA_HOME", "/elsewhere", 1), 0);
+    EXPECT_EQ(FilePath::GetUserAppDataPath(), path) << "cached: the same pointer";
+    EXPECT_EQ(std::wstring(path), L"/srv/data/user\u00e4/Tarn");
+    EXPECT_FALSE(fs::exists("/srv/data/user\xC3\xA4")) << "the folder is not created";
+}
+
+TEST_F(FolderTest, UserAppDataPathFromHome)
+{
+    ASSERT_EQ(unsetenv("XDG_DATA_HOME"), 0);
+    ASSERT_EQ(setenv("HOME", "/home/u", 1), 0);
+    EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), L"/home/u/.local/share/Tarn");
+}
+
+TEST_F(FolderTest, UserAppDataPathEmptyAsksAgain)
+{
+    ASSERT_EQ(setenv("XDG_DATA_HOME", "", 1), 0);
+    ASSERT_EQ(unsetenv("HOME"), 0);
+    EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), L"");
+    ASSERT_EQ(setenv("HOME", "/root", 1), 0);
+    EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), L"/root/.local/share/Tarn");
+}
+
+TEST(FileListTest, SortsOnlyWhenAsked)
+{
+    std::vector<std::string> list = {"b", "a", "B", "ab", "a"};
+    EXPECT_EQ(FileList("/no/such/folder", "*.txt", list, true, false), 5);
+    EXPECT_EQ(list, (std::vector<std::string>{"b", "a", "B", "ab", "a"}));
+    EXPECT_EQ(FileList(nullptr, nullptr, list, false, true), 5);
+    EXPECT_EQ(list, (std::vector<std::string>{"B", "a", "a", "ab", "b"}));
+    std::vector<std::string> empty;
+    EXPECT_EQ(FileList(".", "*", empty, true, true), 0);
+}
+
+TEST(CheckFreeSpaceTest, DriveNameAndWidening)
+{
+    const struct {
+        std::wstring path, drive;
+    } cases[] = {
+        {L"C:/data/x", L"C:"},
+        {L"/data/x", L"/data/x"},
+        {L"C:\\data\\x", L"C:\\data\\x"},
+        {L"data", L"data"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FreeSpaceProbe::getDriveName(c.path), c.drive);
+    EXPECT_EQ(FreeSpaceProbe::toWString("a\x80\xFF"), (std::wstring{L'a', wchar_t(0xFF80), wchar_t(0xFFFF)}));
+}
+
+TEST(CheckFreeSpaceTest, RealFolder)
+{
+    TempDir dir;
+    const double expected = availableKiB(dir.str());
+    EXPECT_NEAR(CheckFreeSpace::getFreeSpace(dir.path().wstring()), expected, tolerance(expected));
+    EXPECT_NEAR(CheckFreeSpace::getFreeSpace(dir.str()), expected, tolerance(expected)) << "narrow form";
+    EXPECT_NEAR(CheckFreeSpace::getFreeSpaceMByte(dir.path().wstring()), expected / 1024, tolerance(expected) / 1024);
+
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceKilo(dir.path().wstring(), 1.0f, false));
+    EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceKilo(dir.str(), 1e15f, true));
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceByte(dir.str(), 1024.0f));
+    EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceByte(dir.path().wstring(), 1e18f));
+
+    const fs::space_info space = fs::space(dir.str());
+    int percent = -1, free2048 = -1;
+    ASSERT_TRUE(CheckFreeSpace::checkFreeSpacePercent(dir.str(), percent, &free2048));
+    EXPECT_NEAR(percent, static_cast<double>(space.available) * 100.0 / static_cast<double>(space.capacity), 1.0);
+    const double expected2048 = static_cast<double>(space.available >> 11);
+    EXPECT_NEAR(free2048, std::min(expected2048, double(INT_MAX)), tolerance(expected2048) / 2);
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpacePercent(dir.str(), percent, nullptr));
+}
+
+TEST(CheckFreeSpaceTest, OnlyTheFirstElementOfARelativePathCounts)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const float free = CheckFreeSpace::getFreeSpace(std::wstring(L"sub/missing/file"));
+    fs::current_path(before);
+    const double expected = availableKiB(dir.str());
+    EXPECT_NEAR(free, expected, tolerance(expected));
+}
+
+TEST(CheckFreeSpaceTest, MissingPath)
+{
+    const std::wstring missing = L"/no-such-folder-of-tarntools/x";
+    EXPECT_EQ(CheckFreeSpace::getFreeSpace(missing), -1.0f);
+    EXPECT_EQ(CheckFreeSpace::getFreeSpace(std::string("/no-such-folder-of-tarntools/x")), -1.0f);
+    EXPECT_EQ(CheckFreeSpace::getFreeSpaceMByte(missing), -0.0009765625f);
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceKilo(missing, 1e15f, false)) << "unknown counts as enough";
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceByte(missing, 1e18f));
+
+    int percent = 42, free2048 = 42;
+    EXPECT_FALSE(CheckFreeSpace::checkFreeSpacePercent("/no-such-folder-of-tarntools/x", percent, &free2048));
+    EXPECT_EQ(percent, 42);
+    EXPECT_EQ(free2048, 0);
+}
+
+TEST(CheckFreeSpaceTest, FileSystemWithoutSize)
+{
+    int percent = 42;
+    EXPECT_FALSE(CheckFreeSpace::checkFreeSpacePercent("/proc", percent, nullptr));
+    EXPECT_EQ(percent, 42);
+}
