@@ -26,6 +26,9 @@
 #include <tarntools/ftp/FTPClient.h>
 #include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/TransferNotification.h>
+#include <tarntools/ftp/FTPOneCall.h>
 
 // undo
 
