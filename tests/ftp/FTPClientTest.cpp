@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -454,17 +455,15 @@ TEST(FtpCommands, NumbersOutsideTheTablesAreNotSent)
     s.plainLogon().server.reply("200 ok\r\n");
     s.start();
     ASSERT_TRUE(s.login());
-    // The value classes hold one int; put numbers there that no factory makes.
+    // The value classes hold one int; put there the one number that their
+    // enumerations can hold but no factory makes.
     CStructure structure = CStructure::File();
     CTransferMode mode = CTransferMode::Stream();
-    CType type = CType::ASCII();
-    const int outside = 7;
+    const int outside = 3;
     std::memcpy(static_cast<void*>(&structure), &outside, sizeof outside);
     std::memcpy(static_cast<void*>(&mode), &outside, sizeof outside);
-    std::memcpy(static_cast<void*>(&type), &outside, sizeof outside);
     EXPECT_EQ(s.client->FileStructure(structure), -1);
     EXPECT_EQ(s.client->TransferMode(mode), -1);
-    EXPECT_EQ(s.client->RepresentationType(CRepresentation(type)), -1);
     EXPECT_EQ(s.client->Noop(), 0);
     EXPECT_EQ(s.linesAfterLogon(), Lines{"NOOP"});
 }
@@ -725,4 +724,135 @@ TEST(FtpSafeForms, RepliesOverSixteenMebibytesEndTheRead)
         EXPECT_EQ(s.recorder.errors, Lines{"Reply exceeds 16 MiB; control connection dropped."});
         EXPECT_FALSE(s.client->IsConnected());
     }
+}
+
+// ---------------------------------------------------------------- value classes
+
+TEST(FtpValues, FirewallTypesAndTheirTexts)
+{
+    struct Texts {
+        const char* display;
+        const char* storage;
+    };
+    const Texts expected[] = {
+        {"no firewall", "NO_FIREWALL"},
+        {"SITE hostname", "SITE_HOSTNAME"},
+        {"USER after logon", "USER_AFTER_LOGON"},
+        {"proxy OPEN", "PROXY_OPEN"},
+        {"Transparent", "TRANSPARENT"},
+        {"USER with no logon", "USER_WITH_NO_LOGON"},
+        {"USER fireID@remotehost", "USER_FIREID@REMOTEHOST"},
+        {"USER remoteID@remotehost fireID", "USER_REMOTEID@REMOTEHOST_FIREID"},
+        {"USER remoteID@fireID@remotehost", "USER_REMOTEID@FIREID@REMOTEHOST"},
+    };
+    std::vector<CFirewallType> all;
+    all.push_back(CFirewallType::ProxyOpen());
+    CFirewallType::GetAllTypes(all);
+    ASSERT_EQ(all.size(), 9u);
+    for (int n = 0; n < 9; ++n) {
+        EXPECT_EQ(all[n].AsEnum(), n);
+        EXPECT_EQ(all[n].AsDisplayString(), expected[n].display);
+        EXPECT_EQ(all[n].AsStorageString(), expected[n].storage);
+    }
+    EXPECT_EQ(all[8], CFirewallType::UserRemoteIDatFireIDatRemoteHost());
+    EXPECT_EQ(all[3], CFirewallType::ftProxyOpen);
+    EXPECT_NE(all[3], CFirewallType::None());
+    EXPECT_EQ(CFirewallType(), CFirewallType::None());
+
+    const CFirewallType unknown(static_cast<CFirewallType::T_enFirewallType>(12));
+    EXPECT_EQ(unknown.AsDisplayString(), "");
+    EXPECT_EQ(unknown.AsStorageString(), "");
+
+    // A logon through a firewall type without a sequence fails before connecting.
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    Recorder recorder;
+    client.AttachObserver(&recorder);
+    CLogonInfo info("ftp.example", 21, "alice", "pw", "", "127.0.0.1", "gate", "pw", 1, unknown);
+    EXPECT_FALSE(client.Login(info));
+    EXPECT_EQ(recorder.errors, Lines{"Logon failed."});
+    EXPECT_TRUE(recorder.commands.empty());
+}
+
+TEST(FtpValues, LogonInfoDefaultsAndRepresentations)
+{
+    const CLogonInfo defaults;
+    EXPECT_EQ(defaults.Hostname(), "");
+    EXPECT_EQ(defaults.Hostport(), 21);
+    EXPECT_EQ(defaults.Username(), "anonymous");
+    EXPECT_EQ(defaults.Password(), "");
+    EXPECT_EQ(defaults.FwPort(), 21);
+    EXPECT_EQ(defaults.FwType(), CFirewallType::None());
+
+    CLogonInfo info("h", 2121, "u", "p", "a", "fh", "fu", "fp", 1080, CFirewallType::ProxyOpen());
+    EXPECT_EQ(info.FwHost(), "fh");
+    EXPECT_EQ(info.FwUsername(), "fu");
+    EXPECT_EQ(info.FwPassword(), "fp");
+    EXPECT_EQ(info.FwPort(), 1080);
+    info.DisableFirewall();
+    EXPECT_EQ(info.FwType(), CFirewallType::None());
+    EXPECT_EQ(info.FwHost(), "fh");
+    const CLogonInfo copy = info;
+    EXPECT_EQ(copy.Account(), "a");
+    EXPECT_EQ(copy.Hostport(), 2121);
+
+    const CRepresentation ascii(CType::ASCII());
+    EXPECT_EQ(ascii.Format(), CTypeFormat::NonPrint());
+    EXPECT_EQ(ascii, CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()));
+    EXPECT_NE(ascii, CRepresentation(CType::ASCII(), CTypeFormat::TelnetFormat()));
+    EXPECT_NE(ascii, CRepresentation(CType::Image()));
+    EXPECT_EQ(CType::LocalByte().AsEnum(), 3);
+    EXPECT_EQ(CTypeFormat::CarriageControl().AsEnum(), 2);
+    EXPECT_EQ(CStructure::Page(), CStructure::scPage);
+    EXPECT_EQ(CTransferMode::Compressed().AsEnum(), 2);
+}
+
+TEST(FtpLifecycle, LogoutWithoutAReplyKeepsTheConnectionAndDestructionStillClosesIt)
+{
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    ScriptedServer server;
+    server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n").reply("bye?\r\n").reply("bye?\r\n");
+    server.start();
+    const auto before = openDescriptors();
+    {
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        ASSERT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
+        EXPECT_EQ(client.Logout(), -1);
+        EXPECT_TRUE(client.IsConnected());
+    }
+    // The destructor's own logout got no valid reply either; the socket is
+    // closed all the same (the server's side goes with the server).
+    server.stop();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(server.lines(), (Lines{"USER alice", "CWD /", "QUIT", "QUIT"}));
+}
+
+TEST(FtpLifecycle, ClientOwnsItsSocket)
+{
+    struct CountedSocket : nsSocket::CBlockingSocket {
+        explicit CountedSocket(bool& deleted) : deleted_(deleted) {}
+        ~CountedSocket() override { deleted_ = true; }
+        bool& deleted_;
+    };
+    bool deleted = false;
+    {
+        ScriptedServer server;
+        server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
+        server.start();
+        CFTPClient client(new CountedSocket(deleted), kTimeout);
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_FALSE(client.IsTransferringData());
+        ASSERT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
+        EXPECT_EQ(client.LastLogonInfo().Username(), "alice");
+        EXPECT_FALSE(deleted);
+    }
+    EXPECT_TRUE(deleted);
+
+    // Without a socket of its own the client takes a default one.
+    ScriptedServer server;
+    server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
+    server.start();
+    CFTPClient client(nullptr, kTimeout);
+    EXPECT_TRUE(client.Login(CLogonInfo("127.0.0.1", server.port(), "alice", "", "")));
 }

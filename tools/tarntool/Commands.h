@@ -28,7 +28,7 @@ void addPathCommands(CLI::App& app);     // files
 
 // dxf
 
-// ftp
+void addFtpCommands(CLI::App& app);      // ftp
 
 // undo
 

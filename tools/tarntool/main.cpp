@@ -16,7 +16,7 @@ const AddFamily kFamilies[] = {
 
     // dxf
 
-    // ftp
+    tarntool::addFtpCommands,       // ftp
 
     // undo
 

@@ -1,0 +1,137 @@
+// tarntool ftp probe against the scripted server and a real vsftpd.
+#include "ScriptedServer.h"
+#include "ServerProcess.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using ftptest::ScriptedServer;
+using testsupport::quote;
+
+namespace {
+
+// tarntool with the environment it needs and nothing of the caller's FTP settings.
+testsupport::CommandResult probe(const std::string& environment, const std::string& arguments)
+{
+    return testsupport::run("env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD " + environment + " " +
+                            quote(TARNTOOL_PATH) + " ftp probe " + arguments);
+}
+
+std::string url(const std::string& user, unsigned short port)
+{
+    return "ftp://" + (user.empty() ? std::string() : user + "@") + "127.0.0.1:" + std::to_string(port);
+}
+
+} // namespace
+
+TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
+{
+    testsupport::TempDir home;
+    ScriptedServer server;
+    server.send("220-Welcome\r\n220 ready\r\n")
+        .reply("331 password please\r\n")
+        .reply("230 logged on\r\n")
+        .reply("250 root\r\n")
+        .reply("215 UNIX Type: L8\r\n")
+        .reply("257 \"/\" is current\r\n")
+        .reply("200 NOOP ok\r\n");
+    server.start();
+    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=s3cret", url("alice", server.port()));
+    server.stop();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
+              "> CWD /\n< 250 root\n> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
+              "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
+    EXPECT_EQ(server.lines(),
+              (std::vector<std::string>{"USER alice", "PASS s3cret", "CWD /", "SYST", "PWD", "NOOP", "QUIT"}));
+}
+
+TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
+{
+    testsupport::TempDir home;
+    testsupport::writeFile(home / ".netrc",
+                           "machine other.example login alice password wrong\n"
+                           "machine ftp.example login bob password notmine\n"
+                           "machine ftp.example login alice password fromnetrc\n"
+                           "default login alice password fallback\n");
+    ScriptedServer server;
+    server.send("220 proxy\r\n")
+        .reply("331 fw password\r\n")
+        .reply("230 through\r\n")
+        .reply("331 password\r\n")
+        .reply("230 in\r\n")
+        .reply("250 root\r\n")
+        .reply("215 UNIX\r\n")
+        .reply("257 \"/\"\r\n")
+        .reply("200 ok\r\n");
+    server.start();
+    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_FW_PASSWORD=fwpw",
+                         "ftp://alice@ftp.example --firewall USER_AFTER_LOGON --fw-host 127.0.0.1 --fw-port " +
+                             std::to_string(server.port()) + " --fw-user gate --timeout 2");
+    server.stop();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER gate", "PASS fwpw", "USER alice@ftp.example",
+                                                        "PASS fromnetrc", "CWD /", "SYST", "PWD", "NOOP", "QUIT"}));
+    EXPECT_EQ(r.out.find("fromnetrc"), std::string::npos);
+    EXPECT_EQ(r.out.find("fwpw"), std::string::npos);
+}
+
+TEST(FtpProbe, FailedLogonExitsWithOne)
+{
+    testsupport::TempDir home;
+    ScriptedServer server;
+    server.send("220 ready\r\n").reply("530 Login incorrect.\r\n");
+    server.start();
+    const auto r = probe("HOME=" + quote(home.str()), url("", server.port()) + " --timeout 2");
+    server.stop();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server answered: 530 Login incorrect.\n");
+    // The client's end still says goodbye.
+    EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER anonymous", "QUIT"}));
+
+    const auto refused = probe("HOME=" + quote(home.str()), url("", ftptest::freeLoopbackPort()));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: Connect error 0x0000274d\n");
+}
+
+TEST(FtpProbe, BadUsage)
+{
+    const char* const cases[] = {
+        "ftp://alice:secret@127.0.0.1",
+        "http://127.0.0.1",
+        "ftp://127.0.0.1 --firewall NO_SUCH_TYPE",
+        "ftp://127.0.0.1 --firewall PROXY_OPEN",
+        "ftp://127.0.0.1:99999",
+        "",
+    };
+    for (const char* arguments : cases) {
+        SCOPED_TRACE(arguments);
+        const auto r = probe("", arguments);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarntool: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(FtpProbe, AgainstVsftpd)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    testsupport::TempDir home;
+    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com",
+                         url("", server.port()) + " --timeout 5");
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("> USER anonymous\n< 331 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("> PASS ****\n< 230 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("> SYST\n< 215 UNIX Type: L8\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("> PWD\n< 257 \"/\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("> QUIT\n< 221 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("guest@example.com"), std::string::npos);
+}
