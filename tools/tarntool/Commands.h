@@ -29,6 +29,7 @@ void addPathCommands(CLI::App& app);     // files
 // dxf
 
 void addFtpCommands(CLI::App& app);      // ftp
+void addFtpTransferCommands(CLI::App& app);  // ftp: get, put, ls (after addFtpCommands)
 
 // undo
 

@@ -17,6 +17,7 @@ const AddFamily kFamilies[] = {
     // dxf
 
     tarntool::addFtpCommands,       // ftp
+    tarntool::addFtpTransferCommands,
 
     // undo
 
