@@ -64,6 +64,16 @@ struct SocketGuard {
     }
 };
 
+// The observers of the moment, copied into storage that is reused from chunk to
+// chunk: an observer may detach itself while it is being called.
+template <class Set>
+const std::vector<typename Set::value_type>& snapshot(const Set& observers,
+                                                      std::vector<typename Set::value_type>& storage)
+{
+    storage.assign(observers.begin(), observers.end());
+    return storage;
+}
+
 void closeQuietly(IBlockingSocket& socket)
 {
     try {
@@ -324,10 +334,11 @@ bool CFTPClient::ReceiveData(ITransferNotification* pObserver, IBlockingSocket& 
         for (CNotification* observer : ObserversNow())
             observer->OnDataReceiveBegin();
 
+        std::vector<CNotification*> observers;
         long count = sckDataConnection.Receive(m_vBuffer.data(), chunk, timeout);
         long total = count;
         while (!m_fAbortRequested && count > 0) {
-            for (CNotification* observer : ObserversNow())
+            for (CNotification* observer : snapshot(m_setObservers, observers))
                 observer->OnDataChunkReceived(m_vBuffer, count);
             if (pObserver)
                 pObserver->OnDataReceived(m_vBuffer, count);
@@ -359,6 +370,7 @@ bool CFTPClient::SendData(ITransferNotification* pObserver, IBlockingSocket& sck
     const int timeout = static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX));
     try {
         m_fTransferInProgress = true;
+        std::vector<CNotification*> observers;
         unsigned long long count = 0;
         if (pObserver)
             pObserver->OnDataToSend(m_vBuffer, count);
@@ -366,7 +378,7 @@ bool CFTPClient::SendData(ITransferNotification* pObserver, IBlockingSocket& sck
             const int n = static_cast<int>(std::min<unsigned long long>(
                 std::min<unsigned long long>(count, m_vBuffer.size()), INT_MAX));
             const int written = sckDataConnection.Write(m_vBuffer.data(), n, timeout);
-            for (CNotification* observer : ObserversNow())
+            for (CNotification* observer : snapshot(m_setObservers, observers))
                 observer->OnDataChunkSent(m_vBuffer, written);
             count = 0;
             pObserver->OnDataToSend(m_vBuffer, count);

@@ -365,6 +365,8 @@ void addFtpTransferCommands(CLI::App& app)
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
     put->add_flag("--unique", *unique, "STOU: let the server choose a unique name");
+    put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes")
+        ->check(CLI::Range(2u, 64u << 20));
     put->callback([putOptions, source, unique] { tarntool::put(*putOptions, *source, *unique); });
 
     auto lsOptions = std::make_shared<ConnectionOptions>();
