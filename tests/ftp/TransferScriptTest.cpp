@@ -5,8 +5,10 @@
 #include "DataPeer.h"
 #include "Recorder.h"
 #include "ScriptedServer.h"
+#include "ServerProcess.h"
 
 #include <tarntools/ftp/FTPClient.h>
+#include <tarntools/ftp/FTPOneCall.h>
 
 #include "support/TestSupport.h"
 
@@ -348,4 +350,46 @@ TEST(FtpTransfer, WithoutConnectionNothingHappens)
     CReply reply;
     EXPECT_FALSE(client.DownloadFile("f", wide(dir / "f"), reply, false));
     EXPECT_FALSE(client.UploadFile(wide(dir / "missing"), "f", reply));
+}
+
+TEST(FtpOneCall, FailedLogonsAreReportedAsNotDone)
+{
+    // Nothing listens on the port.
+    const unsigned short port = ftptest::freeLoopbackPort();
+    SetOneCallPort(port);
+    TempDir dir;
+    writeFile(dir / "f", "x");
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpPut("127.0.0.1", wide(dir / "f").c_str(), "/f", message, error, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not open IP 127.0.0.1\n");
+    client.FtpGet("127.0.0.1", L"/f", dir.str().c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Login failed\n");
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "u", "p", "/f", wide(dir / "g").c_str()), -1);
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", "u", "p", wide(dir / "f").c_str(), "f", nullptr), -1);
+    SetOneCallPort(21);
+    EXPECT_EQ(OneCallPort(), 21);
+}
+
+TEST(FtpOneCall, AnonymousPasswordIsASetting)
+{
+    EXPECT_EQ(AnonymousPassword(), "tarntools@localhost");
+    ScriptedServer server;
+    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n")
+        .reply("200 type\r\n").reply("213 0\r\n").reply("200 type\r\n").reply("550 no port\r\n");
+    server.start();
+    SetAnonymousPassword("survey@example.com");
+    SetOneCallPort(server.port());
+    TempDir dir;
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "", "given but unused", "/f", wide(dir / "f").c_str()), -1);
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "USER anonymous");
+    EXPECT_EQ(lines[1], "PASS survey@example.com");
+    SetAnonymousPassword("tarntools@localhost");
+    SetOneCallPort(21);
 }

@@ -265,6 +265,12 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     EXPECT_EQ(std::filesystem::current_path().string(), folder);
     EXPECT_TRUE(hasCommand(observer, "RETR /pub/data.bin"));
 
+    // Sizes are reported in whole kilobytes, truncated.
+    writeFile(root("pub/k.bin"), std::string(2047, 'k'));
+    client.FtpGet("127.0.0.1", L"/pub/k.bin", folder.c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + folder + "/k.bin' 1kbytes\n");
+
     client.FtpGet("127.0.0.1", L"/pub/none.bin", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "Could not found file for download\n");
