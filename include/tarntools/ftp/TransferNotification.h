@@ -63,7 +63,6 @@ public:
     // The next line without its end-of-line sequence; false when no complete
     // line is left.
     bool GetNextLine(std::string& strLine);
-    const std::string& GetBuffer() const { return m_strBuffer; }
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override;
     // A sink only: leaves the count as it is.
