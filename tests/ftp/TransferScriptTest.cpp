@@ -393,3 +393,30 @@ TEST(FtpOneCall, AnonymousPasswordIsASetting)
     SetAnonymousPassword("tarntools@localhost");
     SetOneCallPort(21);
 }
+
+TEST(FtpOneCall, FtpGetReportsAFailedDownload)
+{
+    ScriptedServer server;
+    DataPeer listing;
+    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
+    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n").reply("250 pub\r\n")
+        .reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n")
+        .reply("200 type\r\n").reply("213 5000\r\n").reply("200 type\r\n").reply("200 port\r\n")
+        .reply("550 Permission denied.\r\n");
+    server.start();
+    SetOneCallPort(server.port());
+    TempDir dir;
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
+    SetOneCallPort(21);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not download '/pub/f.bin' to '" + (dir / "f.bin") + "'\n550 Permission denied.");
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[3], "CWD /pub");
+    EXPECT_EQ(lines[5], "LIST");
+    EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+}
