@@ -28,6 +28,8 @@ const char* const kFileSizeMismatch = "file size missmatch";
 const char* const kAcceptTimeout = "Accept timeout";
 const char* const kForeignDataConnection = "Data connection refused: it does not come from the server's address ";
 
+constexpr std::size_t kReadAheadBytes = 256u << 10;
+
 const char* const kModeAppend = "ab";
 const char* const kModeWrite = "wb";
 const char* const kModeRead = "rb";
@@ -98,6 +100,10 @@ bool CFile::Open(const std::wstring& strFileName, const std::string& strMode)
 {
     Close();
     m_pFile = tarntools::platform::openFile(strFileName, strMode.c_str());
+    // A file that is read is read ahead in large blocks, so that small transfer
+    // chunks do not cost a system call each.
+    if (m_pFile != nullptr && !strMode.empty() && strMode[0] == 'r')
+        std::setvbuf(m_pFile, nullptr, _IOFBF, kReadAheadBytes);
     return m_pFile != nullptr;
 }
 
