@@ -44,6 +44,7 @@ bench: deps
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do "$$b" || exit 1; done
+	for s in bench/*.sh; do bash "$$s" build-bench/tarntool || exit 1; done
 
 package: build
 	$(CMAKE) --build build --target package

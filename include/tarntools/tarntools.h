@@ -30,6 +30,11 @@
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
 #include <tarntools/ftp/FTPClient.h>
+#include <tarntools/ftp/RCIPtr.h>
+#include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/TransferNotification.h>
+#include <tarntools/ftp/FTPOneCall.h>
 
 // undo
 #include <tarntools/undo/QuickXML.h>

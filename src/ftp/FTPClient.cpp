@@ -298,6 +298,7 @@ bool CFTPClient::OpenControlChannel(const std::string& strServerHost, unsigned s
         const nsSocket::CSockAddr address =
             m_apSckControlConnection->GetHostByName(strServerHost.c_str(), ushServerPort);
         m_apSckControlConnection->Connect(address);
+        m_ControlPeerAddress = address;
     } catch (CBlockingSocketException& e) {
         ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
         m_apSckControlConnection->Cleanup();

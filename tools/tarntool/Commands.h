@@ -30,6 +30,7 @@ void addUnitsCommands(CLI::App& app);    // units
 void addDxfCommands(CLI::App& app);
 
 void addFtpCommands(CLI::App& app);      // ftp
+void addFtpTransferCommands(CLI::App& app);  // ftp: get, put, ls (after addFtpCommands)
 
 void addUndoCommands(CLI::App& app);     // undo
 void demoUndo();                         // undo: the demo step

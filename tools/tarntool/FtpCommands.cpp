@@ -1,5 +1,6 @@
 // tarntool ftp: a look at an FTP server through the library's client.
 #include "Commands.h"
+#include "FtpLogon.h"
 
 #include <tarntools/ftp/FTPClient.h>
 
@@ -49,12 +50,6 @@ public:
     std::string lastError;
 };
 
-struct FtpUrl {
-    std::string user;
-    std::string host;
-    unsigned short port = 0;   // 0: none given
-};
-
 unsigned short portNumber(const std::string& text)
 {
     char* end = nullptr;
@@ -63,6 +58,8 @@ unsigned short portNumber(const std::string& text)
         throw UsageError("not a port number: " + text);
     return static_cast<unsigned short>(n);
 }
+
+} // namespace
 
 // ftp://[user@]host[:port][/path]; the scheme may be left out.
 FtpUrl parseUrl(std::string text)
@@ -73,6 +70,7 @@ FtpUrl parseUrl(std::string text)
         throw UsageError("only ftp:// addresses are probed: " + text);
     FtpUrl url;
     const std::string authority = text.substr(0, text.find('/'));
+    url.path = text.substr(authority.size());
     std::string hostPort = authority;
     const std::size_t at = authority.rfind('@');
     if (at != std::string::npos) {
@@ -135,6 +133,8 @@ std::string netrcPassword(const std::string& host, const std::string& user)
     }
     return haveFound ? found : fallback;
 }
+
+namespace {
 
 CFirewallType firewallNamed(const std::string& name)
 {

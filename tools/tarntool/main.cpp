@@ -18,6 +18,7 @@ const AddFamily kFamilies[] = {
     tarntool::addDxfCommands,
 
     tarntool::addFtpCommands,       // ftp
+    tarntool::addFtpTransferCommands,
 
     tarntool::addUndoCommands,      // undo
 

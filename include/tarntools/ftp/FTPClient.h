@@ -15,6 +15,9 @@
 
 #include <tarntools/Export.h>
 #include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/TransferNotification.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
@@ -123,8 +126,57 @@ public:
     // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
     int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
 
+    // ---- data transfers, listings and one-call transfers
+    //
+    // Transfers run over an active data connection (the client listens, sends
+    // PORT with the control connection's local address, and accepts within the
+    // time-out only a connection from the control connection's peer) or a
+    // passive one (PASV; the client connects to the control connection's peer
+    // at the port of the 227 reply, whatever address the reply names). TYPE is
+    // sent only when the representation differs from the one last set. After a
+    // failed or aborted transfer whose data command was accepted, the replies
+    // that belong to it are read and dropped (each wait bounded by the
+    // time-out), so that the next command gets its own reply.
+
+    // RETR into the local file (appended to with resume mode on, from its
+    // length by REST; else truncated). "download not complete" or "file size
+    // missmatch" reach OnError when the local length differs from SIZE; in the
+    // Image representation a shorter local file also makes the result false.
+    bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
+                      bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
+                      bool fPasv = false) const;
+    // STOR (STOU when fStoreUnique); with resume mode on and a remote file of
+    // size n > 0, APPE of the local file from byte n on.
+    bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
+                    bool fStoreUnique = false, const CRepresentation& repType = CRepresentation(CType::Image()),
+                    bool fPasv = false) const;
+
+    // LIST or NLST; true on success. Each element is strPath directly followed
+    // by one line of the listing; a last line without CR LF is dropped. On
+    // failure the vector is left untouched.
+    bool List(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
+    bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
+    // The same as records: List keeps the lines the parser accepts; NameList
+    // makes one record per line (name = the line, path = strPath).
+    bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+
+    // One-call transfers with an anonymous logon (see FTPOneCall.h for the
+    // password and port settings), TYPE I, active mode. error: 0 done, 1 not
+    // done, 2 local folder not made (FtpGet); the message says what happened.
+    void FtpPut(const char* host, const wchar_t* localFile, const char* remoteFile, std::string& message,
+                int& error, CNotification* pObserver);
+    // Downloads into localFolder (made current, created when missing; the
+    // process's current directory stays there).
+    void FtpGet(const char* host, const wchar_t* remoteFile, const char* localFolder, std::string& message,
+                int& error, CNotification* pObserver, bool fCallerFlag);
+
 protected:
     TObserverSet& GetObservers() { return m_setObservers; }
+
+    bool ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                   const CRepresentation& representation, bool fPasv, unsigned long dwByteOffset,
+                                   ITransferNotification* pObserver, CReply& Reply) const;
 
 private:
     bool OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort);
@@ -157,6 +209,34 @@ private:
     bool m_fResumeIfPossible = true;
     TObserverSet m_setObservers;
     CLogonInfo m_LastLogonInfo;
+
+    // ---- data transfers (FTPDataTransfer.cpp)
+    // fCommandAccepted tells whether the data command got its 1xx reply, so
+    // that the server owes the transfer's final reply.
+    bool OpenActiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
+                                  const std::string& strPath, unsigned long dwByteOffset, CReply& Reply,
+                                  bool& fCommandAccepted) const;
+    bool OpenPassiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
+                                   const std::string& strPath, unsigned long dwByteOffset, bool& fCommandAccepted) const;
+    bool TransferData(const CDatachannelCmd& crDatachannelCmd, ITransferNotification* pObserver,
+                      nsSocket::IBlockingSocket& sckDataConnection) const;
+    bool SendData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
+    bool ReceiveData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
+    std::string GetCmdString(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath) const;
+    bool RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long dwByteOffset) const;
+    // Accepts the server's connection on the listening socket within the time-out.
+    bool AcceptFromServer(nsSocket::IBlockingSocket& sckListen, nsSocket::IBlockingSocket& sckDataConnection) const;
+    // Waits at most the time-out for a reply to arrive, without dropping the
+    // connection when none does.
+    bool WaitForReply() const;
+    // Reads and drops up to nReplies replies that belong to an ended transfer.
+    void DropTransferReplies(int nReplies) const;
+    bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                   std::vector<std::string>& vstrLines, bool fPasv) const;
+
+    // The address the control connection was made to: the only one data
+    // connections go to or are accepted from.
+    nsSocket::CSockAddr m_ControlPeerAddress;
 };
 
 } // namespace nsFTP

@@ -1,0 +1,77 @@
+// Where the bytes of an FTP data transfer go to or come from: the interface,
+// a stdio file, and an in-memory text sink for listings.
+#pragma once
+
+#include <tarntools/Export.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nsFTP {
+
+class TARNTOOLS_API ITransferNotification
+{
+public:
+    // Consume the first lReceivedBytes bytes of the buffer.
+    virtual void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) = 0;
+    // Fill the buffer from its start with the next bytes to send, at most its
+    // size, and set the count; 0 ends the data.
+    virtual void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullBytesToSend) = 0;
+    virtual ~ITransferNotification();
+};
+
+// A C stdio file that owns its FILE*; the destructor closes it. Positions and
+// lengths are 64-bit (long), so files beyond 4 GiB work.
+class TARNTOOLS_API CFile : public ITransferNotification
+{
+public:
+    CFile() = default;
+    ~CFile() override;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens the named file in an fopen mode ("rb", "wb", "ab"); an open file is
+    // closed first. False when it cannot be opened (errno tells why).
+    bool Open(const std::wstring& strFileName, const std::string& strMode);
+    bool Close();
+    bool IsOpen() const { return m_pFile != nullptr; }
+    // fseek with SEEK_SET, SEEK_CUR or SEEK_END.
+    bool Seek(long lOffset, int iOrigin);
+    // The current position; -1 without an open file.
+    long Tell();
+    // The file's length, written bytes included; -1 without an open file. The
+    // position is kept.
+    long Length();
+
+    // fwrite of the bytes.
+    void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override;
+    // fread of up to the buffer's size; 0 when no file is open or at its end.
+    void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullBytesToSend) override;
+
+private:
+    std::FILE* m_pFile = nullptr;
+};
+
+// Collects received text in memory and hands it out line by line. A last line
+// without the end-of-line sequence is never handed out.
+class TARNTOOLS_API COutputStream : public ITransferNotification
+{
+public:
+    explicit COutputStream(const std::string& strEolCharacterSequence = "\r\n");
+
+    // The next line without its end-of-line sequence; false when no complete
+    // line is left.
+    bool GetNextLine(std::string& strLine);
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override;
+    // A sink only: leaves the count as it is.
+    void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullBytesToSend) override;
+
+private:
+    const std::string m_strEolCharacterSequence;
+    std::string m_strBuffer;
+    std::size_t m_nCurrentPosition = 0;
+};
+
+} // namespace nsFTP

@@ -1,0 +1,504 @@
+// FTP data transfers: the data connection in active and passive mode,
+// restart, the chunk pump with its observer calls and abort request, and the
+// file-level download and upload.
+#include <tarntools/ftp/FTPClient.h>
+
+#include "platform/Files.h"
+#include "platform/LocalFiles.h"
+#include "platform/Time.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+namespace nsFTP {
+namespace {
+
+using nsSocket::CBlockingSocketException;
+using nsSocket::CSockAddr;
+using nsSocket::IBlockingSocket;
+
+constexpr int kStreamSocket = 1;
+// Polling step while waiting for the server's data connection or a late reply.
+constexpr unsigned kPollMilliseconds = 1;
+
+const char* const kDownloadNotComplete = "download not complete";
+const char* const kFileSizeMismatch = "file size missmatch";
+const char* const kAcceptTimeout = "Accept timeout";
+const char* const kForeignDataConnection = "Data connection refused: it does not come from the server's address ";
+
+constexpr std::size_t kReadAheadBytes = 256u << 10;
+
+const char* const kModeAppend = "ab";
+const char* const kModeWrite = "wb";
+const char* const kModeRead = "rb";
+
+// Command lines of the data commands, by CDatachannelCmd value: alone, and the
+// word to put in front of a path.
+struct DataCommandWords {
+    const char* alone;
+    const char* withPath;
+};
+const DataCommandWords kDataCommands[] = {
+    {"LIST", "LIST "}, {"NLST", "NLST "}, {"RETR ", "RETR "},
+    {"STOR ", "STOR "}, {"STOU ", "STOU "}, {"APPE ", "APPE "},
+};
+
+bool receives(const CDatachannelCmd& cmd)
+{
+    return cmd == CDatachannelCmd::cmdLIST || cmd == CDatachannelCmd::cmdNLST || cmd == CDatachannelCmd::cmdRETR;
+}
+
+bool sends(const CDatachannelCmd& cmd)
+{
+    return cmd == CDatachannelCmd::cmdSTOR || cmd == CDatachannelCmd::cmdSTOU || cmd == CDatachannelCmd::cmdAPPE;
+}
+
+// A socket of the client's that must never reach its destructor open.
+struct SocketGuard {
+    std::unique_ptr<IBlockingSocket> socket;
+    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
+    ~SocketGuard()
+    {
+        if (socket)
+            socket->Cleanup();
+    }
+};
+
+// The observers of the moment, copied into storage that is reused from chunk to
+// chunk: an observer may detach itself while it is being called.
+template <class Set>
+const std::vector<typename Set::value_type>& snapshot(const Set& observers,
+                                                      std::vector<typename Set::value_type>& storage)
+{
+    storage.assign(observers.begin(), observers.end());
+    return storage;
+}
+
+void closeQuietly(IBlockingSocket& socket)
+{
+    try {
+        socket.Close();
+    } catch (CBlockingSocketException&) {
+        socket.Cleanup();
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ sinks, sources
+
+ITransferNotification::~ITransferNotification() = default;
+
+CFile::~CFile()
+{
+    Close();
+}
+
+bool CFile::Open(const std::wstring& strFileName, const std::string& strMode)
+{
+    Close();
+    m_pFile = tarntools::platform::openFile(strFileName, strMode.c_str());
+    // A file that is read is read ahead in large blocks, so that small transfer
+    // chunks do not cost a system call each.
+    if (m_pFile != nullptr && !strMode.empty() && strMode[0] == 'r')
+        std::setvbuf(m_pFile, nullptr, _IOFBF, kReadAheadBytes);
+    return m_pFile != nullptr;
+}
+
+bool CFile::Close()
+{
+    if (m_pFile == nullptr)
+        return true;
+    const bool ok = std::fclose(m_pFile) == 0;
+    m_pFile = nullptr;
+    return ok;
+}
+
+bool CFile::Seek(long lOffset, int iOrigin)
+{
+    return m_pFile != nullptr && std::fseek(m_pFile, lOffset, iOrigin) == 0;
+}
+
+long CFile::Tell()
+{
+    return m_pFile != nullptr ? std::ftell(m_pFile) : -1;
+}
+
+long CFile::Length()
+{
+    if (m_pFile == nullptr)
+        return -1;
+    const long position = std::ftell(m_pFile);
+    if (std::fseek(m_pFile, 0, SEEK_END) != 0)
+        return -1;
+    const long length = std::ftell(m_pFile);
+    std::fseek(m_pFile, position, SEEK_SET);
+    return length;
+}
+
+void CFile::OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes)
+{
+    if (m_pFile != nullptr && lReceivedBytes > 0)
+        std::fwrite(vBuffer.data(), 1, static_cast<std::size_t>(lReceivedBytes), m_pFile);
+}
+
+void CFile::OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullBytesToSend)
+{
+    ullBytesToSend = m_pFile != nullptr ? std::fread(vBuffer.data(), 1, vBuffer.size(), m_pFile) : 0;
+}
+
+COutputStream::COutputStream(const std::string& strEolCharacterSequence)
+    : m_strEolCharacterSequence(strEolCharacterSequence)
+{
+}
+
+bool COutputStream::GetNextLine(std::string& strLine)
+{
+    if (m_strEolCharacterSequence.empty())
+        return false;
+    const std::size_t end = m_strBuffer.find(m_strEolCharacterSequence, m_nCurrentPosition);
+    if (end == std::string::npos)
+        return false;
+    strLine.assign(m_strBuffer, m_nCurrentPosition, end - m_nCurrentPosition);
+    m_nCurrentPosition = end + m_strEolCharacterSequence.size();
+    return true;
+}
+
+void COutputStream::OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes)
+{
+    if (lReceivedBytes > 0)
+        m_strBuffer.append(vBuffer.data(), static_cast<std::size_t>(lReceivedBytes));
+}
+
+void COutputStream::OnDataToSend(std::vector<char>&, unsigned long long&)
+{
+}
+
+// ------------------------------------------------------------ the transfer
+
+std::string CFTPClient::GetCmdString(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath) const
+{
+    const int value = static_cast<int>(crDatachannelCmd.AsEnum());
+    if (value < 0 || value >= static_cast<int>(sizeof kDataCommands / sizeof kDataCommands[0]))
+        return std::string();
+    const DataCommandWords& words = kDataCommands[value];
+    return strPath.empty() ? std::string(words.alone) : words.withPath + strPath;
+}
+
+bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                           const CRepresentation& representation, bool fPasv,
+                                           unsigned long dwByteOffset, ITransferNotification* pObserver,
+                                           CReply& Reply) const
+{
+    if (m_fTransferInProgress || !IsConnected())
+        return false;
+    if (!m_apCurrentRepresentation)
+        m_apCurrentRepresentation.reset(new CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()));
+    if (representation != *m_apCurrentRepresentation) {
+        if (RepresentationType(representation, 0) != 0)
+            return false;
+        // The command may have dropped the connection after all.
+        if (!m_apCurrentRepresentation)
+            return false;
+        *m_apCurrentRepresentation = representation;
+    }
+
+    SocketGuard data(m_apSckControlConnection->CreateInstance());
+    bool accepted = false;
+    const bool open = fPasv ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, accepted)
+                            : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, Reply,
+                                                       accepted);
+    if (!open) {
+        data.socket->Cleanup();
+        if (accepted)
+            DropTransferReplies(1);
+        return false;
+    }
+
+    const bool transferred = TransferData(crDatachannelCmd, pObserver, *data.socket);
+    closeQuietly(*data.socket);
+    if (!transferred) {
+        // The transfer's final reply is owed, and after an abort also the
+        // second of ABOR's two replies (Abort has read the first).
+        DropTransferReplies(1);
+        return false;
+    }
+    return GetResponse(Reply) && Reply.Code()[0] == '2';
+}
+
+bool CFTPClient::RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long dwByteOffset) const
+{
+    const bool restartable = crDatachannelCmd == CDatachannelCmd::cmdRETR ||
+                             crDatachannelCmd == CDatachannelCmd::cmdSTOR ||
+                             crDatachannelCmd == CDatachannelCmd::cmdAPPE;
+    if (m_fResumeIfPossible && restartable && dwByteOffset != 0)
+        return Restart(dwByteOffset) == 0;
+    return true;
+}
+
+bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
+                                          const std::string& strPath, unsigned long dwByteOffset, CReply& Reply,
+                                          bool& fCommandAccepted) const
+{
+    SocketGuard listener(m_apSckControlConnection->CreateInstance());
+    try {
+        listener.socket->Create(kStreamSocket);
+        const CSockAddr any(0ul, 0);
+        listener.socket->Bind(any);
+        CSockAddr listening;
+        listener.socket->GetSockAddr(listening);
+        listener.socket->Listen();
+
+        CSockAddr local;
+        m_apSckControlConnection->GetSockAddr(local);
+        if (DataPort(local.DottedDecimal(), listening.Port()) != 0)
+            return false;
+        if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
+            return false;
+        if (!SendCommand(GetCmdString(crDatachannelCmd, strPath), Reply) || Reply.Code()[0] != '1')
+            return false;
+        fCommandAccepted = true;
+        if (!AcceptFromServer(*listener.socket, sckDataConnection))
+            return false;
+    } catch (CBlockingSocketException& e) {
+        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+        return false;
+    }
+    closeQuietly(*listener.socket);
+    return true;
+}
+
+bool CFTPClient::AcceptFromServer(IBlockingSocket& sckListen, IBlockingSocket& sckDataConnection) const
+{
+    const std::uint64_t budget = static_cast<std::uint64_t>(m_uiTimeout) * 1000u;
+    const std::uint32_t start = tarntools::platform::tickCount();
+    for (;;) {
+        const bool pending = sckListen.CheckReadability();
+        if (pending) {
+            CSockAddr peer;
+            if (!sckListen.Accept(sckDataConnection, peer))
+                return false;
+            if (peer.IPAddr() == m_ControlPeerAddress.IPAddr())
+                return true;
+            sckDataConnection.Cleanup();
+            ReportError(kForeignDataConnection + peer.DottedDecimal(), __FILE__, __LINE__);
+        }
+        if (static_cast<std::uint32_t>(tarntools::platform::tickCount() - start) >= budget) {
+            ReportError(kAcceptTimeout, __FILE__, __LINE__);
+            return false;
+        }
+        if (!pending)
+            tarntools::platform::sleepMilliseconds(kPollMilliseconds);
+    }
+}
+
+bool CFTPClient::OpenPassiveDataConnection(IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
+                                           const std::string& strPath, unsigned long dwByteOffset,
+                                           bool& fCommandAccepted) const
+{
+    unsigned long statedAddress = 0;
+    unsigned short port = 0;
+    if (Passive(statedAddress, port) != 0)
+        return false;
+    try {
+        sckDataConnection.Create(kStreamSocket);
+        // The stated address is not trusted: the data go only to the server.
+        const CSockAddr target(m_ControlPeerAddress.IPAddr(), port);
+        sckDataConnection.Connect(target);
+    } catch (CBlockingSocketException& e) {
+        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+        sckDataConnection.Cleanup();
+        return false;
+    }
+    if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
+        return false;
+    CReply reply;
+    if (!SendCommand(GetCmdString(crDatachannelCmd, strPath), reply) || reply.Code()[0] != '1')
+        return false;
+    fCommandAccepted = true;
+    return true;
+}
+
+bool CFTPClient::TransferData(const CDatachannelCmd& crDatachannelCmd, ITransferNotification* pObserver,
+                              IBlockingSocket& sckDataConnection) const
+{
+    if (receives(crDatachannelCmd))
+        return ReceiveData(pObserver, sckDataConnection);
+    if (sends(crDatachannelCmd))
+        return SendData(pObserver, sckDataConnection);
+    return false;
+}
+
+bool CFTPClient::ReceiveData(ITransferNotification* pObserver, IBlockingSocket& sckDataConnection) const
+{
+    const int timeout = static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX));
+    const int chunk = static_cast<int>(std::min<std::size_t>(m_vBuffer.size(), INT_MAX));
+    try {
+        m_fTransferInProgress = true;
+        for (CNotification* observer : ObserversNow())
+            observer->OnDataReceiveBegin();
+
+        std::vector<CNotification*> observers;
+        long count = sckDataConnection.Receive(m_vBuffer.data(), chunk, timeout);
+        long total = count;
+        while (!m_fAbortRequested && count > 0) {
+            for (CNotification* observer : snapshot(m_setObservers, observers))
+                observer->OnDataChunkReceived(m_vBuffer, count);
+            if (pObserver)
+                pObserver->OnDataReceived(m_vBuffer, count);
+            count = sckDataConnection.Receive(m_vBuffer.data(), chunk, timeout);
+            total += count;
+        }
+
+        for (CNotification* observer : ObserversNow())
+            observer->OnDataReceiveEnd(total);
+        m_fTransferInProgress = false;
+    } catch (CBlockingSocketException& e) {
+        m_fTransferInProgress = false;
+        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+        sckDataConnection.Cleanup();
+        return false;
+    }
+    if (m_fAbortRequested) {
+        // Closed first, so that a server blocked on a full data connection
+        // notices the end and reads the ABOR.
+        closeQuietly(sckDataConnection);
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool CFTPClient::SendData(ITransferNotification* pObserver, IBlockingSocket& sckDataConnection) const
+{
+    const int timeout = static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX));
+    try {
+        m_fTransferInProgress = true;
+        std::vector<CNotification*> observers;
+        unsigned long long count = 0;
+        if (pObserver)
+            pObserver->OnDataToSend(m_vBuffer, count);
+        while (!m_fAbortRequested && count != 0) {
+            const int n = static_cast<int>(std::min<unsigned long long>(
+                std::min<unsigned long long>(count, m_vBuffer.size()), INT_MAX));
+            const int written = sckDataConnection.Write(m_vBuffer.data(), n, timeout);
+            for (CNotification* observer : snapshot(m_setObservers, observers))
+                observer->OnDataChunkSent(m_vBuffer, written);
+            count = 0;
+            pObserver->OnDataToSend(m_vBuffer, count);
+        }
+        m_fTransferInProgress = false;
+    } catch (CBlockingSocketException& e) {
+        m_fTransferInProgress = false;
+        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+        sckDataConnection.Cleanup();
+        return false;
+    }
+    if (m_fAbortRequested) {
+        closeQuietly(sckDataConnection);
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool CFTPClient::WaitForReply() const
+{
+    const std::uint64_t budget = static_cast<std::uint64_t>(m_uiTimeout) * 1000u;
+    const std::uint32_t start = tarntools::platform::tickCount();
+    for (;;) {
+        if (!m_qResponseBuffer.empty())
+            return true;
+        if (!IsConnected())
+            return false;
+        try {
+            if (m_apSckControlConnection->CheckReadability())
+                return true;
+        } catch (CBlockingSocketException& e) {
+            DropControlSocket(e.GetErrorMessage(), __LINE__);
+            return false;
+        }
+        if (static_cast<std::uint32_t>(tarntools::platform::tickCount() - start) >= budget)
+            return false;
+        tarntools::platform::sleepMilliseconds(kPollMilliseconds);
+    }
+}
+
+void CFTPClient::DropTransferReplies(int nReplies) const
+{
+    for (int i = 0; i < nReplies; ++i) {
+        CReply stale;
+        if (!WaitForReply() || !GetResponse(stale))
+            return;
+    }
+}
+
+// ------------------------------------------------------------ files
+
+bool CFTPClient::DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
+                              bool fCallerFlag, const CRepresentation& repType, bool fPasv) const
+{
+    CFile file;
+    if (!file.Open(strLocalFile, m_fResumeIfPossible ? kModeAppend : kModeWrite)) {
+        ReportError(tarntools::platform::lastErrorMessage(), __FILE__, __LINE__);
+        return false;
+    }
+    file.Seek(0, SEEK_END);
+    long lRemoteFileSize = 0;
+    FileSize(strRemoteFile, lRemoteFileSize);
+
+    for (CNotification* observer : ObserversNow())
+        observer->OnDownloadStart(strRemoteFile, strLocalFile, lRemoteFileSize);
+
+    const long lStartPosition = file.Tell();
+    bool result = ExecuteDatachannelCommand(CDatachannelCmd::RETR(), strRemoteFile, repType, fPasv,
+                                            static_cast<unsigned long>(std::max(lStartPosition, 0L)), &file, Reply);
+    const long lLocalFileSize = file.Length();
+    file.Close();
+
+    for (CNotification* observer : ObserversNow())
+        observer->OnDownloadEnd(strRemoteFile, strLocalFile, lRemoteFileSize, fCallerFlag);
+
+    if (lLocalFileSize < lRemoteFileSize) {
+        ReportError(kDownloadNotComplete, __FILE__, __LINE__);
+        // In Image the sizes must agree: a short file is no download.
+        if (repType.Type() == CType::tyImage)
+            result = false;
+    } else if (lLocalFileSize > lRemoteFileSize) {
+        ReportError(kFileSizeMismatch, __FILE__, __LINE__);
+    }
+    return result;
+}
+
+bool CFTPClient::UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
+                            bool fStoreUnique, const CRepresentation& repType, bool fPasv) const
+{
+    CFile file;
+    if (!file.Open(strLocalFile, kModeRead)) {
+        ReportError(tarntools::platform::lastErrorMessage(), __FILE__, __LINE__);
+        return false;
+    }
+    long lRemoteFileSize = 0;
+    if (m_fResumeIfPossible)
+        FileSize(strRemoteFile, lRemoteFileSize);
+
+    const CDatachannelCmd command = lRemoteFileSize > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique      ? CDatachannelCmd::STOU()
+                                                        : CDatachannelCmd::STOR();
+    const long lLocalFileSize = file.Length();
+    file.Seek(std::max(lRemoteFileSize, 0L), SEEK_SET);
+
+    for (CNotification* observer : ObserversNow())
+        observer->OnUploadStart(strLocalFile, strRemoteFile, lLocalFileSize);
+
+    const bool result = ExecuteDatachannelCommand(command, strRemoteFile, repType, fPasv, 0, &file, Reply);
+
+    for (CNotification* observer : ObserversNow())
+        observer->OnUploadEnd(strLocalFile, strRemoteFile, lLocalFileSize);
+    file.Close();
+    return result;
+}
+
+} // namespace nsFTP

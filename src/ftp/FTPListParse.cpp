@@ -1,0 +1,450 @@
+// Directory-listing lines of four formats into records. Every scan is bounded
+// by the line's end; numbers saturate rather than overflow, so a hostile
+// listing yields a rejected line or an odd record, never undefined behaviour.
+#include "ftp/FTPListParse.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+namespace nsFTP {
+namespace {
+
+constexpr char kMonthNames[12][4] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr char kUnixTypes[] = "-bcdlps";
+constexpr char kVmsFolderSuffix[] = ".DIR";
+constexpr char kLinkArrow[] = " -> ";
+constexpr char kNetWareIndent[] = "   ";
+
+// A date without a year lies in the first year (from the previous one on) in
+// which it is less than 350 days before now.
+constexpr std::int64_t kYearGuessWindow = 350 * 86400;
+constexpr int kYearGuessTries = 100;
+
+// Date and clock numbers are cut to this size, so that every sum of seconds
+// computed from them stays far inside 64 bits.
+constexpr std::uint64_t kDateNumberCap = 0xFFFFFFFFu;
+
+struct Number {
+    std::uint64_t value = 0;   // as strtoul gives it: saturated on overflow
+    bool exact = false;        // the whole text is a non-negative number that fits a long
+};
+
+// Reads [b, e) as strtoul with base 10 would read it (a sign, then digits).
+// Exact only for a field of digits (an optional "+") whose value fits a long:
+// a negative or oversized count is no size.
+Number readNumber(const char* b, const char* e)
+{
+    Number n;
+    const char* p = b;
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* digits = p;
+    bool overflow = false;
+    for (; p < e && *p >= '0' && *p <= '9'; ++p) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        if (n.value > (UINT64_MAX - digit) / 10)
+            overflow = true;
+        else
+            n.value = n.value * 10 + digit;
+    }
+    if (overflow)
+        n.value = UINT64_MAX;
+    else if (negative)
+        n.value = 0 - n.value;
+    n.exact = p == e && p != digits && !negative && !overflow &&
+              n.value <= static_cast<std::uint64_t>(LONG_MAX);
+    return n;
+}
+
+std::int64_t dateNumber(const char* b, const char* e)
+{
+    return static_cast<std::int64_t>(std::min(readNumber(b, e).value, kDateNumberCap));
+}
+
+long sizeOf(const char* b, const char* e)
+{
+    const Number n = readNumber(b, e);
+    return n.exact ? static_cast<long>(n.value) : -1;
+}
+
+// 0 to 11 for a three-letter month name in any case, else -1.
+int monthIndex(const char* b, const char* e)
+{
+    if (e - b != 3)
+        return -1;
+    const char lower[3] = {static_cast<char>(b[0] | 0x20), static_cast<char>(b[1] | 0x20),
+                           static_cast<char>(b[2] | 0x20)};
+    for (int m = 0; m < 12; ++m)
+        if (std::memcmp(lower, kMonthNames[m], 3) == 0)
+            return m;
+    return -1;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days since 1970-01-01 of the first day of a month (proleptic Gregorian).
+std::int64_t daysToMonth(std::int64_t year, std::int64_t month)
+{
+    year += floorDiv(month, 12);
+    month -= floorDiv(month, 12) * 12;
+    // Count years from March, so that the leap day ends the year.
+    const std::int64_t y = month < 2 ? year - 1 : year;
+    const std::int64_t era = floorDiv(y, 400);
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t monthFromMarch = (month + 10) % 12;
+    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Seconds since 1970-01-01 00:00 of a date; month counts from 0, and days past
+// the month's end run on into the next months.
+std::int64_t dateToSeconds(std::int64_t year, std::int64_t month, std::int64_t day)
+{
+    return (daysToMonth(year, month) + day - 1) * 86400;
+}
+
+std::int64_t yearOf(std::int64_t seconds)
+{
+    const std::int64_t days = floorDiv(seconds, 86400) + 719468;
+    const std::int64_t era = floorDiv(days, 146097);
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    return yearOfEra + era * 400 + (monthFromMarch >= 10 ? 1 : 0);
+}
+
+const char* skipBlanks(const char* p, const char* e)
+{
+    while (p < e && *p == ' ')
+        ++p;
+    return p;
+}
+
+const char* skipToBlank(const char* p, const char* e)
+{
+    while (p < e && *p != ' ')
+        ++p;
+    return p;
+}
+
+const char* find(const char* p, const char* e, char c)
+{
+    const void* hit = p < e ? std::memchr(p, c, static_cast<std::size_t>(e - p)) : nullptr;
+    return hit ? static_cast<const char*>(hit) : e;
+}
+
+// The next field after a run of blanks; false when the line ends first.
+bool nextField(const char*& p, const char* e, const char*& fieldBegin, const char*& fieldEnd)
+{
+    fieldBegin = skipBlanks(p, e);
+    if (fieldBegin == e)
+        return false;
+    fieldEnd = skipToBlank(fieldBegin, e);
+    p = fieldEnd;
+    return true;
+}
+
+} // namespace
+
+CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1)
+{
+}
+
+CFTPListParse::CFTPListParse(std::int64_t now, std::int64_t timeBase)
+    : m_tmBase(timeBase), m_now(now), m_fNowFromClock(false), m_nCurrentYear(-1)
+{
+}
+
+bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse)
+{
+    return Parse(ftpFileStatus, strLineToParse.data(), strLineToParse.size());
+}
+
+bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length)
+{
+    ftpFileStatus.Reset();
+    if (line == nullptr || length < 2)
+        return false;
+    const char* const end = line + length;
+    if (line[0] == '+')
+        return ParseEplf(ftpFileStatus, line, end);
+    if (std::memchr(kUnixTypes, line[0], sizeof kUnixTypes - 1) != nullptr)
+        return ParseUnixStyle(ftpFileStatus, line, end);
+    if (std::memchr(line, ';', length) != nullptr)
+        return ParseVms(ftpFileStatus, line, end);
+    if (line[0] >= '0' && line[0] <= '9')
+        return ParseMsDos(ftpFileStatus, line, end);
+    return false;
+}
+
+std::int64_t CFTPListParse::GuessYear(int month, std::int64_t day)
+{
+    if (m_nCurrentYear < 0) {
+        if (m_fNowFromClock)
+            m_now = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+        m_nCurrentYear = yearOf(m_now);
+    }
+    for (int i = 0; i < kYearGuessTries; ++i) {
+        const std::int64_t year = m_nCurrentYear - 1 + i;
+        if (m_now - dateToSeconds(year, month, day) < kYearGuessWindow)
+            return year;
+    }
+    return m_nCurrentYear;
+}
+
+// "+" facts separated by ",", each read at its closing ","; TAB; name.
+bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const
+{
+    const char* fact = begin + 1;
+    for (const char* p = fact; p < end; ++p) {
+        if (*p == '\t') {
+            status.Name().assign(p + 1, end);
+            return true;
+        }
+        if (*p != ',')
+            continue;
+        if (p > fact) {
+            switch (*fact) {
+            case '/':
+                status.CwdPossible() = true;
+                break;
+            case 'r':
+                status.RetrPossible() = true;
+                break;
+            case 's':
+                status.SizeType() = CFTPFileStatus::stBytes;
+                status.Size() = sizeOf(fact + 1, p);
+                break;
+            case 'm':
+                status.MTimeType() = CFTPFileStatus::mtUtc;
+                status.MTime() = static_cast<std::int64_t>(readNumber(fact + 1, p).value +
+                                                           static_cast<std::uint64_t>(m_tmBase));
+                break;
+            case 'i':
+                status.IDType() = CFTPFileStatus::idUnique;
+                status.ID().assign(fact + 1, p);
+                break;
+            default:
+                break;
+            }
+        }
+        fact = p + 1;
+    }
+    return false;
+}
+
+bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end)
+{
+    switch (*begin) {
+    case '-':
+        status.RetrPossible() = true;
+        break;
+    case 'd':
+        status.CwdPossible() = true;
+        break;
+    case 'l':
+        status.CwdPossible() = true;
+        status.RetrPossible() = true;
+        break;
+    default:
+        break;
+    }
+
+    const char* p = begin;
+    const char *fb, *fe;
+    if (!nextField(p, end, fb, fe))
+        return false;
+    status.Attributes().assign(fb, fe);
+
+    if (!nextField(p, end, fb, fe))
+        return false;
+    status.Link().assign(fb, fe);
+    const bool noOwner = fe - fb == 6 && *fb == 'f';
+
+    if (!noOwner) {
+        if (!nextField(p, end, fb, fe))
+            return false;
+        status.UID().assign(fb, fe);
+    }
+
+    if (!nextField(p, end, fb, fe))
+        return false;
+    const Number groupOrSize = readNumber(fb, fe);
+    if (groupOrSize.exact) {
+        status.Size() = static_cast<long>(groupOrSize.value);
+    } else {
+        status.Size() = -1;
+        status.GID().assign(fb, fe);
+    }
+
+    int month;
+    for (;;) {
+        if (!nextField(p, end, fb, fe))
+            return false;
+        month = monthIndex(fb, fe);
+        if (month >= 0)
+            break;
+        status.Size() = sizeOf(fb, fe);
+    }
+
+    if (!nextField(p, end, fb, fe))
+        return false;
+    const std::int64_t day = dateNumber(fb, fe);
+
+    if (!nextField(p, end, fb, fe))
+        return false;
+    const std::ptrdiff_t width = fe - fb;
+    if ((width == 4 && fb[1] == ':') || (width == 5 && fb[2] == ':')) {
+        const char* colon = fb + (width - 3);
+        const std::int64_t hours = dateNumber(fb, colon);
+        const std::int64_t minutes = dateNumber(colon + 1, fe);
+        status.MTimeType() = CFTPFileStatus::mtServerMinute;
+        status.MTime() = dateToSeconds(GuessYear(month, day), month, day) + hours * 3600 +
+                         minutes * 60 + m_tmBase;
+    } else if (width < 4) {
+        return false;
+    } else {
+        status.MTimeType() = CFTPFileStatus::mtServerDay;
+        status.MTime() = dateToSeconds(dateNumber(fb, fe), month, day) + m_tmBase;
+    }
+
+    const char* name = fe + 1;
+    if (name >= end)
+        return false;
+    status.SizeType() = CFTPFileStatus::stBytes;
+
+    const char* nameEnd = end;
+    if (*begin == 'l') {
+        const char* arrow = std::search(name, end, kLinkArrow, kLinkArrow + sizeof kLinkArrow - 1);
+        nameEnd = arrow;
+    }
+    const std::size_t indent = sizeof kNetWareIndent - 1;
+    if ((begin[1] == ' ' || begin[1] == '[') && static_cast<std::size_t>(nameEnd - name) > indent &&
+        std::memcmp(name, kNetWareIndent, indent) == 0)
+        name += indent;
+    status.Name().assign(name, nameEnd);
+    return true;
+}
+
+// MM-DD-YY  hh:mmAM  <DIR>|size  name
+bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const
+{
+    const char* dash = find(begin, end, '-');
+    if (dash == end)
+        return false;
+    const std::int64_t month = dateNumber(begin, dash);
+    const char* dash2 = find(dash + 1, end, '-');
+    if (dash2 == end)
+        return false;
+    const std::int64_t day = dateNumber(dash + 1, dash2);
+    const char* blank = find(dash2 + 1, end, ' ');
+    if (blank == end)
+        return false;
+    std::int64_t year = dateNumber(dash2 + 1, blank);
+    if (year < 50)
+        year += 2000;
+    if (year < 1000)
+        year += 1900;
+
+    const char* p = skipBlanks(blank, end);
+    const char* colon = find(p, end, ':');
+    if (colon == end)
+        return false;
+    std::int64_t hours = dateNumber(p, colon);
+    p = colon + 1;
+    const char* letter = p;
+    while (letter < end && *letter != 'A' && *letter != 'P')
+        ++letter;
+    if (letter == end)
+        return false;
+    const std::int64_t minutes = dateNumber(p, letter);
+    if (hours == 12)
+        hours = 0;
+    if (*letter == 'P')
+        hours += 12;
+    p = letter + 1;
+    if (p < end && *p == 'M')
+        ++p;
+
+    p = skipBlanks(p, end);
+    if (p == end)
+        return false;
+    const char* fieldEnd = skipToBlank(p, end);
+    if (*p == '<') {
+        status.CwdPossible() = true;
+    } else {
+        status.SizeType() = CFTPFileStatus::stBytes;
+        status.Size() = sizeOf(p, fieldEnd);
+        status.RetrPossible() = true;
+    }
+
+    p = skipBlanks(fieldEnd, end);
+    if (p == end)
+        return false;
+    status.Name().assign(p, end);
+    status.MTimeType() = CFTPFileStatus::mtServerMinute;
+    status.MTime() = dateToSeconds(year, month - 1, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    return true;
+}
+
+// NAME.EXT;version  blocks  DD-MMM-YYYY hh:mm[:ss]  ...
+bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const
+{
+    const char* semicolon = find(begin, end, ';');
+    const std::size_t nameLength = static_cast<std::size_t>(semicolon - begin);
+    const std::size_t suffixLength = sizeof kVmsFolderSuffix - 1;
+    if (nameLength >= 5 && std::memcmp(semicolon - suffixLength, kVmsFolderSuffix, suffixLength) == 0) {
+        status.Name().assign(begin, semicolon - suffixLength);
+        status.CwdPossible() = true;
+    } else {
+        status.Name().assign(begin, semicolon);
+        status.RetrPossible() = true;
+    }
+
+    const char* p = skipToBlank(semicolon, end);
+    p = skipToBlank(skipBlanks(p, end), end);
+    p = skipBlanks(p, end);
+
+    const char* dash = find(p, end, '-');
+    if (dash == end)
+        return false;
+    const std::int64_t day = dateNumber(p, dash);
+    const char* dash2 = find(dash + 1, end, '-');
+    if (dash2 == end)
+        return false;
+    const int month = monthIndex(dash + 1, dash2);
+    if (month < 0)
+        return false;
+    const char* blank = find(dash2 + 1, end, ' ');
+    if (blank == end)
+        return false;
+    const std::int64_t year = dateNumber(dash2 + 1, blank);
+    const char* colon = find(blank + 1, end, ':');
+    if (colon == end)
+        return false;
+    const std::int64_t hours = dateNumber(blank + 1, colon);
+    const char* minutesEnd = colon + 1;
+    while (minutesEnd < end && *minutesEnd != ':' && *minutesEnd != ' ')
+        ++minutesEnd;
+    const std::int64_t minutes = dateNumber(colon + 1, minutesEnd);
+
+    status.MTimeType() = CFTPFileStatus::mtServerMinute;
+    status.MTime() = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    return true;
+}
+
+} // namespace nsFTP

@@ -1,0 +1,48 @@
+// The directory-listing parser: one listing line (EPLF, UNIX "ls -l" with its
+// link, NetWare and no-group variants, MS-DOS "dir", VMS) into a record.
+// Internal to the library; exported only so that the test suite, the fuzz
+// target and the benchmark can drive it directly.
+#pragma once
+
+#include <tarntools/Export.h>
+#include <tarntools/ftp/FTPFileStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace nsFTP {
+
+// One parser serves one listing: the current year for dates without a year is
+// taken once, when first needed. Never throws for bad input; reads only the
+// characters of the line it is given.
+class TARNTOOLS_API CFTPListParse
+{
+public:
+    // Times counted as UTC (time base 0); "now" comes from the system clock.
+    CFTPListParse();
+    // For reproducible year guesses: "now" fixed (seconds since 1970 UTC), and
+    // timeBase added to every time the parser computes.
+    CFTPListParse(std::int64_t now, std::int64_t timeBase);
+
+    // Resets the record, then fills it from the line; false when no format
+    // accepts the line (the record's content is then unspecified).
+    bool Parse(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse);
+    bool Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length);
+
+private:
+    bool ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const;
+    bool ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end);
+    bool ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const;
+    bool ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const;
+
+    // The year a month and day without a year most likely belong to.
+    std::int64_t GuessYear(int month, std::int64_t day);
+
+    std::int64_t m_tmBase;        // seconds added to every computed time
+    std::int64_t m_now;           // -1 until first needed when read from the clock
+    bool m_fNowFromClock;
+    std::int64_t m_nCurrentYear;  // -1 until first needed
+};
+
+} // namespace nsFTP

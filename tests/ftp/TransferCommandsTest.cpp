@@ -1,0 +1,145 @@
+// tarntool ftp get, put and ls against a real server (pyftpdlib on a free
+// loopback port).
+#include "ServerProcess.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using ftptest::RealFtpServer;
+using testsupport::quote;
+using testsupport::readFile;
+using testsupport::tarntool;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+class FtpTransferCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = server_.start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        ::setenv("TARN_FTP_PASSWORD", "guest@example.com", 1);
+    }
+    std::string url(const std::string& path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+
+    RealFtpServer server_{RealFtpServer::Pyftpdlib};
+    TempDir local_;
+};
+
+TEST_F(FtpTransferCommands, GetPutAndLs)
+{
+    const std::string file = local_ / "hello.txt";
+    auto r = tarntool("ftp get " + quote(url("/hello.txt")) + " " + quote(file));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(file), "hello world\n");
+    // Without a terminal there is no progress bar.
+    EXPECT_EQ(r.err, "");
+
+    r = tarntool("ftp put " + quote(file) + " " + quote(url("/pub/")) + " --passive");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(server_.root() + "/pub/hello.txt"), "hello world\n");
+
+    r = tarntool("ftp ls " + quote(url("/pub")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("data.bin\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("hello.txt\n"), std::string::npos) << r.out;
+
+    r = tarntool("ftp ls " + quote(url("/pub")) + " --long --json");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"name\": \"data.bin\", \"kind\": \"file\", \"size\": 1000, \"time\": \""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"exactness\": \"minute\", \"attributes\": \"-rw-r--r--\"}"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.front(), '[');
+
+    r = tarntool("ftp ls " + quote(url("/")) + " --long");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("folder\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tpub\n"), std::string::npos) << r.out;
+}
+
+TEST_F(FtpTransferCommands, FailuresAndBadUsage)
+{
+    auto r = tarntool("ftp get " + quote(url("/missing.bin")) + " " + quote(local_ / "m"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("tarntool: download of /missing.bin failed: the server answered: 550", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+
+    r = tarntool("ftp get");
+    EXPECT_EQ(r.exitCode, 2);
+    r = tarntool("ftp get " + quote(url("/pub/")));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    r = tarntool("ftp put " + quote(local_ / "absent") + " " + quote(url("/pub/")));
+    EXPECT_EQ(r.exitCode, 2);
+    r = tarntool("ftp get --buffer-size 1 " + quote(url("/hello.txt")));
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
+{
+    std::mt19937 rng(5);
+    std::string content(4u << 20, '\0');
+    for (char& c : content)
+        c = static_cast<char>(rng());
+    writeFile(server_.root() + "/big.bin", content);
+    const std::string part = local_ / "big.bin";
+
+    // Two-byte chunks make the transfer slow enough to be interrupted.
+    const std::string source = url("/big.bin");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execl(TARNTOOL_PATH, TARNTOOL_PATH, "ftp", "get", source.c_str(), part.c_str(), "--buffer-size", "2",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto received = [&part] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(part, ec);
+        return ec ? 0 : size;
+    };
+    while (std::chrono::steady_clock::now() < deadline && received() < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    pid_t done = 0;
+    while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
+           (done = ::waitpid(pid, &status, WNOHANG)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "tarntool did not end after SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string partial = readFile(part);
+    ASSERT_GT(partial.size(), 0u);
+    ASSERT_LT(partial.size(), content.size());
+    EXPECT_TRUE(partial == content.substr(0, partial.size()));
+
+    const auto r = tarntool("ftp get " + quote(source) + " " + quote(part) + " --resume");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(part) == content);
+}

@@ -1,0 +1,422 @@
+// Data transfers against the scripted server with a data peer of the test:
+// the commands a transfer sends, the observer reports, abort, the safe forms
+// of active and passive mode, and faults that must leave the control
+// connection in step.
+#include "DataPeer.h"
+#include "Recorder.h"
+#include "ScriptedServer.h"
+#include "ServerProcess.h"
+
+#include <tarntools/ftp/FTPClient.h>
+#include <tarntools/ftp/FTPOneCall.h>
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace nsFTP;
+using ftptest::DataPeer;
+using ftptest::Recorder;
+using ftptest::ScriptedServer;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr unsigned kTimeout = 1;
+const char* const kGreeting = "220 ready\r\n";
+using Lines = std::vector<std::string>;
+
+std::wstring wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+// A client logged on to a scripted server (USER answered by 230, CWD / by
+// 250), with a recording observer and a folder for local files.
+struct Transfer {
+    ScriptedServer server;
+    Recorder recorder;
+    TempDir dir;
+    std::unique_ptr<CFTPClient> client;
+
+    Transfer() : client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout))
+    {
+        client->AttachObserver(&recorder);
+        server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
+    }
+    ~Transfer()
+    {
+        client.reset();
+        server.stop();
+    }
+    void start()
+    {
+        server.start();
+        ASSERT_TRUE(client->Login(CLogonInfo("127.0.0.1", server.port(), "alice", "secret", "")));
+    }
+    Lines linesAfterLogon() const
+    {
+        const Lines all = server.lines();
+        return all.size() > 2 ? Lines(all.begin() + 2, all.end()) : Lines();
+    }
+    bool errorReported(const std::string& start) const
+    {
+        return std::any_of(recorder.errors.begin(), recorder.errors.end(),
+                           [&](const std::string& e) { return e.rfind(start, 0) == 0; });
+    }
+    // The control connection is in step when NOOP gets its own reply.
+    void expectInStep()
+    {
+        EXPECT_EQ(client->Noop(), 0);
+        EXPECT_EQ(recorder.lastReply(), "200 noop");
+    }
+};
+
+std::string pattern(std::size_t n)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + i % 23);
+    return s;
+}
+
+} // namespace
+
+TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
+{
+    Transfer t;
+    DataPeer list, first, second;
+    list.sendOnAccept("one\r\ntwo\r\nunterminated");
+    first.sendOnAccept("0123456789");
+    second.sendOnAccept("0123456789");
+    t.server.reply(list.pasvReply()).reply("150 here\r\n").send("226 done\r\n")
+        .reply("200 type\r\n").reply("213 1010\r\n").reply("200 type\r\n").reply(first.pasvReply())
+        .reply("350 rest\r\n").reply("150 here\r\n").send("226 done\r\n")
+        .reply("200 type\r\n").reply("213 10\r\n").reply(second.pasvReply()).reply("150 here\r\n").send("226 done\r\n");
+    t.start();
+
+    std::vector<std::string> lines{"stays only on failure"};
+    ASSERT_TRUE(t.client->List("/pub", lines, true));
+    EXPECT_EQ(lines, (Lines{"/pubone", "/pubtwo"}));
+
+    const std::string local = t.dir / "f.bin";
+    writeFile(local, std::string(1000, 'x'));
+    CReply reply;
+    ASSERT_TRUE(t.client->DownloadFile("f.bin", wide(local), reply, false, CRepresentation(CType::Image()), true));
+    EXPECT_EQ(reply.Text(), "226 done");
+    EXPECT_EQ(readFile(local), std::string(1000, 'x') + "0123456789");
+
+    t.client->SetResumeMode(false);
+    ASSERT_TRUE(t.client->DownloadFile("f.bin", wide(local), reply, false, CRepresentation(CType::Image()), true));
+    EXPECT_EQ(readFile(local), "0123456789");
+
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub",
+                                          "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "REST 1000", "RETR f.bin",
+                                          "TYPE I", "SIZE f.bin", "PASV", "RETR f.bin"}));
+    EXPECT_TRUE(t.recorder.errors.empty());
+}
+
+TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
+{
+    Transfer t;
+    DataPeer append, store, unique;
+    append.receiveOnAccept();
+    store.receiveOnAccept();
+    unique.receiveOnAccept();
+    t.server.reply("200 type\r\n").reply("213 500\r\n").reply("200 type\r\n").reply(append.pasvReply())
+        .reply("150 go\r\n").send("226 stored\r\n")
+        .reply("200 type\r\n").reply("550 no such file\r\n").reply(store.pasvReply()).reply("150 go\r\n").send("226 stored\r\n")
+        .reply(unique.pasvReply()).reply("150 go\r\n").send("226 stored\r\n");
+    t.start();
+
+    const std::string content = pattern(1500);
+    const std::string local = t.dir / "up.bin";
+    writeFile(local, content);
+    CReply reply;
+    ASSERT_TRUE(t.client->UploadFile(wide(local), "up.bin", reply, false, CRepresentation(CType::Image()), true));
+    ASSERT_TRUE(t.client->UploadFile(wide(local), "up.bin", reply, false, CRepresentation(CType::Image()), true));
+    t.client->SetResumeMode(false);
+    ASSERT_TRUE(t.client->UploadFile(wide(local), "up.bin", reply, true, CRepresentation(CType::Image()), true));
+    append.join();
+    store.join();
+    unique.join();
+    EXPECT_TRUE(append.received() == content.substr(500));
+    EXPECT_TRUE(store.received() == content);
+    EXPECT_TRUE(unique.received() == content);
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "TYPE I", "PASV", "APPE up.bin",
+                                          "TYPE I", "SIZE up.bin", "PASV", "STOR up.bin",
+                                          "PASV", "STOU up.bin"}));
+}
+
+TEST(FtpTransfer, SizeReportsAndTheShortImageDownload)
+{
+    struct SizeCase {
+        const char* what;
+        std::string announced;
+        CType type;
+        bool result;
+        const char* report;  // null: none
+    };
+    const SizeCase cases[] = {
+        {"short in Image", "213 2000\r\n", CType::Image(), false, "download not complete"},
+        {"short in ASCII", "213 2000\r\n", CType::ASCII(), true, "download not complete"},
+        {"long", "213 500\r\n", CType::Image(), true, "file size missmatch"},
+        {"exact", "213 1000\r\n", CType::Image(), true, nullptr},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        DataPeer data;
+        data.sendOnAccept(pattern(1000));
+        t.server.reply("200 type\r\n").reply(c.announced);
+        // The first ASCII transfer needs no TYPE: it is the server's initial one.
+        if (c.type == CType::tyImage)
+            t.server.reply("200 type\r\n");
+        t.server.reply(data.pasvReply()).reply("150 here\r\n").send("226 done\r\n");
+        t.start();
+        const std::string local = t.dir / "f";
+        CReply reply;
+        EXPECT_EQ(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(c.type), true), c.result);
+        EXPECT_EQ(readFile(local), pattern(1000));
+        EXPECT_EQ(t.recorder.errors, c.report ? Lines{c.report} : Lines{});
+    }
+}
+
+namespace {
+
+// Asks for an abort on the first chunk and notes the counts it sees.
+struct AbortOnFirstChunk : CFTPClient::CNotification {
+    CFTPClient* client = nullptr;
+    long firstChunk = -1;
+    long total = -1;
+    int chunks = 0;
+    void OnDataChunkReceived(const std::vector<char>&, long count) override
+    {
+        if (chunks++ == 0) {
+            firstChunk = count;
+            client->Abort();
+        }
+    }
+    void OnDataReceiveEnd(long count) override { total = count; }
+};
+
+} // namespace
+
+TEST(FtpTransfer, AbortFromTheChunkObserver)
+{
+    Transfer t;
+    DataPeer data;
+    data.sendOnAccept(pattern(100000));
+    t.server.reply("200 type\r\n").reply("213 100000\r\n").reply("200 type\r\n").reply(data.pasvReply())
+        .reply("150 here\r\n").reply("426 aborted\r\n226 abort done\r\n").reply("200 noop\r\n");
+    t.start();
+    AbortOnFirstChunk observer;
+    observer.client = t.client.get();
+    t.client->AttachObserver(&observer);
+
+    const std::string local = t.dir / "f";
+    CReply reply;
+    EXPECT_FALSE(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::Image()), true));
+    t.client->DetachObserver(&observer);
+    EXPECT_EQ(observer.chunks, 1);
+    ASSERT_GT(observer.firstChunk, 0);
+    // The chunk reached the file; one more read counted, but its bytes went nowhere.
+    EXPECT_EQ(readFile(local), pattern(100000).substr(0, static_cast<std::size_t>(observer.firstChunk)));
+    EXPECT_GT(observer.total, observer.firstChunk);
+    EXPECT_FALSE(t.client->IsTransferringData());
+    Lines expected{"TYPE I", "SIZE f", "TYPE I", "PASV", "RETR f", "ABOR"};
+    EXPECT_EQ(t.linesAfterLogon(), expected);
+    t.expectInStep();
+}
+
+TEST(FtpTransfer, PassiveModeConnectsToTheControlPeerWhateverTheReplySays)
+{
+    Transfer t;
+    DataPeer data;
+    data.sendOnAccept("payload");
+    t.server.reply(data.pasvReply("10,9,8,7")).reply("150 here\r\n").send("226 done\r\n");
+    t.start();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(t.client->NameList("", lines, true));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(t.recorder.errors.empty());
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "NLST"}));
+}
+
+TEST(FtpTransfer, ActiveModeAcceptsOnlyTheServersAddress)
+{
+    Transfer t;
+    DataPeer data;
+    data.sendToPort(t.server, 0, "a.txt\r\nb.txt\r\n", {"127.0.0.2", "127.0.0.1"});
+    t.server.reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n");
+    t.start();
+    TFTPFileStatusShPtrVec names;
+    ASSERT_TRUE(t.client->NameList("/pub", names));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0]->Name(), "a.txt");
+    EXPECT_EQ(names[1]->Path(), "/pub");
+    EXPECT_TRUE(t.errorReported("Data connection refused: it does not come from the server's address 127.0.0.2"))
+        << (t.recorder.errors.empty() ? "" : t.recorder.errors.front());
+    const Lines lines = t.linesAfterLogon();
+    ASSERT_EQ(lines.size(), 2u);
+    // The control connection's local address and the port the system chose.
+    EXPECT_EQ(lines[0].rfind("PORT 127,0,0,1,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "NLST /pub");
+}
+
+TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
+{
+    Transfer t;
+    t.server.reply("200 type\r\n").reply("213 0\r\n").reply("200 port\r\n").reply("150 here\r\n").pause(1300)
+        .send("425 no data connection\r\n")
+        .reply("200 noop\r\n");
+    t.start();
+    const std::string local = t.dir / "f";
+    CReply reply;
+    t.client->SetResumeMode(false);
+    EXPECT_FALSE(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::ASCII()), false));
+    EXPECT_TRUE(t.errorReported("Accept timeout"));
+    EXPECT_EQ(readFile(local), "");
+    t.expectInStep();
+}
+
+struct FaultCase {
+    const char* what;
+    std::string data;        // what the data peer sends
+    int stall;               // then it waits this long before closing
+    std::string afterRetr;   // the control replies after RETR
+    const char* report;      // an OnError text that must appear
+    std::string localFile;   // the local file afterwards
+};
+
+TEST(FtpTransfer, FaultsEndWithResultReportAndControlConnectionInStep)
+{
+    const FaultCase cases[] = {
+        {"data connection closed mid-transfer", pattern(2000), 0, "150 here\r\n426 connection closed\r\n",
+         "download not complete", pattern(2000)},
+        {"stalled data connection", pattern(1500), 2500, "150 here\r\n", "Receive timeout", pattern(1500)},
+        {"refused data command", "", 0, "550 no such file\r\n", "download not complete", ""},
+        {"garbage on the control connection", "", 0, "garbage\r\n", "download not complete", ""},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        DataPeer data;
+        data.sendOnAccept(c.data, c.stall);
+        t.server.reply("200 type\r\n").reply("213 5000\r\n").reply("200 type\r\n").reply(data.pasvReply())
+            .reply(c.afterRetr);
+        if (c.stall > 0)
+            t.server.pause(1300).send("426 stalled\r\n");
+        t.server.reply("200 noop\r\n");
+        t.start();
+        const std::string local = t.dir / "f";
+        CReply reply;
+        EXPECT_FALSE(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::Image()), true));
+        EXPECT_TRUE(t.errorReported(c.report)) << (t.recorder.errors.empty() ? "" : t.recorder.errors.front());
+        EXPECT_TRUE(readFile(local) == c.localFile);
+        EXPECT_FALSE(t.client->IsTransferringData());
+        t.expectInStep();
+    }
+}
+
+TEST(FtpTransfer, OutputStreamDropsAnUnterminatedLastLine)
+{
+    COutputStream stream("\r\n");
+    const std::vector<char> chunk1{'a', '\r', '\n', 'b', '\r'};
+    const std::vector<char> chunk2{'\n', 'c', 'x', 'y'};
+    stream.OnDataReceived(chunk1, 5);
+    stream.OnDataReceived(chunk2, 2);
+    std::string line;
+    ASSERT_TRUE(stream.GetNextLine(line));
+    EXPECT_EQ(line, "a");
+    ASSERT_TRUE(stream.GetNextLine(line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(stream.GetNextLine(line));
+    EXPECT_EQ(line, "b");
+}
+
+TEST(FtpTransfer, WithoutConnectionNothingHappens)
+{
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    TempDir dir;
+    std::vector<std::string> lines{"kept"};
+    EXPECT_FALSE(client.List("", lines));
+    EXPECT_EQ(lines, Lines{"kept"});
+    CReply reply;
+    EXPECT_FALSE(client.DownloadFile("f", wide(dir / "f"), reply, false));
+    EXPECT_FALSE(client.UploadFile(wide(dir / "missing"), "f", reply));
+}
+
+TEST(FtpOneCall, FailedLogonsAreReportedAsNotDone)
+{
+    // Nothing listens on the port.
+    const unsigned short port = ftptest::freeLoopbackPort();
+    SetOneCallPort(port);
+    TempDir dir;
+    writeFile(dir / "f", "x");
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpPut("127.0.0.1", wide(dir / "f").c_str(), "/f", message, error, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not open IP 127.0.0.1\n");
+    client.FtpGet("127.0.0.1", L"/f", dir.str().c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Login failed\n");
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "u", "p", "/f", wide(dir / "g").c_str()), -1);
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", "u", "p", wide(dir / "f").c_str(), "f", nullptr), -1);
+    SetOneCallPort(21);
+    EXPECT_EQ(OneCallPort(), 21);
+}
+
+TEST(FtpOneCall, AnonymousPasswordIsASetting)
+{
+    EXPECT_EQ(AnonymousPassword(), "tarntools@localhost");
+    ScriptedServer server;
+    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n")
+        .reply("200 type\r\n").reply("213 0\r\n").reply("200 type\r\n").reply("550 no port\r\n");
+    server.start();
+    SetAnonymousPassword("survey@example.com");
+    SetOneCallPort(server.port());
+    TempDir dir;
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "", "given but unused", "/f", wide(dir / "f").c_str()), -1);
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "USER anonymous");
+    EXPECT_EQ(lines[1], "PASS survey@example.com");
+    SetAnonymousPassword("tarntools@localhost");
+    SetOneCallPort(21);
+}
+
+TEST(FtpOneCall, FtpGetReportsAFailedDownload)
+{
+    ScriptedServer server;
+    DataPeer listing;
+    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
+    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n").reply("250 pub\r\n")
+        .reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n")
+        .reply("200 type\r\n").reply("213 5000\r\n").reply("200 type\r\n").reply("200 port\r\n")
+        .reply("550 Permission denied.\r\n");
+    server.start();
+    SetOneCallPort(server.port());
+    TempDir dir;
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
+    SetOneCallPort(21);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not download '/pub/f.bin' to '" + (dir / "f.bin") + "'\n550 Permission denied.");
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[3], "CWD /pub");
+    EXPECT_EQ(lines[5], "LIST");
+    EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+}

@@ -1,0 +1,289 @@
+// Data transfers, listings and the one-call helpers against real servers,
+// vsftpd and pyftpdlib, each on a free loopback port with a root of its own.
+#include "Recorder.h"
+#include "ServerProcess.h"
+
+#include <tarntools/files/FileName.h>
+#include <tarntools/ftp/FTPClient.h>
+#include <tarntools/ftp/FTPOneCall.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <pwd.h>
+#include <random>
+#include <unistd.h>
+
+using namespace nsFTP;
+using ftptest::RealFtpServer;
+using ftptest::Recorder;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr unsigned kTimeout = 5;
+constexpr std::size_t kBigFile = 64u << 20;
+
+std::string randomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(&bytes[i], &v, 8);
+    }
+    for (std::size_t i = n - n % 8; i < n; ++i)
+        bytes[i] = static_cast<char>(rng());
+    return bytes;
+}
+
+std::wstring wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+// Files the server writes as its own user (vsftpd's "ftp") must be theirs.
+void giveToServer(const std::string& path)
+{
+    if (const passwd* ftp = ::getpwnam("ftp"))
+        ::chown(path.c_str(), ftp->pw_uid, ftp->pw_gid);
+}
+
+bool hasCommand(const Recorder& r, const std::string& command)
+{
+    return std::find(r.commands.begin(), r.commands.end(), command) != r.commands.end();
+}
+
+struct ByteCounter : CFTPClient::CNotification {
+    long received = -1;
+    void OnDataReceiveEnd(long total) override { received = total; }
+};
+
+} // namespace
+
+class Transfer : public ::testing::TestWithParam<RealFtpServer::Kind> {
+protected:
+    void SetUp() override
+    {
+        server_ = std::make_unique<RealFtpServer>(GetParam());
+        const std::string why = server_->start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        client_->AttachObserver(&recorder_);
+        ASSERT_TRUE(client_->Login(CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", "")))
+            << server_->log();
+    }
+    void TearDown() override
+    {
+        client_.reset();
+        server_.reset();
+    }
+
+    std::string root(const std::string& name) const { return server_->root() + "/" + name; }
+
+    std::unique_ptr<RealFtpServer> server_;
+    std::unique_ptr<CFTPClient> client_;
+    Recorder recorder_;
+    ByteCounter counter_;
+    TempDir local_;
+};
+
+TEST_P(Transfer, SixtyFourMebibytesBothWaysInActiveAndPassiveMode)
+{
+    const std::string content = randomBytes(kBigFile, 1);
+    writeFile(root("big.bin"), content);
+    for (const bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        const std::string down = local_ / (passive ? "down-p.bin" : "down-a.bin");
+        CReply reply;
+        ASSERT_TRUE(client_->DownloadFile("/big.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive))
+            << server_->log();
+        EXPECT_EQ(reply.Code()[0], '2');
+        EXPECT_TRUE(readFile(down) == content);
+
+        const std::string remote = passive ? "/pub/up-p.bin" : "/pub/up-a.bin";
+        ASSERT_TRUE(client_->UploadFile(wide(down), remote, reply, false, CRepresentation(CType::Image()), passive))
+            << server_->log();
+        EXPECT_TRUE(readFile(root(remote.substr(1))) == content);
+    }
+    EXPECT_TRUE(recorder_.errors.empty()) << recorder_.errors.front();
+    EXPECT_TRUE(hasCommand(recorder_, "STOR /pub/up-a.bin"));
+    EXPECT_TRUE(hasCommand(recorder_, "PASV"));
+}
+
+TEST_P(Transfer, ResumesDownloadWithRestAndUploadWithAppe)
+{
+    const std::string content = randomBytes(1 << 20, 2);
+    writeFile(root("pub/whole.bin"), content);
+    const std::string partial = local_ / "whole.bin";
+    writeFile(partial, content.substr(0, 300000));
+    CReply reply;
+    ASSERT_TRUE(client_->DownloadFile("/pub/whole.bin", wide(partial), reply, false));
+    EXPECT_TRUE(hasCommand(recorder_, "REST 300000"));
+    EXPECT_TRUE(readFile(partial) == content);
+
+    writeFile(root("pub/part.bin"), content.substr(0, 400000));
+    giveToServer(root("pub/part.bin"));
+    ASSERT_TRUE(client_->UploadFile(wide(partial), "/pub/part.bin", reply)) << server_->log();
+    EXPECT_TRUE(hasCommand(recorder_, "APPE /pub/part.bin"));
+    EXPECT_TRUE(readFile(root("pub/part.bin")) == content);
+
+    // Without resume the local file starts again from nothing.
+    client_->SetResumeMode(false);
+    recorder_.commands.clear();
+    writeFile(partial, "left over");
+    ASSERT_TRUE(client_->DownloadFile("/pub/whole.bin", wide(partial), reply, false));
+    EXPECT_TRUE(readFile(partial) == content);
+    for (const std::string& c : recorder_.commands)
+        EXPECT_NE(c.rfind("REST", 0), 0u) << c;
+}
+
+TEST_P(Transfer, ResumesAboveFourGibibytes)
+{
+    // Both files are sparse: only the last 1000 bytes of the remote one hold data.
+    const long size = 5L << 30;
+    const std::string tail = randomBytes(1000, 3);
+    {
+        std::ofstream out(root("huge.bin"), std::ios::binary);
+    }
+    std::filesystem::resize_file(root("huge.bin"), static_cast<std::uintmax_t>(size - 1000));
+    {
+        std::ofstream out(root("huge.bin"), std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    const std::string partial = local_ / "huge.bin";
+    {
+        std::ofstream out(partial, std::ios::binary);
+    }
+    std::filesystem::resize_file(partial, static_cast<std::uintmax_t>(size - 1000));
+
+    client_->AttachObserver(&counter_);
+    CReply reply;
+    ASSERT_TRUE(client_->DownloadFile("/huge.bin", wide(partial), reply, false)) << server_->log();
+    EXPECT_TRUE(hasCommand(recorder_, "REST 5368708120"));
+    EXPECT_EQ(counter_.received, 1000);
+    EXPECT_EQ(std::filesystem::file_size(partial), static_cast<std::uintmax_t>(size));
+    std::ifstream in(partial, std::ios::binary);
+    in.seekg(size - 1000);
+    std::string got(1000, '\0');
+    in.read(&got[0], 1000);
+    EXPECT_TRUE(got == tail);
+}
+
+TEST_P(Transfer, ListsAFolderAsLinesAndRecords)
+{
+    std::filesystem::create_directory(root("list"));
+    std::filesystem::create_directory(root("list/scans"));
+    writeFile(root("list/a.txt"), std::string(10, 'a'));
+    writeFile(root("list/b.bin"), std::string(2000, 'b'));
+
+    TFTPFileStatusShPtrVec records;
+    ASSERT_TRUE(client_->List("/list", records));
+    std::map<std::string, const CFTPFileStatus*> byName;
+    for (const auto& r : records) {
+        EXPECT_EQ(r->Path(), "/list");
+        byName[r->Name()] = r.get();
+    }
+    ASSERT_EQ(byName.count("a.txt"), 1u);
+    ASSERT_EQ(byName.count("b.bin"), 1u);
+    ASSERT_EQ(byName.count("scans"), 1u);
+    EXPECT_EQ(byName["a.txt"]->Size(), 10);
+    EXPECT_EQ(byName["b.bin"]->Size(), 2000);
+    EXPECT_TRUE(byName["b.bin"]->IsRetrPossible());
+    EXPECT_FALSE(byName["b.bin"]->IsCwdPossible());
+    EXPECT_TRUE(byName["scans"]->IsCwdPossible());
+    EXPECT_EQ(byName["a.txt"]->MTimeType(), CFTPFileStatus::mtServerMinute);
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(client_->List("/list", lines));
+    ASSERT_GE(lines.size(), 3u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("/list", 0), 0u) << line;
+
+    TFTPFileStatusShPtrVec names;
+    ASSERT_TRUE(client_->NameList("/list", names));
+    std::vector<std::string> nameTexts;
+    for (const auto& r : names)
+        nameTexts.push_back(r->Name().substr(r->Name().rfind('/') + 1));
+    std::sort(nameTexts.begin(), nameTexts.end());
+    EXPECT_EQ(nameTexts, (std::vector<std::string>{"a.txt", "b.bin", "scans"}));
+
+}
+
+TEST_P(Transfer, OneCallHelpersWithTheirMessages)
+{
+    SetOneCallPort(server_->port());
+    const std::string local = local_ / "hello.txt";
+    writeFile(local, "stale");
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "", "ignored", "/hello.txt", wide(local).c_str()), 0) << server_->log();
+    EXPECT_EQ(readFile(local), "hello world\n");
+    EXPECT_EQ(FtpGetFile("127.0.0.1", "", "", "/missing.txt", wide(local).c_str()), -1);
+    EXPECT_EQ(FtpGetFile(nullptr, "", "", "/hello.txt", wide(local).c_str()), -1);
+    // The failed download has left an empty file behind.
+    EXPECT_EQ(readFile(local), "");
+    writeFile(local, "hello world\n");
+
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local).c_str(), "w.txt", "pub/new"), 0) << server_->log();
+    EXPECT_EQ(readFile(root("pub/new/w.txt")), "hello world\n");
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local).c_str(), nullptr, ""), -1);
+
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpPut("127.0.0.1", wide(local).c_str(), "/pub/put.txt", message, error, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(message, "Upload file " + local + " to /pub/put.txt\n");
+    EXPECT_EQ(readFile(root("pub/put.txt")), "hello world\n");
+    // The same file again, resume on: nothing is appended.
+    client.FtpPut("127.0.0.1", wide(local).c_str(), "/pub/put.txt", message, error, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readFile(root("pub/put.txt")), "hello world\n");
+    client.FtpPut("127.0.0.1", wide(local_ / "absent").c_str(), "/pub/x.txt", message, error, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message.rfind("Could not upload file " + (local_ / "absent") + " to /pub/x.txt\n", 0), 0u) << message;
+    client.FtpPut("", wide(local).c_str(), "/pub/x.txt", message, error, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "No server defined\n");
+
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::string folder = local_ / "made/on/demand";
+    Recorder observer;
+    client.FtpGet("127.0.0.1", L"pub/data.bin", folder.c_str(), message, error, &observer, false);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(message, "Download '/pub/data.bin' to '" + folder + "/data.bin' 0kbytes\n");
+    EXPECT_EQ(readFile(folder + "/data.bin"), std::string(1000, 'x'));
+    EXPECT_EQ(std::filesystem::current_path().string(), folder);
+    EXPECT_TRUE(hasCommand(observer, "RETR /pub/data.bin"));
+
+    // Sizes are reported in whole kilobytes, truncated.
+    writeFile(root("pub/k.bin"), std::string(2047, 'k'));
+    client.FtpGet("127.0.0.1", L"/pub/k.bin", folder.c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + folder + "/k.bin' 1kbytes\n");
+
+    client.FtpGet("127.0.0.1", L"/pub/none.bin", folder.c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not found file for download\n");
+    client.FtpGet("127.0.0.1", L"/hello.txt", "relative/folder", message, error, nullptr, false);
+    EXPECT_EQ(error, 2);
+    EXPECT_EQ(message, "Can't create folder 'relative/folder/hello.txt'\n");
+    client.FtpGet(nullptr, L"/hello.txt", folder.c_str(), message, error, nullptr, false);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "No server defined\n");
+    std::filesystem::current_path(cwd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Transfer, ::testing::Values(RealFtpServer::Vsftpd, RealFtpServer::Pyftpdlib),
+                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& info) {
+                             return std::string(info.param == RealFtpServer::Vsftpd ? "vsftpd" : "pyftpdlib");
+                         });
