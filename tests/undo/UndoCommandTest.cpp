@@ -86,10 +86,3 @@ TEST(UndoCommandTest, FilesThatCannotBeReadFailWithOneLine)
     EXPECT_EQ(usage.exitCode, 2);
 }
 
-TEST(UndoCommandTest, DemoStepRuns)
-{
-    const auto r = testsupport::run("LC_ALL=C.UTF-8 " + std::string(TARNTOOL_PATH) + " demo");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("undo: undid \"Rename layer to Scan 1\", layer is \"Scan\", actions 1\n"), std::string::npos)
-        << r.out;
-}

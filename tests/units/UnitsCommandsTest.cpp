@@ -143,12 +143,4 @@ TEST(UnitsCommands, BadArgumentsAreUsageErrors)
     }
 }
 
-TEST(UnitsCommands, DemoShowsLengths)
-{
-    const testsupport::CommandResult r = tarntool("demo");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("units: Feet and Inches:  3' 3.3701''  1' 0''"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("units: 5' 3'' reads as 5' 3'' = 1.6002 m"), std::string::npos) << r.out;
-}
-
 } // namespace

@@ -1,6 +1,11 @@
-// tarntool demo: walks through what the library offers, step by step, and says
-// what each step did.
+// tarntool demo: the library's main job on built-in data, end to end. A local
+// FTP server holds a generated scan profile; the demo downloads it, reads the
+// points, draws them as DXF, plots the profile, writes an HTML report and a
+// log, records every step for undo and stores the undo file.
+#include "ChildProcess.h"
 #include "Commands.h"
+#include "PointFile.h"
+#include "TransferWatch.h"
 
 #include <tarntools/tarntools.h>
 
@@ -9,194 +14,408 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
-#include <random>
+#include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace tarntool {
+namespace fs = std::filesystem;
+
 namespace {
 
-void demoTextConversion()
+// Python of Debian's python3-pyftpdlib: anonymous read access to the folder
+// given as argument, on a free loopback port that it prints first.
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kServerScript = R"(import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.basicConfig(level=logging.WARNING)
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(sys.argv[1])
+FTPHandler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", 0), FTPHandler)
+print(server.address[1], flush=True)
+server.serve_forever(timeout=0.5)
+)";
+constexpr int kServerStartMilliseconds = 10000;
+
+// The files the demo writes into its output folder.
+constexpr const char* kScanFile = "scan-profile.xyz";
+constexpr const char* kDrawingFile = "scan-profile.dxf";
+constexpr const char* kPlotFile = "profile.gif";
+constexpr const char* kReportFile = "report.html";
+constexpr const char* kLogFile = "demo.log";
+constexpr const char* kUndoFile = "undo.xml";
+
+constexpr const char* kDefaultOut = "tarntool-demo";
+constexpr const char* kDefaultUnit = "Feet and Inches";
+
+// The generated profile: a terrain section 120 m long, one point every 0.5 m,
+// with a scan station label every 20 m.
+constexpr int kProfilePoints = 241;
+constexpr double kPointSpacing = 0.5;
+constexpr int kStationEvery = 40;
+
+std::wstring wide(const std::string& narrow)
 {
-    const std::wstring wide = L"Scan \u00e9t\u00e9 \u20ac 3\u00b0";
-    std::string utf8;
-    tarnsdll::TarnConvert::UTF16_to_UTF8(wide, utf8);
-    std::wstring back;
-    tarnsdll::TarnConvert::UTF8_to_UTF16(utf8, back);
-    std::cout << "text: " << wide.size() << " UTF-16 units became " << utf8.size()
-              << " UTF-8 bytes and came back " << (back == wide ? "unchanged" : "CHANGED") << "\n";
-    if (back != wide)
-        throw Failure("text conversion did not round-trip");
+    std::wstring w;
+    tarnsdll::TarnConvert::CP_to_UTF16(narrow.c_str(), w);
+    return w;
 }
 
-void demoFileNames()
+double terrainHeight(double x)
 {
-    const std::wstring written = L"C:\\scans\\.\\site 4//station.v2.ptx";
-    tarnsdll::FileName name(written);
-    std::string narrow;
-    tarnsdll::TarnConvert::UTF16_to_CP(written.c_str(), narrow);
-    std::cout << "files: '" << narrow << "' is held as '" << name.String() << "', extension '"
-              << name.getExtC() << "'\n";
-    if (name.WString() != L"C:/scans/site 4/station.v2.ptx")
-        throw Failure("file name was not brought into canonical form");
-
-    // The demo writes into the current folder.
-    const float kiB = CheckFreeSpace::getFreeSpace(std::wstring(L"."));
-    if (kiB < 0.0f)
-        throw Failure("free space of the output folder cannot be determined");
-    std::cout << "files: the output folder (the current folder) has " << std::fixed
-              << std::setprecision(0) << kiB << " KiB free\n";
+    return 312.0 + 4.0 * std::sin(x / 19.0) + 1.5 * std::sin(x / 5.3 + 1.0) + 0.02 * x;
 }
 
-void demoDxf()
+// One step of the demo as an undo item: what was done and which file it wrote.
+class DemoStepItem : public tarntools::BaseUndoItem
 {
-    namespace fs = std::filesystem;
-    const fs::path path = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(std::random_device{}()) + ".dxf");
-    std::wstring widePath;
-    tarnsdll::TarnConvert::CP_to_UTF16(path.string().c_str(), widePath);
+public:
+    static constexpr const wchar_t* kId = L"DemoStep";
+
+    DemoStepItem() = default;
+    DemoStepItem(const std::wstring& step, const std::wstring& file) : step_(step), file_(file)
+    {
+        message = step;
+    }
+
+    std::wstring getId() override { return kId; }
+    void setUndoAttributes(tarntools::UndoAttributes& attrs) override
+    {
+        step_ = attrs["step"];
+        file_ = attrs["file"];
+    }
+    void getUndoAttributes(tarntools::UndoAttributes& attrs) override
+    {
+        attrs["step"] = step_;
+        attrs["file"] = file_;
+    }
+    // Undoing a step of the demo takes away the file it wrote.
+    void undoItem() override { tarnsdll::FileName(file_).Delete(); }
+
+private:
+    std::wstring step_;
+    std::wstring file_;
+};
+
+tarntools::UndoItemPtr createDemoStep()
+{
+    return std::make_shared<DemoStepItem>();
+}
+
+// Everything the steps share: the output folder, the log and the files written.
+class Run
+{
+public:
+    Run(const fs::path& out, const std::string& unit) : out_(out), unit_(unit) {}
+
+    const fs::path& out() const { return out_; }
+    const std::string& unit() const { return unit_; }
+    std::string path(const char* name) const { return (out_ / name).string(); }
+
+    void startLog()
+    {
+        tarnsdll::FileName name(wide(path(kLogFile)));
+        name.Delete();
+        log_.SetLogFileName(name);
+        log_.Enable(true);
+    }
+
+    // Says what a step did, on stdout and in the log, and records it for undo.
+    void done(const std::string& step, const char* file, const std::string& what)
+    {
+        std::cout << step << ": " << what << "\n";
+        log_.printf("%s: %s", step.c_str(), what.c_str());
+        if (file != nullptr) {
+            written_.push_back(file);
+            tarntools::undoContainer.addUndoItem(std::make_shared<DemoStepItem>(wide(step), wide(path(file))));
+        }
+    }
+
+    const std::vector<std::string>& written() const { return written_; }
+
+    std::vector<tarntools::TarnVec3dDxf> points;
+    double remoteSize = 0;
+
+private:
+    fs::path out_;
+    std::string unit_;
+    tarn::Log log_;
+    std::vector<std::string> written_;
+};
+
+void writeScanFile(const fs::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "# terrain profile, x y z [station]\n";
+    char line[96];
+    for (int i = 0; i < kProfilePoints; ++i) {
+        const double x = i * kPointSpacing;
+        const double y = 0.15 * std::sin(x / 7.0);
+        if (i % kStationEvery == 0)
+            std::snprintf(line, sizeof line, "%.3f %.3f %.3f S%d\n", x, y, terrainHeight(x), i / kStationEvery + 1);
+        else
+            std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", x, y, terrainHeight(x));
+        file << line;
+    }
+    if (!file)
+        throw Failure("cannot write " + path.string());
+}
+
+// The scan file on a local FTP server, downloaded with the client.
+void download(Run& run, const fs::path& serverRoot)
+{
+    writeScanFile(serverRoot / kScanFile);
+    ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()}, (serverRoot.parent_path() / "ftp-server.err").string());
+    std::string portText;
+    if (!server.readLine(portText, kServerStartMilliseconds))
+        throw Failure("the local FTP server (pyftpdlib) did not start; is python3-pyftpdlib installed?");
+    const int port = std::atoi(portText.c_str());
+    run.done("server", nullptr, "pyftpdlib serves " + serverRoot.string() + " on 127.0.0.1:" + std::to_string(port));
+
+    nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 10, 65536);
+    TransferWatch watch(client, ::isatty(STDERR_FILENO) == 1);
+    client.AttachObserver(&watch);
+    if (!client.Login(nsFTP::CLogonInfo("127.0.0.1", static_cast<unsigned short>(port), "anonymous", "", "")))
+        throw Failure("logon to the local FTP server failed: " + watch.why());
+    long size = 0;
+    client.FileSize(std::string("/") + kScanFile, size);
+    nsFTP::CReply reply;
+    const std::wstring local = wide(run.path(kScanFile));
+    if (!client.DownloadFile(std::string("/") + kScanFile, local, reply, false,
+                             nsFTP::CRepresentation(nsFTP::CType::Image()), true))
+        throw Failure("download failed: " + watch.why());
+    client.Logout();
+    server.stop();
+    run.remoteSize = static_cast<double>(size);
+    run.done("download", kScanFile, "logged on as anonymous and fetched " + std::to_string(size) +
+                                        " bytes in passive mode; the server is stopped");
+}
+
+void readPoints(Run& run)
+{
+    const PointGroups groups = readPointFile(run.path(kScanFile), false, true);
+    if (groups.empty() || groups.front().size() != kProfilePoints)
+        throw Failure("the downloaded scan file does not hold the profile");
+    run.points = groups.front();
+    const auto labelled = std::count_if(run.points.begin(), run.points.end(),
+                                        [](const tarntools::TarnVec3dDxf& p) { return !p.label.empty(); });
+    run.done("points", nullptr, "read " + std::to_string(run.points.size()) + " points, " +
+                                    std::to_string(labelled) + " of them scan stations");
+}
+
+void writeDrawing(Run& run)
+{
     {
         bool ok = false;
-        tarntools::DxfFileWriter writer(widePath, ok);
+        tarntools::DxfFileWriter writer(wide(run.path(kDrawingFile)), ok);
         if (!ok)
-            throw Failure("cannot create " + path.string());
-        writer.addLayer("Scan positions", 3);
-        writer.addPointWithTextLabelToLayer({"S1", false, 0.0, 0.0, 1.6}, "Scan positions");
-        writer.addPointWithTextLabelToLayer({"S2", false, 12.5, 3.0, 1.6}, "Scan positions");
-        writer.addPolygonalLineToLayer({{"", false, 0.0, 0.0, 1.6}, {"", false, 12.5, 3.0, 1.6}}, "Traverse");
-        writer.addFaceToLayer({{"", false, 0, 0, 0}, {"", false, 1, 0, 0}, {"", false, 0, 1, 0}}, "Surface");
+            throw Failure("cannot create " + run.path(kDrawingFile));
+        writer.addLayer("Scan points", 3);
+        writer.addLayer("Profile", 1);
+        writer.addLayer("Stations", 5);
+        for (const tarntools::TarnVec3dDxf& p : run.points) {
+            tarntools::TarnVec3dDxf point = p;
+            point.label.clear();
+            writer.addPointToLayer(point, "Scan points");
+            if (!p.label.empty())
+                writer.addTextLabelToLayer(p, "Stations");
+        }
+        writer.addPolygonalLineToLayer(run.points, "Profile");
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
-    const std::string drawing = text.str();
-    fs::remove(path);
-    const std::string end = "0\r\nEOF\r\n";
-    const bool complete = drawing.size() >= end.size() && drawing.compare(drawing.size() - end.size(), end.size(), end) == 0;
-    const bool renamed = drawing.find("\r\nScan_positions\r\n") != std::string::npos;
-    std::cout << "dxf: 2 labelled points, 1 polyline and 1 face on 3 layers took "
-              << std::count(drawing.begin(), drawing.end(), '\n') << " CR LF lines (" << drawing.size()
-              << " bytes); the layer 'Scan positions' is named 'Scan_positions' in it\n";
-    if (!complete || !renamed)
-        throw Failure("the drawing is not as written");
+    run.done("dxf", kDrawingFile, "wrote the points, one 3D polyline through them and the station labels on three layers");
 }
 
-// A damped oscillation of a scanner's mirror axis over one turn, as a diagram
-// with a labelled grid, and the same curve in the true-colour plot.
-void demoPlots()
+// Palette colours of the diagram (the palette plot knows sixteen).
+constexpr int kProfileColour = 0x0000FF;
+constexpr int kGridColour = 0xC0C0C0;
+constexpr int kStationColour = 0xFF0000;
+constexpr int kTextColour = 0x000000;
+
+void drawProfile(Run& run)
 {
-    constexpr int kPoints = 361;
-    constexpr double kTop = 1.0, kStep = 0.5, kPixelsPerY = 240;
-    APlot diagram;
-    // Ten degrees beyond the turn leave room for the last x label.
-    diagram.Def(0, 370, kTop, -kTop);
-    diagram.GridDef(0, 1);
-    diagram.LineDef(0, 0xFF0000);
-    diagram.LineDef(1, 0x0000FF);
-    if (!diagram.Create(740, 480, 40, 22, false))
-        throw Failure("cannot create the diagram");
-    // The y labels are written here, level with their lines (the top one stays
-    // inside the image), instead of by the grid.
-    diagram.Grid(0, kStep, false, 0xC0C0C0);
-    for (double v = kTop; v >= -kTop; v -= kStep) {
+    const auto [low, high] = std::minmax_element(run.points.begin(), run.points.end(),
+        [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
+    // Whole metres of height, two of them free above the terrain for the title.
+    const double bottom = std::floor(low->z) - 1, top = std::ceil(high->z) + 3;
+    const double length = run.points.back().x;
+    APlot plot;
+    // A little room right of the last x label.
+    plot.Def(0, length + 6, top, bottom);
+    plot.LineDef(0, kProfileColour);
+    if (!plot.Create(760, 400, 40, 24, false))
+        throw Failure("cannot create the profile plot");
+    plot.Grid(10, 0, true, kGridColour);
+    plot.Grid(0, 1, false, kGridColour);
+    // Height labels every two metres, right-aligned at the graph's edge.
+    for (double v = bottom + 1; v < top - 1; v += 2) {
         char label[16];
-        std::snprintf(label, sizeof label, "%.1f", v);
-        diagram.String(0, v + 6 / kPixelsPerY, label, 0x000000, 2, 3);
+        std::snprintf(label, sizeof label, "%.0f ", v);
+        plot.String(0, v + 0.15, label, kTextColour, 2, 2);
     }
-    diagram.Grid(45, 0, true, 0xC0C0C0);
-    PlotTrueColor colour;
-    colour.Def(0, 360, 120, -120);
-    if (!colour.Create(720, 480, 20, 20, 0xFFFFFF))
-        throw Failure("cannot create the true-colour plot");
-    colour.SetColor(0x1F6FB4);
-    int lastX = 0, lastY = 0;
-    for (int i = 0; i < kPoints; ++i) {
-        const double a = i * 3.141592653589793 / 180;
-        const double y = std::exp(-i / 240.0) * std::sin(3 * a);
-        diagram.Line(0, i, y);
-        diagram.Line(1, i, std::exp(-i / 240.0));
-        const int yScaled = static_cast<int>(std::lround(100 * y));
-        if (i > 0)
-            colour.Line(lastX, lastY, i, yScaled, 0, true);
-        lastX = i;
-        lastY = yScaled;
+    for (const tarntools::TarnVec3dDxf& p : run.points)
+        plot.Line(0, p.x, p.z);
+    for (const tarntools::TarnVec3dDxf& p : run.points) {
+        if (!p.label.empty()) {
+            plot.Cross(p.x, p.z, kStationColour, 4);
+            plot.String(p.x + 1, p.z + 0.8, p.label.c_str(), kStationColour, 0, 2);
+        }
     }
-    if (!diagram.Save("demo-plot.gif", 0))
-        throw Failure("cannot write demo-plot.gif");
-    std::string colourName = "demo-truecolor";
-    const std::string message = colour.Save(colourName, 0);
-    if (!message.empty())
-        throw Failure(message);
-    std::cout << "plot: drew 2 lines of " << kPoints << " points with a labelled grid into demo-plot.gif (780 x 502)\n"
-              << "plot: drew the curve anti-aliased in true colour into " << colourName << " (740 x 500)\n";
+    plot.String(length / 2, top - 0.3, "height [m] over distance along the profile [m]", kTextColour, 1, 3);
+    if (!plot.Save(run.path(kPlotFile), 0))
+        throw Failure("cannot write " + run.path(kPlotFile));
+    run.done("plot", kPlotFile, "drew the height profile with a labelled grid and the stations");
 }
 
-// A few lengths in a few units of the shared set, and one text read back.
-void demoUnits()
+void writeReport(Run& run)
 {
-    const double lengths[] = {1.0, 0.3048, 12.5};
-    const char* const shown[] = {"Meter", "Feet", "Feet and Inches", "Yard"};
     TarnUnits& set = getInitializedUnits();
-    for (const char* name : shown) {
-        set.Change(name);
-        std::cout << "units: " << name << ":";
-        for (double metres : lengths)
-            std::cout << "  " << set.fromMeterToString(metres, true);
-        std::cout << "\n";
+    set.Change(run.unit().c_str());
+    const double length = run.points.back().x;
+    const auto [low, high] = std::minmax_element(run.points.begin(), run.points.end(),
+        [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
+
+    tarntools::Html page("Scan profile report");
+    page.Start("<style>body{font-family:sans-serif;margin:2em;max-width:60em}"
+               "table{border-collapse:collapse}td{padding:.25em .8em;border:1px solid #bbb}"
+               "tr:first-child td{font-weight:bold;background:#eef}</style>",
+               "", false);
+    page.H1("Scan profile report");
+    page.Str("Downloaded, drawn and plotted without errors.", 0x007000);
+    page += "<p>The scan file <code>";
+    page += kScanFile;
+    page += "</code> came from a local FTP server; its points are drawn in <code>";
+    page += kDrawingFile;
+    page += "</code>.</p>\n";
+
+    page.H2("Profile");
+    page.Image(kPlotFile, 760, 420);
+
+    page.H2(("Lengths in " + run.unit()).c_str());
+    tarntools::HtmlTab lengths("");
+    lengths.Add("", "what", "metres", run.unit().c_str());
+    const struct {
+        const char* what;
+        double metres;
+    } samples[] = {
+        {"point spacing", kPointSpacing},
+        {"one foot", 0.3048},
+        {"height range", high->z - low->z},
+        {"profile length", length},
+    };
+    for (const auto& s : samples) {
+        char metres[32];
+        std::snprintf(metres, sizeof metres, "%.4f", s.metres);
+        lengths.Add("", s.what, metres, set.fromMeterToString(s.metres, true).c_str());
     }
-    set.Change("Feet and Inches");
-    const std::string text = "5' 3''";
-    const double metres = set.toMeter(text);
-    std::cout << "units: " << text << " reads as " << set.fromMeterToString(metres, true) << " = "
-              << units[0].fromMeterToString(metres, true) << "\n";
-    if (set.fromMeterToString(metres, true) != "5' 3''")
-        throw Failure("feet and inches did not round-trip");
-    set.Change("Meter");
+    page += lengths.Str();
+
+    page.H2("Points");
+    tarntools::HtmlTab facts("");
+    facts.Add("", "quantity", "value");
+    facts.Add("", "points", std::to_string(run.points.size()).c_str());
+    facts.Add("", "lowest", set.fromMeterToString(low->z, true).c_str());
+    facts.Add("", "highest", set.fromMeterToString(high->z, true).c_str());
+    page += facts.Str();
+    page.HR();
+    std::string brand;
+    tarnsdll::TarnConvert::UTF16_to_UTF8(tarntools::ManufAppName() + L" \u00b7 " + tarntools::ManufCompany(), brand);
+    page.Str("tarntool demo for " + brand, 0x808080);
+    page.End(false);
+
+    std::ofstream file(run.path(kReportFile), std::ios::binary);
+    file << page();
+    if (!file)
+        throw Failure("cannot write " + run.path(kReportFile));
+    run.done("report", kReportFile, "built the HTML page with the plot and the lengths in " + run.unit());
 }
 
-struct Step {
-    const char* what;
-    void (*run)();
+void storeUndo(Run& run)
+{
+    const std::wstring path = wide(run.path(kUndoFile));
+    if (!tarntools::undoContainer.storeUndoItems(path))
+        throw Failure("cannot store " + run.path(kUndoFile));
+    std::cout << "undo: stored the " << run.written().size() << " recorded steps in " << kUndoFile << "\n";
+}
+
+struct Options {
+    std::string out = kDefaultOut;
+    std::string unit = kDefaultUnit;
 };
 
-// One step per area, in the order of a typical session of the application.
-const Step kSteps[] = {
-    {"text conversion", demoTextConversion},
+// The report's unit must be one of the shared set's eight.
+constexpr unsigned kUnitsOfASet = 8;
 
-    // files
-    {"file names and free space", demoFileNames},
+void checkUnit(const std::string& unit)
+{
+    TarnUnits& set = getInitializedUnits();
+    std::string names;
+    for (unsigned i = 0; i < kUnitsOfASet; ++i) {
+        if (unit == set[i].Name())
+            return;
+        names.append(i == 0 ? "" : ", ").append(set[i].Name());
+    }
+    throw UsageError("unknown unit '" + unit + "'; valid units: " + names);
+}
 
-    // units
-    {"lengths in units", demoUnits},
+void runDemo(const Options& options)
+{
+    checkUnit(options.unit);
+    const fs::path out = fs::absolute(options.out);
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec)
+        throw Failure("cannot create " + out.string() + ": " + ec.message());
+    // The server's folder is scratch space beside nothing of the user's.
+    const fs::path scratch = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(::getpid()));
+    fs::create_directories(scratch / "ftp-root", ec);
+    if (ec)
+        throw Failure("cannot create " + scratch.string() + ": " + ec.message());
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{scratch};
 
-    // dxf
-    {"DXF drawing", demoDxf},
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(DemoStepItem::kId, createDemoStep);
+    tarntools::undoContainer.reset();
 
-    // ftp
+    tarntools::Zeitmessung stopwatch;
+    Run run(out, options.unit);
+    run.startLog();
+    download(run, scratch / "ftp-root");
+    readPoints(run);
+    writeDrawing(run);
+    drawProfile(run);
+    writeReport(run);
+    run.done("log", kLogFile, "every step is a line of the log; the run took " +
+                                  std::to_string(stopwatch.duration()) + " ms");
+    storeUndo(run);
 
-    {"undo file", demoUndo},      // undo
-
-    // plot
-    {"plots", demoPlots},
-
-    // report
-
-    // brand
-};
+    std::cout << "\noutput folder: " << out.string() << "\n";
+    std::vector<std::string> files = run.written();
+    files.push_back(kUndoFile);
+    for (const std::string& name : files)
+        std::cout << "  " << name << " (" << fs::file_size(out / name, ec) << " bytes)\n";
+}
 
 } // namespace
 
 void addDemoCommand(CLI::App& app)
 {
-    auto* demo = app.add_subcommand("demo", "Run every part of the library once and report what it did");
-    demo->callback([] {
-        for (const Step& step : kSteps) {
-            std::cout << "== " << step.what << "\n";
-            step.run();
-        }
-        std::cout << "demo: " << std::size(kSteps) << " steps done\n";
-    });
+    auto options = std::make_shared<Options>();
+    auto* demo = app.add_subcommand("demo", "Download a scan profile from a local FTP server and turn it into "
+                                            "a DXF drawing, a plot, an HTML report, a log and an undo file");
+    demo->add_option("--out", options->out, "Output folder (created when missing)")->capture_default_str();
+    demo->add_option("--unit", options->unit, "Unit of the report's lengths, a name of `tarntool units`")
+        ->capture_default_str();
+    demo->callback([options] { runDemo(*options); });
 }
 
 } // namespace tarntool

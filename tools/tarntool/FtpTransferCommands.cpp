@@ -3,12 +3,11 @@
 // abort (ABOR, exit code 1, the partial file kept for --resume).
 #include "Commands.h"
 #include "FtpLogon.h"
+#include "TransferWatch.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/ftp/FTPClient.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -25,131 +24,12 @@ using nsFTP::CFTPFileStatus;
 const char* const kAnonymous = "anonymous";
 const char* const kPasswordVariable = "TARN_FTP_PASSWORD";
 const unsigned short kDefaultPort = 21;
-constexpr int kBarWidth = 30;
-constexpr double kRedrawSeconds = 0.1;
-
-// Set by the first Ctrl-C; the transfer's observer turns it into an abort.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void onInterrupt(int)
-{
-    g_interrupted = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
-
 struct ConnectionOptions {
     std::string url;
     bool passive = false;
     bool resume = false;
     unsigned int bufferSize = 2048;
     unsigned int timeout = 10;
-};
-
-std::string humanBytes(double bytes)
-{
-    const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    int u = 0;
-    while (bytes >= 1024.0 && u < 4) {
-        bytes /= 1024.0;
-        ++u;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-    return text;
-}
-
-// Watches a transfer: asks the client to abort after Ctrl-C, remembers the
-// last error and reply, and draws the progress bar when stderr is a terminal.
-class TransferWatch : public CFTPClient::CNotification
-{
-public:
-    TransferWatch(CFTPClient& client, bool bar) : client_(client), bar_(bar) {}
-
-    void OnDownloadStart(const std::string&, const std::wstring&, long remoteSize) override { begin(remoteSize); }
-    void OnUploadStart(const std::wstring&, const std::string&, long localSize) override { begin(localSize); }
-    void OnDataChunkReceived(const std::vector<char>&, long count) override { chunk(count); }
-    void OnDataChunkSent(const std::vector<char>&, long count) override { chunk(count); }
-    void OnDownloadEnd(const std::string&, const std::wstring&, long, bool) override { end(); }
-    void OnUploadEnd(const std::wstring&, const std::string&, long) override { end(); }
-    void OnError(const std::string& message, const std::string&, unsigned long) override { lastError = message; }
-    void OnReplyReceived(const nsFTP::CReply& reply) override { lastReply = reply.Text(); }
-
-    // Why an operation failed, as one line.
-    std::string why() const
-    {
-        if (g_interrupted)
-            return "interrupted; the transfer was aborted";
-        if (!lastError.empty())
-            return lastError;
-        if (!lastReply.empty())
-            return "the server answered: " + lastReply.substr(0, lastReply.find('\r'));
-        return "no reply";
-    }
-
-    std::string lastError;
-    std::string lastReply;
-
-private:
-    void begin(long size)
-    {
-        // A resumed download counts from the part already there.
-        expected_ = size;
-        done_ = 0;
-        start_ = last_ = std::chrono::steady_clock::now();
-    }
-    void chunk(long count)
-    {
-        if (g_interrupted && client_.IsTransferringData())
-            client_.Abort();
-        done_ += count;
-        const auto now = std::chrono::steady_clock::now();
-        if (bar_ && std::chrono::duration<double>(now - last_).count() >= kRedrawSeconds) {
-            last_ = now;
-            draw(now);
-        }
-    }
-    void end()
-    {
-        if (bar_) {
-            draw(std::chrono::steady_clock::now());
-            std::cerr << "\n";
-        }
-    }
-    void draw(std::chrono::steady_clock::time_point now) const
-    {
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
-        std::ostringstream line;
-        line << "\r";
-        if (expected_ > 0) {
-            const double part = std::min(1.0, static_cast<double>(done_) / static_cast<double>(expected_));
-            const int filled = static_cast<int>(part * kBarWidth);
-            line << "[" << std::string(static_cast<std::size_t>(filled), '#')
-                 << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] ";
-            char percent[16];
-            std::snprintf(percent, sizeof percent, "%3.0f%%", part * 100.0);
-            line << percent << "  " << humanBytes(static_cast<double>(done_)) << " of "
-                 << humanBytes(static_cast<double>(expected_));
-        } else {
-            line << humanBytes(static_cast<double>(done_));
-        }
-        line << "  " << humanBytes(rate) << "/s";
-        if (expected_ > 0 && rate > 0 && done_ < expected_) {
-            const long left = static_cast<long>(static_cast<double>(expected_ - done_) / rate);
-            char eta[32];
-            std::snprintf(eta, sizeof eta, "  %ld:%02ld left", left / 60, left % 60);
-            line << eta;
-        }
-        line << "   ";
-        std::cerr << line.str() << std::flush;
-    }
-
-    CFTPClient& client_;
-    const bool bar_;
-    long expected_ = 0;
-    long done_ = 0;
-    std::chrono::steady_clock::time_point start_, last_;
 };
 
 // A logged-on client for the address, with the watch attached.
@@ -188,14 +68,6 @@ std::wstring wideName(const std::string& narrow)
     std::wstring wide;
     tarnsdll::TarnConvert::CP_to_UTF16(narrow.c_str(), wide);
     return wide;
-}
-
-void catchInterrupt()
-{
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 void get(const ConnectionOptions& options, std::string local)
