@@ -247,17 +247,18 @@ void CBlockingSocket::Close()
 
 int CBlockingSocket::Write(const char* pch, int nSize, int nSecs) const
 {
+    // Send first and wait only when the send buffer is full: a transfer that
+    // keeps up with the network then costs one system call a block, not two.
     int sent = 0;
     while (sent < nSize) {
-        awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
         const long n = platform::sendSome(m_hSocket, pch + sent, sizeOf(nSize - sent));
-        if (n < 0) {
-            // Readiness that vanished before the send: wait again.
-            if (platform::WSAGetLastError() == platform::kWsaWouldBlock)
-                continue;
-            throw CBlockingSocketException(kSend);
+        if (n >= 0) {
+            sent += static_cast<int>(n);
+            continue;
         }
-        sent += static_cast<int>(n);
+        if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
+            throw CBlockingSocketException(kSend);
+        awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
     }
     return sent;
 }
