@@ -282,7 +282,10 @@ std::string& TarnConvert::UTF16_to_UTF8(const std::wstring& src, std::string& ds
     if (dst.size() < n)
         dst.resize(n);
     auto* out = reinterpret_cast<unsigned char*>(dst.data());
-    std::size_t ascii = copyAsciiBlocks(units, n, out);
+    std::size_t ascii = 0;
+    if constexpr (kWideIs32Bits)
+        ascii = utf8simd::copyAsciiPrefix(reinterpret_cast<const std::uint32_t*>(units), n, out);
+    ascii += copyAsciiBlocks(units + ascii, n - ascii, out + ascii);
     for (; ascii < n && units[ascii] < 0x80; ++ascii)
         out[ascii] = static_cast<unsigned char>(units[ascii]);
     if (ascii == n) {

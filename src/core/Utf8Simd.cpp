@@ -122,6 +122,22 @@ TARN_SSE41 std::size_t encode(const std::uint32_t* src, std::size_t n, unsigned 
     return i;
 }
 
+TARN_SSE41 std::size_t asciiPrefix(const std::uint32_t* src, std::size_t n, unsigned char* out)
+{
+    std::size_t i = 0;
+    const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFFFF80u));
+    for (; i + 16 <= n; i += 16) {
+        const auto* in = reinterpret_cast<const __m128i*>(src + i);
+        const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+        if (!_mm_testz_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), high))
+            break;
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    return i;
+}
+
 // The values of the sequences starting at the eight byte positions whose bytes
 // are widened in b0 (the position's byte), b1 and b2 (the next two).
 TARN_SSE41 inline __m128i sequenceValues(__m128i b0, __m128i b1, __m128i b2, __m128i lead2, __m128i lead3)
@@ -218,11 +234,17 @@ std::size_t decodeBlocks(const unsigned char* src, std::size_t n, std::uint32_t*
     return available() ? decode(src, n, out) : 0;
 }
 
+std::size_t copyAsciiPrefix(const std::uint32_t* src, std::size_t n, unsigned char* out)
+{
+    return available() ? asciiPrefix(src, n, out) : 0;
+}
+
 #else
 
 bool available() { return false; }
 std::size_t encodeBlocks(const std::uint32_t*, std::size_t, unsigned char*&) { return 0; }
 std::size_t decodeBlocks(const unsigned char*, std::size_t, std::uint32_t*&) { return 0; }
+std::size_t copyAsciiPrefix(const std::uint32_t*, std::size_t, unsigned char*) { return 0; }
 
 #endif
 

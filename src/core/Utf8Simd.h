@@ -18,6 +18,11 @@ bool available();
 // bytes beyond the text written.
 std::size_t encodeBlocks(const std::uint32_t* src, std::size_t n, unsigned char*& out);
 
+// Copies the ASCII units at the start of src[0..n) as bytes, 16 at a time;
+// stops before the first block of 16 that holds another unit. Returns the
+// units copied; writes no byte beyond them.
+std::size_t copyAsciiPrefix(const std::uint32_t* src, std::size_t n, unsigned char* out);
+
 // Decodes blocks of well-formed one- to three-byte sequences from src[0..n),
 // src starting at a sequence boundary; stops before the first block holding a
 // four-byte sequence, a malformed byte or too close to the end (it reads two
