@@ -1,5 +1,6 @@
 // Platform layer, POSIX: files, folders, free space and the process's folders.
 #include "platform/Files.h"
+#include "platform/PosixIo.h"
 
 #include "platform/Text.h"
 
@@ -63,21 +64,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, n);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string kernelName(const std::wstring& name)
@@ -136,7 +122,7 @@ bool copyFile(const std::wstring& from, const std::wstring& to)
         }
         if (got == 0)
             break;
-        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+        if (!posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
             return false;
     }
     return out.close();

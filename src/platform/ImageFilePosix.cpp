@@ -1,5 +1,6 @@
 // Platform layer, POSIX: the output file of the plots.
 #include "platform/ImageFile.h"
+#include "platform/PosixIo.h"
 
 #include "platform/Text.h"
 
@@ -39,18 +40,7 @@ bool ImageFile::replaceContent(const void* data, std::size_t n)
         return false;
     if (S_ISREG(st.st_mode) && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0))
         return false;
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t written = ::write(fd_, p, n);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return posix::writeAll(fd_, static_cast<const char*>(data), n);
 }
 
 long long ImageFile::length() const

@@ -2,6 +2,7 @@
 // names as the file services make them) and a text-mode writer that turns LF
 // into CR LF.
 #include "platform/WideFile.h"
+#include "platform/PosixIo.h"
 
 #include "platform/Files.h"
 
@@ -15,21 +16,6 @@
 namespace tarntools::platform {
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t done = ::write(fd, data, n);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        n -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
 // The cookie of a text-mode stream: its descriptor.
 ssize_t textWrite(void* cookie, const char* buf, std::size_t size)
 {
@@ -42,7 +28,7 @@ ssize_t textWrite(void* cookie, const char* buf, std::size_t size)
         translated.push_back(buf[i]);
     }
     // A short count tells stdio that the write failed.
-    return writeAll(fd, translated.data(), translated.size()) ? static_cast<ssize_t>(size) : 0;
+    return posix::writeAll(fd, translated.data(), translated.size()) ? static_cast<ssize_t>(size) : 0;
 }
 
 int textClose(void* cookie)
