@@ -15,8 +15,6 @@ using ftptest::Recorder;
 
 namespace {
 
-constexpr unsigned kTimeout = 5;
-
 const char* nameOf(RealFtpServer::Kind kind)
 {
     return kind == RealFtpServer::Vsftpd ? "vsftpd" : "pyftpdlib";
@@ -36,35 +34,7 @@ bool exists(const std::string& path)
 
 } // namespace
 
-class RealServer : public ::testing::TestWithParam<RealFtpServer::Kind> {
-protected:
-    void SetUp() override
-    {
-        server_ = std::make_unique<RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
-        client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
-        client_->AttachObserver(&recorder_);
-    }
-    void TearDown() override
-    {
-        client_.reset();
-        server_.reset();
-    }
-
-    bool logon()
-    {
-        return client_->Login(CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", ""));
-    }
-
-    std::unique_ptr<RealFtpServer> server_;
-    std::unique_ptr<CFTPClient> client_;
-    Recorder recorder_;
-};
+using RealServer = ftptest::RealServerFixture;
 
 TEST_P(RealServer, CommandSetWithReplyClasses)
 {

@@ -2,8 +2,14 @@
 // loopback port with a temporary root of its own and stopped by its process id.
 #pragma once
 
+#include "Recorder.h"
 #include "support/TestSupport.h"
 
+#include <tarntools/ftp/FTPClient.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -54,6 +60,41 @@ private:
     testsupport::TempDir dir_;
     unsigned short port_ = 0;
     ServerProcess process_;
+};
+
+// A test run against each kind of real server: the server is started for the
+// test (a server that cannot start fails the test in CI and skips it
+// elsewhere), with a client whose observer is a recorder.
+class RealServerFixture : public ::testing::TestWithParam<RealFtpServer::Kind> {
+protected:
+    static constexpr unsigned kTimeout = 5;
+
+    void SetUp() override
+    {
+        server_ = std::make_unique<RealFtpServer>(GetParam());
+        const std::string why = server_->start();
+        if (!why.empty()) {
+            if (inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        client_ = std::make_unique<nsFTP::CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        client_->AttachObserver(&recorder_);
+    }
+    void TearDown() override
+    {
+        client_.reset();
+        server_.reset();
+    }
+
+    bool logon()
+    {
+        return client_->Login(nsFTP::CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", ""));
+    }
+
+    std::unique_ptr<RealFtpServer> server_;
+    std::unique_ptr<nsFTP::CFTPClient> client_;
+    Recorder recorder_;
 };
 
 } // namespace ftptest

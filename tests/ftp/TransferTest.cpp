@@ -67,33 +67,18 @@ struct ByteCounter : CFTPClient::CNotification {
 
 } // namespace
 
-class Transfer : public ::testing::TestWithParam<RealFtpServer::Kind> {
+class Transfer : public ftptest::RealServerFixture {
 protected:
     void SetUp() override
     {
-        server_ = std::make_unique<RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
-        client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
-        client_->AttachObserver(&recorder_);
-        ASSERT_TRUE(client_->Login(CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", "")))
-            << server_->log();
-    }
-    void TearDown() override
-    {
-        client_.reset();
-        server_.reset();
+        RealServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(logon()) << server_->log();
     }
 
     std::string root(const std::string& name) const { return server_->root() + "/" + name; }
 
-    std::unique_ptr<RealFtpServer> server_;
-    std::unique_ptr<CFTPClient> client_;
-    Recorder recorder_;
     ByteCounter counter_;
     TempDir local_;
 };
