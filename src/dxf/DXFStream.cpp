@@ -1,5 +1,6 @@
 #include <tarntools/dxf/DXFStream.h>
 
+#include "dxf/DxfEntities.h"
 #include "dxf/DxfFragments.h"
 #include "dxf/DxfOutput.h"
 #include "dxf/DxfPrecision.h"
@@ -19,7 +20,6 @@ using dxf::streamOutput;
 
 // Points closer than this to the origin in every coordinate separate polylines.
 constexpr double kOriginTolerance = 0.00001;
-constexpr int kPointDecimals = 4;
 // POINT entities of the stream functions carry colour 0 (by block).
 constexpr int kPointColour = 0;
 
@@ -43,45 +43,26 @@ void releaseOutput(CallersStream callers)
     streamOutput.stream = nullptr;
 }
 
-void putPolylineHead(DxfOutput& out, const dxf::StreamLayer& layer)
-{
-    out.put(fragments.polyline);
-    out.put(fragments.layerGroup);
-    out.putValue(layer.name);
-    out.put(fragments.colourGroup);
-    out.putValue(layer.colour);
-    out.put(fragments.polylineHead);
-}
-
-void putVertex(DxfOutput& out, const dxf::StreamLayer& layer, const TarnVec3dDxf& v, int decimals)
-{
-    out.put(fragments.vertex);
-    out.put(fragments.layerGroup);
-    out.putValue(layer.name);
-    out.putCoordinates(fragments.coordinateGroups[0], v, decimals);
-    out.put(fragments.vertexFlags);
-}
-
 // A point at the origin closes the polyline and opens the next one, whose first
 // vertex is the point after it (written here once and passed over), or the
 // origin itself when it ends the list.
 void writePolylines(DxfOutput& out, const dxf::StreamLayer& layer, const std::vector<TarnVec3dDxf>& points,
                     int decimals)
 {
-    putPolylineHead(out, layer);
+    dxf::putPolylineHead(out, layer.name, layer.colour);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].isPoint)
             continue;
         std::size_t vertex = i;
         if (atOrigin(points[i])) {
-            out.put(fragments.sequenceEnd);
-            putPolylineHead(out, layer);
+            dxf::putSequenceEnd(out);
+            dxf::putPolylineHead(out, layer.name, layer.colour);
             if (i + 1 < points.size())
                 vertex = ++i;
         }
-        putVertex(out, layer, points[vertex], decimals);
+        dxf::putVertex(out, layer.name, points[vertex], decimals);
     }
-    out.put(fragments.sequenceEnd);
+    dxf::putSequenceEnd(out);
 }
 
 void writePoints(DxfOutput& out, const dxf::StreamLayer& layer, const std::vector<TarnVec3dDxf>& points)
@@ -89,20 +70,9 @@ void writePoints(DxfOutput& out, const dxf::StreamLayer& layer, const std::vecto
     for (const TarnVec3dDxf& p : points) {
         if (atOrigin(p) || (p.label.empty() && !p.isPoint))
             continue;
-        out.put(fragments.point);
-        out.put(fragments.layerGroup);
-        out.putValue(layer.name);
-        out.put(fragments.colourGroup);
-        out.putValue(kPointColour);
-        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
-        if (!p.label.empty()) {
-            out.put(fragments.textBegin);
-            out.putValue(layer.name);
-            out.put(fragments.textColour);
-            out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
-            out.put(fragments.textTail);
-            out.putValue(p.label);
-        }
+        dxf::putPoint(out, layer.name, kPointColour, p);
+        if (!p.label.empty())
+            dxf::putTextLabel(out, layer.name, p);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <tarntools/dxf/DxfFileWriter.h>
 
+#include "dxf/DxfEntities.h"
 #include "dxf/DxfFragments.h"
 #include "dxf/DxfOutput.h"
 #include "dxf/DxfPrecision.h"
@@ -24,7 +25,6 @@ constexpr int kMaxColour = 255;
 constexpr char kForbiddenLayerCharacters[] = {'<', '>', '/', '\\', '"', ':', ';', '?', '*', '|', '=', '\'', ' '};
 constexpr char kLayerCharacterStandIn = '_';
 
-constexpr int kPointDecimals = 4;
 // Faces are written as "%4f": at least four characters, six decimals.
 constexpr int kFaceDecimals = 6;
 constexpr int kFaceWidth = 4;
@@ -40,52 +40,27 @@ void append(std::vector<T>& to, std::vector<T>&& from)
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-void putLayerAndColour(DxfOutput& out, const LayerDxfFileWriter& layer)
-{
-    out.put(fragments.layerGroup);
-    out.putValue(layer.name);
-    out.put(fragments.colourGroup);
-    out.putValue(layer.colour);
-}
-
 void addPointsToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
 {
-    for (const TarnVec3dDxf& p : layer.points) {
-        out.put(fragments.point);
-        putLayerAndColour(out, layer);
-        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
-    }
+    for (const TarnVec3dDxf& p : layer.points)
+        dxf::putPoint(out, layer.name, layer.colour, p);
 }
 
 void addPolylinesToFile(DxfOutput& out, const LayerDxfFileWriter& layer, int vertexDecimals)
 {
     for (const std::vector<TarnVec3dDxf>& line : layer.polylines) {
-        out.put(fragments.polyline);
-        putLayerAndColour(out, layer);
-        out.put(fragments.polylineHead);
-        for (const TarnVec3dDxf& v : line) {
-            out.put(fragments.vertex);
-            out.put(fragments.layerGroup);
-            out.putValue(layer.name);
-            out.putCoordinates(fragments.coordinateGroups[0], v, vertexDecimals);
-            out.put(fragments.vertexFlags);
-        }
-        out.put(fragments.sequenceEnd);
+        dxf::putPolylineHead(out, layer.name, layer.colour);
+        for (const TarnVec3dDxf& v : line)
+            dxf::putVertex(out, layer.name, v, vertexDecimals);
+        dxf::putSequenceEnd(out);
     }
 }
 
 void addTextLabelsToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
 {
-    for (const TarnVec3dDxf& p : layer.textLabels) {
-        if (p.label.empty())
-            continue;
-        out.put(fragments.textBegin);
-        out.putValue(layer.name);
-        out.put(fragments.textColour);
-        out.putCoordinates(fragments.coordinateGroups[0], p, kPointDecimals);
-        out.put(fragments.textTail);
-        out.putValue(p.label);
-    }
+    for (const TarnVec3dDxf& p : layer.textLabels)
+        if (!p.label.empty())
+            dxf::putTextLabel(out, layer.name, p);
 }
 
 void addFacesToFile(DxfOutput& out, const LayerDxfFileWriter& layer)

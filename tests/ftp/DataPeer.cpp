@@ -68,15 +68,7 @@ void waitForClose(int fd)
 
 DataPeer::DataPeer()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("data peer: cannot listen on loopback");
-    port_ = ntohs(a.sin_port);
+    listener_ = listenOnLoopback(port_, "data peer");
 }
 
 DataPeer::~DataPeer()

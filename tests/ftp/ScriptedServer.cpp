@@ -20,17 +20,26 @@ const char* const kUnscripted = "500 Unscripted.\r\n";
 
 } // namespace
 
-ScriptedServer::ScriptedServer()
+int listenOnLoopback(unsigned short& port, const char* who)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("scripted server: cannot listen on loopback");
-    port_ = ntohs(a.sin_port);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error(std::string(who) + ": cannot listen on loopback");
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+ScriptedServer::ScriptedServer()
+{
+    listener_ = listenOnLoopback(port_, "scripted server");
 }
 
 ScriptedServer::~ScriptedServer()

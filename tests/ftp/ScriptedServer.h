@@ -12,6 +12,10 @@
 
 namespace ftptest {
 
+// A listening TCP socket on a free loopback port: its descriptor, with the
+// port in port. Throws std::runtime_error naming who wanted it on failure.
+int listenOnLoopback(unsigned short& port, const char* who);
+
 class ScriptedServer
 {
 public:
