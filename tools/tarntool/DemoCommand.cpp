@@ -2,12 +2,14 @@
 // FTP server holds a generated scan profile; the demo downloads it, reads the
 // points, draws them as DXF, plots the profile, writes an HTML report and a
 // log, records every step for undo and stores the undo file.
-#include "ChildProcess.h"
 #include "Commands.h"
 #include "PointFile.h"
 #include "TransferWatch.h"
 
 #include <tarntools/tarntools.h>
+
+#include "platform/ChildProcess.h"
+#include "platform/Console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace tarntool {
 namespace fs = std::filesystem;
@@ -169,7 +170,7 @@ void writeScanFile(const fs::path& path)
 void download(Run& run, const fs::path& serverRoot)
 {
     writeScanFile(serverRoot / kScanFile);
-    ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()}, (serverRoot.parent_path() / "ftp-server.err").string());
+    tarntools::platform::ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()}, (serverRoot.parent_path() / "ftp-server.err").string());
     std::string portText;
     if (!server.readLine(portText, kServerStartMilliseconds))
         throw Failure("the local FTP server (pyftpdlib) did not start; is python3-pyftpdlib installed?");
@@ -177,7 +178,7 @@ void download(Run& run, const fs::path& serverRoot)
     run.done("server", nullptr, "pyftpdlib serves " + serverRoot.string() + " on 127.0.0.1:" + std::to_string(port));
 
     nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 10, 65536);
-    TransferWatch watch(client, ::isatty(STDERR_FILENO) == 1);
+    TransferWatch watch(client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error));
     client.AttachObserver(&watch);
     if (!client.Login(nsFTP::CLogonInfo("127.0.0.1", static_cast<unsigned short>(port), "anonymous", "", "")))
         throw Failure("logon to the local FTP server failed: " + watch.why());
@@ -370,7 +371,7 @@ void runDemo(const Options& options)
     if (ec)
         throw Failure("cannot create " + out.string() + ": " + ec.message());
     // The server's folder is scratch space beside nothing of the user's.
-    const fs::path scratch = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(::getpid()));
+    const fs::path scratch = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(tarntools::platform::processId()));
     fs::create_directories(scratch / "ftp-root", ec);
     if (ec)
         throw Failure("cannot create " + scratch.string() + ": " + ec.message());

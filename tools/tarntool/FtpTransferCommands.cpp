@@ -8,12 +8,13 @@
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/ftp/FTPClient.h>
 
+#include "platform/Console.h"
+
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace tarntool {
 namespace {
@@ -42,7 +43,7 @@ struct Session {
         : url(parseUrl(options.url)),
           client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), options.timeout,
                                               options.bufferSize)),
-          watch(std::make_unique<TransferWatch>(*client, ::isatty(STDERR_FILENO) == 1))
+          watch(std::make_unique<TransferWatch>(*client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error)))
     {
         client->AttachObserver(watch.get());
         client->SetResumeMode(options.resume);
@@ -78,7 +79,7 @@ void get(const ConnectionOptions& options, std::string local)
         throw UsageError("the address names no file: " + options.url);
     if (local.empty())
         local = lastElement(remote);
-    catchInterrupt();
+    tarntools::platform::catchInterrupt();
     nsFTP::CReply reply;
     if (!session.client->DownloadFile(remote, wideName(local), reply, false, nsFTP::CRepresentation(nsFTP::CType::Image()),
                                       options.passive))
@@ -92,7 +93,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     std::string remote = session.url.path;
     if (remote.empty() || remote.back() == '/')
         remote += lastElement(local);
-    catchInterrupt();
+    tarntools::platform::catchInterrupt();
     nsFTP::CReply reply;
     if (!session.client->UploadFile(wideName(local), remote, reply, unique, nsFTP::CRepresentation(nsFTP::CType::Image()),
                                     options.passive))

@@ -1,8 +1,9 @@
 // tarntool: the progress bar and clean Ctrl-C of FTP transfers.
 #include "TransferWatch.h"
 
+#include "platform/Console.h"
+
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -12,16 +13,6 @@ namespace {
 
 constexpr int kBarWidth = 30;
 constexpr double kRedrawSeconds = 0.1;
-
-// Set by the first Ctrl-C; the transfer's observer turns it into an abort.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void onInterrupt(int)
-{
-    g_interrupted = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
 
 } // namespace
 
@@ -38,17 +29,9 @@ std::string humanBytes(double bytes)
     return text;
 }
 
-void catchInterrupt()
-{
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 std::string TransferWatch::why() const
 {
-    if (g_interrupted)
+    if (tarntools::platform::interruptRequested())
         return "interrupted; the transfer was aborted";
     if (!lastError.empty())
         return lastError;
@@ -67,7 +50,7 @@ void TransferWatch::begin(long size)
 
 void TransferWatch::chunk(long count)
 {
-    if (g_interrupted && client_.IsTransferringData())
+    if (tarntools::platform::interruptRequested() && client_.IsTransferringData())
         client_.Abort();
     done_ += count;
     const auto now = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // tarntool: watching an FTP transfer. Draws a progress bar on stderr when it
 // is a terminal (bytes, percent when the size is known, rate, time left),
-// turns Ctrl-C into a clean abort of the transfer, and keeps the last error
+// turns a Ctrl-C caught by tarntools::platform::catchInterrupt into a clean
+// abort of the transfer, and keeps the last error
 // and reply for the failure message.
 #pragma once
 
@@ -14,10 +15,6 @@ namespace tarntool {
 
 // Bytes as "512 B", "1.5 MiB" and so on.
 std::string humanBytes(double bytes);
-
-// From now on the first Ctrl-C asks the running transfer to abort (a second
-// one ends the program).
-void catchInterrupt();
 
 class TransferWatch : public nsFTP::CFTPClient::CNotification
 {

@@ -7,13 +7,14 @@
 #include <tarntools/undo/UndoItem.h>
 #include <tarntools/undo/UndoItemFactory.h>
 
+#include "platform/Console.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace tarntool {
 namespace {
@@ -156,7 +157,7 @@ void demoUndo()
     undo.closeTransaction();
 
     std::error_code ec;
-    const auto folder = std::filesystem::temp_directory_path(ec) / ("tarntool-demo-undo-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path(ec) / ("tarntool-demo-undo-" + std::to_string(tarntools::platform::processId()));
     std::filesystem::create_directories(folder, ec);
     if (ec)
         throw Failure("undo: cannot create a scratch folder: " + ec.message());

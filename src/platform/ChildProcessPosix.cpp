@@ -1,5 +1,6 @@
-// tarntool, POSIX: starting, reading and stopping a helper program.
-#include "ChildProcess.h"
+// Platform layer, POSIX: starting, reading and stopping a helper program with
+// fork and exec.
+#include "platform/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace tarntool {
+namespace tarntools::platform {
 namespace {
 
 long long nowMilliseconds()
@@ -23,7 +24,13 @@ long long nowMilliseconds()
 
 } // namespace
 
+struct ChildProcess::Handles {
+    pid_t pid = -1;
+    int output = -1;
+};
+
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::string& errorFile)
+    : handles_(std::make_unique<Handles>())
 {
     if (command.empty())
         throw std::invalid_argument("no program to start");
@@ -41,8 +48,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
-    pid_ = fork();
-    if (pid_ == 0) {
+    handles_->pid = fork();
+    if (handles_->pid == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(errorFd, STDERR_FILENO);
         const int devNull = open("/dev/null", O_RDONLY);
@@ -54,11 +61,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
     const int forkError = errno;
     close(pipeEnds[1]);
     close(errorFd);
-    if (pid_ < 0) {
+    if (handles_->pid < 0) {
         close(pipeEnds[0]);
         throw std::runtime_error(std::string("cannot start ") + command[0] + ": " + std::strerror(forkError));
     }
-    output_ = pipeEnds[0];
+    handles_->output = pipeEnds[0];
 }
 
 ChildProcess::~ChildProcess()
@@ -79,16 +86,16 @@ bool ChildProcess::readLine(std::string& line, int timeoutMilliseconds)
             return true;
         }
         const long long left = deadline - nowMilliseconds();
-        if (output_ < 0 || left <= 0)
+        if (handles_->output < 0 || left <= 0)
             return false;
-        pollfd p{output_, POLLIN, 0};
+        pollfd p{handles_->output, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return false;
         char buffer[512];
-        const ssize_t got = read(output_, buffer, sizeof buffer);
+        const ssize_t got = read(handles_->output, buffer, sizeof buffer);
         if (got <= 0)
             return false;
         pending_.append(buffer, static_cast<std::size_t>(got));
@@ -97,27 +104,27 @@ bool ChildProcess::readLine(std::string& line, int timeoutMilliseconds)
 
 void ChildProcess::stop(int timeoutMilliseconds)
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+    if (handles_->pid > 0) {
+        kill(handles_->pid, SIGTERM);
         const long long deadline = nowMilliseconds() + timeoutMilliseconds;
         bool ended = false;
         while (!ended && nowMilliseconds() < deadline) {
-            ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            ended = waitpid(handles_->pid, nullptr, WNOHANG) == handles_->pid;
             if (!ended) {
                 timespec pause{0, 20 * 1000000};
                 nanosleep(&pause, nullptr);
             }
         }
         if (!ended) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            kill(handles_->pid, SIGKILL);
+            waitpid(handles_->pid, nullptr, 0);
         }
-        pid_ = -1;
+        handles_->pid = -1;
     }
-    if (output_ >= 0) {
-        close(output_);
-        output_ = -1;
+    if (handles_->output >= 0) {
+        close(handles_->output);
+        handles_->output = -1;
     }
 }
 
-} // namespace tarntool
+} // namespace tarntools::platform
