@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace nsFTP {
 namespace {
@@ -299,6 +298,8 @@ bool CFTPClient::OpenControlChannel(const std::string& strServerHost, unsigned s
             m_apSckControlConnection->GetHostByName(strServerHost.c_str(), ushServerPort);
         m_apSckControlConnection->Connect(address);
         m_ControlPeerAddress = address;
+        // A new connection starts in the server's initial TYPE.
+        m_apCurrentRepresentation = std::make_unique<CRepresentation>(CType::ASCII(), CTypeFormat::NonPrint());
     } catch (CBlockingSocketException& e) {
         ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
         m_apSckControlConnection->Cleanup();
@@ -368,9 +369,9 @@ bool CFTPClient::ReadIntoQueue() const
                     closed = true;
                     break;
                 }
-                const std::size_t count = std::min(static_cast<std::size_t>(n), m_vBuffer.size() - 1);
-                m_vBuffer[count] = '\0';
-                received.append(m_vBuffer.data(), std::strlen(m_vBuffer.data()));
+                // Every byte counts, a NUL included (vsftpd sends one for a line
+                // feed inside a path name); NULs leave the text line by line.
+                received.append(m_vBuffer.data(), std::min(static_cast<std::size_t>(n), m_vBuffer.size() - 1));
                 if (n != readSize || received.size() > kMaxReplyBytes ||
                     !m_apSckControlConnection->CheckReadability())
                     break;
@@ -408,12 +409,20 @@ bool CFTPClient::ReadIntoQueue() const
 
 bool CFTPClient::GetSingleResponseLine(std::string& strResponse) const
 {
+    std::size_t received = 0;
+    return TakeResponseLine(strResponse, received);
+}
+
+bool CFTPClient::TakeResponseLine(std::string& strResponse, std::size_t& nReceivedBytes) const
+{
     if (m_qResponseBuffer.empty()) {
         if (!IsConnected() || !ReadIntoQueue())
             return false;
     }
     strResponse = m_qResponseBuffer.front();
     m_qResponseBuffer.pop_front();
+    nReceivedBytes += strResponse.size();
+    strResponse.erase(std::remove(strResponse.begin(), strResponse.end(), '\0'), strResponse.end());
     const std::size_t n = strResponse.size();
     if (n > 1 && strResponse[n - 2] == '\r' && strResponse[n - 1] == '\n')
         strResponse.erase(n - 2);
@@ -423,17 +432,19 @@ bool CFTPClient::GetSingleResponseLine(std::string& strResponse) const
 bool CFTPClient::GetResponse(CReply& Reply) const
 {
     std::string line;
-    if (!GetSingleResponseLine(line))
+    // Bytes as received: the bound holds for a reply of lines that are all NUL.
+    std::size_t received = 0;
+    if (!TakeResponseLine(line, received))
         return false;
     std::string text = line;
     if (line.size() >= 4 && line[3] == '-') {
         const long code = std::strtol(line.c_str(), nullptr, 10);
         for (;;) {
-            if (!GetSingleResponseLine(line))
+            if (!TakeResponseLine(line, received))
                 return false;
             text += m_strEolCharacterSequence;
             text += line;
-            if (text.size() > kMaxReplyBytes) {
+            if (received > kMaxReplyBytes || text.size() > kMaxReplyBytes) {
                 m_qResponseBuffer.clear();
                 m_strPendingLine.clear();
                 DropControlSocket(kReplyTooLong, __LINE__);
@@ -661,6 +672,8 @@ int CFTPClient::FileSize(const std::string& strPath, long& lSize) const
 {
     CReply reply;
     SendCommand(kTypeImage, reply);
+    // Whatever the server answered, its TYPE is no longer known.
+    m_apCurrentRepresentation.reset();
     if (!SendCommand(kSize + strPath, reply))
         return -1;
     lSize = numberAt(reply.Text(), 4);

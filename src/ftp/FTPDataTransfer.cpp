@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/LocalFiles.h"
 #include "platform/Time.h"
+#include "platform/WideFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +26,7 @@ constexpr unsigned kPollMilliseconds = 1;
 
 const char* const kDownloadNotComplete = "download not complete";
 const char* const kFileSizeMismatch = "file size missmatch";
+const char* const kLocalFileLonger = "local file is longer than the remote file: nothing to resume";
 const char* const kAcceptTimeout = "Accept timeout";
 const char* const kForeignDataConnection = "Data connection refused: it does not come from the server's address ";
 
@@ -99,10 +101,14 @@ CFile::~CFile()
 bool CFile::Open(const std::wstring& strFileName, const std::string& strMode)
 {
     Close();
-    m_pFile = tarntools::platform::openFile(strFileName, strMode.c_str());
+    // A file that is only read must be a regular file: a folder would "read" as
+    // nothing and a FIFO would block the transfer before it starts.
+    const bool readOnly = !strMode.empty() && strMode[0] == 'r' && strMode.find('+') == std::string::npos;
+    m_pFile = readOnly ? tarntools::platform::openRegularFileForReading(strFileName.c_str())
+                       : tarntools::platform::openFile(strFileName, strMode.c_str());
     // A file that is read is read ahead in large blocks, so that small transfer
     // chunks do not cost a system call each.
-    if (m_pFile != nullptr && !strMode.empty() && strMode[0] == 'r')
+    if (m_pFile != nullptr && readOnly)
         std::setvbuf(m_pFile, nullptr, _IOFBF, kReadAheadBytes);
     return m_pFile != nullptr;
 }
@@ -149,8 +155,8 @@ void CFile::OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullByte
     ullBytesToSend = m_pFile != nullptr ? std::fread(vBuffer.data(), 1, vBuffer.size(), m_pFile) : 0;
 }
 
-COutputStream::COutputStream(const std::string& strEolCharacterSequence)
-    : m_strEolCharacterSequence(strEolCharacterSequence)
+COutputStream::COutputStream(const std::string& strEolCharacterSequence, std::size_t nMaxBytes)
+    : m_strEolCharacterSequence(strEolCharacterSequence), m_nMaxBytes(nMaxBytes)
 {
 }
 
@@ -168,8 +174,14 @@ bool COutputStream::GetNextLine(std::string& strLine)
 
 void COutputStream::OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes)
 {
-    if (lReceivedBytes > 0)
-        m_strBuffer.append(vBuffer.data(), static_cast<std::size_t>(lReceivedBytes));
+    if (lReceivedBytes <= 0 || m_fOverflowed)
+        return;
+    const std::size_t count = std::min(static_cast<std::size_t>(lReceivedBytes), vBuffer.size());
+    if (count > m_nMaxBytes - m_strBuffer.size()) {
+        m_fOverflowed = true;
+        return;
+    }
+    m_strBuffer.append(vBuffer.data(), count);
 }
 
 void COutputStream::OnDataToSend(std::vector<char>&, unsigned long long&)
@@ -194,15 +206,15 @@ bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelC
 {
     if (m_fTransferInProgress || !IsConnected())
         return false;
-    if (!m_apCurrentRepresentation)
-        m_apCurrentRepresentation.reset(new CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()));
-    if (representation != *m_apCurrentRepresentation) {
+    // No remembered representation: the server's TYPE is unknown (FileSize
+    // changed it), so it is set whatever the transfer needs.
+    if (!m_apCurrentRepresentation || representation != *m_apCurrentRepresentation) {
         if (RepresentationType(representation, 0) != 0)
             return false;
         // The command may have dropped the connection after all.
-        if (!m_apCurrentRepresentation)
+        if (!IsConnected())
             return false;
-        *m_apCurrentRepresentation = representation;
+        m_apCurrentRepresentation = std::make_unique<CRepresentation>(representation);
     }
 
     SocketGuard data(m_apSckControlConnection->CreateInstance());
@@ -447,12 +459,18 @@ bool CFTPClient::DownloadFile(const std::string& strRemoteFile, const std::wstri
     }
     file.Seek(0, SEEK_END);
     long lRemoteFileSize = 0;
-    FileSize(strRemoteFile, lRemoteFileSize);
+    const bool sizeKnown = FileSize(strRemoteFile, lRemoteFileSize) == 0;
+    const long lStartPosition = file.Tell();
+    // A local file longer than the remote one is no part of it: a REST beyond
+    // the end would leave the wrong bytes in place.
+    if (sizeKnown && lStartPosition > lRemoteFileSize) {
+        ReportError(kLocalFileLonger, __FILE__, __LINE__);
+        return false;
+    }
 
     for (CNotification* observer : ObserversNow())
         observer->OnDownloadStart(strRemoteFile, strLocalFile, lRemoteFileSize);
 
-    const long lStartPosition = file.Tell();
     bool result = ExecuteDatachannelCommand(CDatachannelCmd::RETR(), strRemoteFile, repType, fPasv,
                                             static_cast<unsigned long>(std::max(lStartPosition, 0L)), &file, Reply);
     const long lLocalFileSize = file.Length();
@@ -461,13 +479,17 @@ bool CFTPClient::DownloadFile(const std::string& strRemoteFile, const std::wstri
     for (CNotification* observer : ObserversNow())
         observer->OnDownloadEnd(strRemoteFile, strLocalFile, lRemoteFileSize, fCallerFlag);
 
+    // In Image the sizes must agree when the server stated one: a short or an
+    // overlong file is no download.
+    const bool exact = repType.Type() == CType::tyImage && sizeKnown;
     if (lLocalFileSize < lRemoteFileSize) {
         ReportError(kDownloadNotComplete, __FILE__, __LINE__);
-        // In Image the sizes must agree: a short file is no download.
-        if (repType.Type() == CType::tyImage)
+        if (exact)
             result = false;
     } else if (lLocalFileSize > lRemoteFileSize) {
         ReportError(kFileSizeMismatch, __FILE__, __LINE__);
+        if (exact)
+            result = false;
     }
     return result;
 }

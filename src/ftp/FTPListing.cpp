@@ -4,14 +4,43 @@
 #include "ftp/FTPListParse.h"
 
 namespace nsFTP {
+namespace {
+
+const char* const kListingTooLong = "Listing exceeds 256 MiB; transfer aborted.";
+
+} // namespace
 
 bool CFTPClient::ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
                            std::vector<std::string>& vstrLines, bool fPasv) const
 {
+    // Ends the transfer once the stream is full: a listing that never ends
+    // must not take all memory.
+    class CappedSink : public ITransferNotification
+    {
+    public:
+        CappedSink(const CFTPClient& client, COutputStream& stream) : m_client(client), m_stream(stream) {}
+        void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override
+        {
+            const bool before = m_stream.Overflowed();
+            m_stream.OnDataReceived(vBuffer, lReceivedBytes);
+            if (!before && m_stream.Overflowed()) {
+                m_client.ReportError(kListingTooLong, __FILE__, __LINE__);
+                m_client.Abort();
+            }
+        }
+        void OnDataToSend(std::vector<char>&, unsigned long long&) override {}
+
+    private:
+        const CFTPClient& m_client;
+        COutputStream& m_stream;
+    };
+
     COutputStream outputStream(m_strEolCharacterSequence);
+    CappedSink sink(*this, outputStream);
     CReply reply;
     if (!ExecuteDatachannelCommand(crDatachannelCmd, strPath, CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()),
-                                   fPasv, 0, &outputStream, reply))
+                                   fPasv, 0, &sink, reply) ||
+        outputStream.Overflowed())
         return false;
     vstrLines.clear();
     std::string line;

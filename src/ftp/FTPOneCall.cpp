@@ -35,6 +35,7 @@ const char* const kCannotCreateFolder = "Can't create folder '%s'\n";
 const char* const kDownloaded = "Download '%s' to '%s' %dkbytes\n";
 const char* const kCouldNotDownload = "Could not download '%s' to '%s'\n%s";
 const wchar_t* const kTempName = L".temp";
+const char* const kModeRead = "rb";
 
 // Error numbers of FtpPut and FtpGet.
 constexpr int kDone = 0;
@@ -84,6 +85,27 @@ struct LastReply : CFTPClient::CNotification {
     std::string text;
     void OnReplyReceived(const CReply& reply) override { text = reply.Text(); }
 };
+
+// Whether the local file of an upload can be read (a regular file); the
+// system's message in why when it cannot.
+bool uploadReadable(const wchar_t* localFile, std::string& why)
+{
+    CFile file;
+    if (file.Open(localFile, kModeRead))
+        return true;
+    why = tarntools::platform::lastErrorMessage();
+    return false;
+}
+
+// A local name made absolute against the current directory, so that it keeps
+// naming the same file after the directory changes.
+tarnsdll::FileName absoluteName(const tarnsdll::FileName& name)
+{
+    const std::wstring& text = name.WString();
+    if (!text.empty() && text[0] == L'/')
+        return name;
+    return tarnsdll::FileName(tarntools::platform::currentDirectory() + L"/" + text);
+}
 
 // The folder part of a local name (up to and including its last "/") made the
 // current directory; missing folders of an absolute name are created one by one.
@@ -157,6 +179,10 @@ int FtpWriteFile(const char* host, const char* user, const char* password, const
 {
     if (host == nullptr || remoteName == nullptr || localFile == nullptr)
         return -1;
+    // Checked before logging on: the remote file is deleted before the upload.
+    std::string why;
+    if (!uploadReadable(localFile, why))
+        return -1;
     std::unique_ptr<CFTPClient> client = oneCallClient();
     const bool named = user != nullptr && password != nullptr;
     const CLogonInfo logon = named ? CLogonInfo(host, oneCallPort(), user, password, "") : anonymousLogon(host);
@@ -186,6 +212,14 @@ void CFTPClient::FtpPut(const char* host, const wchar_t* localFile, const char* 
         message = kNoServer;
         return;
     }
+    std::string localName;
+    tarnsdll::TarnConvert::UTF16_to_CP(localFile, localName);
+    std::string why;
+    if (!uploadReadable(localFile, why)) {
+        error = kNotDone;
+        message = format(kCouldNotUpload, localName.c_str(), remoteFile, why.c_str());
+        return;
+    }
     if (!Login(anonymousLogon(host))) {
         error = kNotDone;
         message = format(kCouldNotOpen, host);
@@ -198,8 +232,6 @@ void CFTPClient::FtpPut(const char* host, const wchar_t* localFile, const char* 
     const bool done = UploadFile(localFile, remoteFile, reply, false, CRepresentation(CType::Image()), false);
     DetachObserver(&lastReply);
 
-    std::string localName;
-    tarnsdll::TarnConvert::UTF16_to_CP(localFile, localName);
     if (done) {
         message = format(kUploaded, localName.c_str(), remoteFile);
     } else {
@@ -218,6 +250,12 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     if (host == nullptr || host[0] == '\0' || remoteFile == nullptr) {
         error = kNotDone;
         message = kNoServer;
+        return;
+    }
+    // Without a folder the target would be a name in the root folder.
+    if (localFolder == nullptr || localFolder[0] == '\0') {
+        error = kNotDone;
+        message = format(kCannotCreateFolder, "");
         return;
     }
     if (!Login(anonymousLogon(host))) {
@@ -242,12 +280,16 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
 
     TFTPFileStatusShPtrVec listing;
     List("", listing, false);
+    // The exact name wins; a name that differs in case only is the fallback.
     const CFTPFileStatus* found = nullptr;
     for (const TFTPFileStatusShPtr& entry : listing) {
-        if (tarnsdll::FileName(entry->Name()) == namePart) {
+        const tarnsdll::FileName name(entry->Name());
+        if (name.WString() == namePart.WString()) {
             found = entry.get();
             break;
         }
+        if (found == nullptr && name == namePart)
+            found = entry.get();
     }
     if (found == nullptr) {
         error = kNotDone;
@@ -262,11 +304,15 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     if (folderText.empty() || (folderText.back() != L'/' && folderText.back() != L'\\'))
         target += L"/";
     target += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
+    // Resolved first: a relative target would otherwise be taken from inside
+    // the folder it names.
+    const tarnsdll::FileName absoluteTarget = absoluteName(target);
     if (!makeFolderCurrent(target.WString())) {
         error = kNoFolder;
         message = format(kCannotCreateFolder, target.c_str());
         return;
     }
+    target = absoluteTarget;
 
     AttachObserver(pObserver);
     std::string remotePath = remoteFolder;

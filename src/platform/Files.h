@@ -52,6 +52,9 @@ std::wstring userDataFolder();
 // Makes the folder the process's current directory.
 bool changeDirectory(const std::wstring& folder);
 
+// The process's current directory; empty when it cannot be read.
+std::wstring currentDirectory();
+
 // The system's message for the last failure (errno).
 std::string lastErrorMessage();
 

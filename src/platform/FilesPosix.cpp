@@ -203,6 +203,18 @@ bool changeDirectory(const std::wstring& folder)
     return ::chdir(kernelName(folder).c_str()) == 0;
 }
 
+std::wstring currentDirectory()
+{
+    std::string buffer(256, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return std::wstring();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return fromKernel(buffer);
+}
+
 std::string lastErrorMessage()
 {
     char buffer[256];

@@ -1,5 +1,6 @@
 // Platform layer: stdio streams opened by UTF-16 names, the stand-in for
-// _wfopen in the two modes the XML documents use.
+// _wfopen in the two modes the XML documents use; the reader also opens the
+// local file of an upload, and serves any reader that must refuse non-regular files.
 #pragma once
 
 #include <cstdio>

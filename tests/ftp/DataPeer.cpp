@@ -1,5 +1,6 @@
 #include "DataPeer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace ftptest {
@@ -101,6 +103,28 @@ void DataPeer::sendOnAccept(const std::string& bytes, int stallMilliseconds)
         sendAll(fd, bytes);
         if (stallMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(stallMilliseconds));
+        ::shutdown(fd, SHUT_WR);
+        waitForClose(fd);
+        ::close(fd);
+    });
+}
+
+void DataPeer::streamOnAccept(const std::string& piece, std::size_t limit)
+{
+    thread_ = std::thread([this, piece, limit] {
+        const int fd = acceptClient();
+        if (fd < 0)
+            return;
+        // A client that stops reading without closing ends the stream too.
+        const timeval stall{kWaitMilliseconds / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
+        std::size_t sent = 0;
+        while (sent < limit) {
+            const ssize_t n = ::send(fd, piece.data(), std::min(piece.size(), limit - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
         ::shutdown(fd, SHUT_WR);
         waitForClose(fd);
         ::close(fd);

@@ -27,6 +27,9 @@ public:
     // Passive mode: once the client has connected, sends the bytes, waits
     // stallMilliseconds, and closes.
     void sendOnAccept(const std::string& bytes, int stallMilliseconds = 0);
+    // Passive mode: once the client has connected, sends the piece again and
+    // again until the client closes its end or limit bytes have gone.
+    void streamOnAccept(const std::string& piece, std::size_t limit);
     // Passive mode: receives until the client closes.
     void receiveOnAccept();
     // Active mode: waits for the client's n-th PORT line (counted from 0) at

@@ -60,6 +60,13 @@ struct Session {
 
 using Lines = std::vector<std::string>;
 
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+std::string withNul(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- logon
@@ -304,6 +311,36 @@ TEST(FtpReply, SecondReplyOfOneReadComesFromTheQueue)
     EXPECT_EQ(s.client->Noop(), 0);
     EXPECT_EQ(s.recorder.lastReply(), "200 two");
     EXPECT_TRUE(s.recorder.errors.empty());
+}
+
+TEST(FtpReply, NulBytesAreDroppedAndTheRestOfTheReadIsKept)
+{
+    struct NulCase {
+        const char* what;
+        std::string sent;  // sent in one piece, followed by "200 two"
+        int result;
+        std::string text;
+    };
+    const NulCase cases[] = {
+        {"vsftpd's line feed inside a path name", withNul("257 \"/pub/d\0x\"\r\n"), 0, "257 \"/pub/dx\""},
+        {"before the line end", withNul("200 end\0\r\n"), 0, "200 end"},
+        {"before the code", withNul("\0\0" "550 no\r\n"), 1, "550 no"},
+        {"inside a multi-line reply", withNul("230-a\0b\r\n230 c\0\r\n"), 0, "230-ab\r\n230 c"},
+    };
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        // The second NOOP gets no bytes of its own: its reply came in the same read.
+        s.plainLogon().server.reply(c.sent + "200 two\r\n").read().pause(1500);
+        s.start();
+        ASSERT_TRUE(s.login());
+        EXPECT_EQ(s.client->Noop(), c.result);
+        EXPECT_EQ(s.recorder.lastReply(), c.text);
+        EXPECT_EQ(s.client->Noop(), 0);
+        EXPECT_EQ(s.recorder.lastReply(), "200 two");
+        EXPECT_TRUE(s.recorder.errors.empty());
+        EXPECT_TRUE(s.client->IsConnected());
+    }
 }
 
 TEST(FtpReply, ServerClosingTheConnection)

@@ -15,7 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace nsFTP;
 using ftptest::DataPeer;
@@ -97,7 +106,8 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
     t.server.reply(list.pasvReply()).reply("150 here\r\n").send("226 done\r\n")
         .reply("200 type\r\n").reply("213 1010\r\n").reply("200 type\r\n").reply(first.pasvReply())
         .reply("350 rest\r\n").reply("150 here\r\n").send("226 done\r\n")
-        .reply("200 type\r\n").reply("213 10\r\n").reply(second.pasvReply()).reply("150 here\r\n").send("226 done\r\n");
+        .reply("200 type\r\n").reply("213 10\r\n").reply("200 type\r\n").reply(second.pasvReply())
+        .reply("150 here\r\n").send("226 done\r\n");
     t.start();
 
     std::vector<std::string> lines{"stays only on failure"};
@@ -117,7 +127,7 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
 
     EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub",
                                           "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "REST 1000", "RETR f.bin",
-                                          "TYPE I", "SIZE f.bin", "PASV", "RETR f.bin"}));
+                                          "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "RETR f.bin"}));
     EXPECT_TRUE(t.recorder.errors.empty());
 }
 
@@ -130,7 +140,8 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     unique.receiveOnAccept();
     t.server.reply("200 type\r\n").reply("213 500\r\n").reply("200 type\r\n").reply(append.pasvReply())
         .reply("150 go\r\n").send("226 stored\r\n")
-        .reply("200 type\r\n").reply("550 no such file\r\n").reply(store.pasvReply()).reply("150 go\r\n").send("226 stored\r\n")
+        .reply("200 type\r\n").reply("550 no such file\r\n").reply("200 type\r\n").reply(store.pasvReply())
+        .reply("150 go\r\n").send("226 stored\r\n")
         .reply(unique.pasvReply()).reply("150 go\r\n").send("226 stored\r\n");
     t.start();
 
@@ -149,11 +160,11 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     EXPECT_TRUE(store.received() == content);
     EXPECT_TRUE(unique.received() == content);
     EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "TYPE I", "PASV", "APPE up.bin",
-                                          "TYPE I", "SIZE up.bin", "PASV", "STOR up.bin",
+                                          "TYPE I", "SIZE up.bin", "TYPE I", "PASV", "STOR up.bin",
                                           "PASV", "STOU up.bin"}));
 }
 
-TEST(FtpTransfer, SizeReportsAndTheShortImageDownload)
+TEST(FtpTransfer, SizeReportsAndTheWrongSizedImageDownload)
 {
     struct SizeCase {
         const char* what;
@@ -165,7 +176,10 @@ TEST(FtpTransfer, SizeReportsAndTheShortImageDownload)
     const SizeCase cases[] = {
         {"short in Image", "213 2000\r\n", CType::Image(), false, "download not complete"},
         {"short in ASCII", "213 2000\r\n", CType::ASCII(), true, "download not complete"},
-        {"long", "213 500\r\n", CType::Image(), true, "file size missmatch"},
+        {"long in Image", "213 500\r\n", CType::Image(), false, "file size missmatch"},
+        {"long in ASCII", "213 500\r\n", CType::ASCII(), true, "file size missmatch"},
+        // Without a size from the server there is nothing to hold the file to.
+        {"long, SIZE refused", "550 no size here\r\n", CType::Image(), true, "file size missmatch"},
         {"exact", "213 1000\r\n", CType::Image(), true, nullptr},
     };
     for (const SizeCase& c : cases) {
@@ -173,10 +187,8 @@ TEST(FtpTransfer, SizeReportsAndTheShortImageDownload)
         Transfer t;
         DataPeer data;
         data.sendOnAccept(pattern(1000));
-        t.server.reply("200 type\r\n").reply(c.announced);
-        // The first ASCII transfer needs no TYPE: it is the server's initial one.
-        if (c.type == CType::tyImage)
-            t.server.reply("200 type\r\n");
+        // SIZE left the server in TYPE I: the transfer sets its own TYPE.
+        t.server.reply("200 type\r\n").reply(c.announced).reply("200 type\r\n");
         t.server.reply(data.pasvReply()).reply("150 here\r\n").send("226 done\r\n");
         t.start();
         const std::string local = t.dir / "f";
@@ -272,7 +284,7 @@ TEST(FtpTransfer, ActiveModeAcceptsOnlyTheServersAddress)
 TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
 {
     Transfer t;
-    t.server.reply("200 type\r\n").reply("213 0\r\n").reply("200 port\r\n").reply("150 here\r\n").pause(1300)
+    t.server.reply("200 type\r\n").reply("213 0\r\n").reply("200 type\r\n").reply("200 port\r\n").reply("150 here\r\n").pause(1300)
         .send("425 no data connection\r\n")
         .reply("200 noop\r\n");
     t.start();
@@ -338,6 +350,209 @@ TEST(FtpTransfer, OutputStreamDropsAnUnterminatedLastLine)
     EXPECT_EQ(line, "b");
     EXPECT_FALSE(stream.GetNextLine(line));
     EXPECT_EQ(line, "b");
+}
+
+TEST(FtpTransfer, AfterFileSizeTheNextTransferSendsItsType)
+{
+    struct TypeCase {
+        const char* what;
+        std::function<bool(CFTPClient&, const std::string& local)> run;
+        Lines expected;
+    };
+    const TypeCase cases[] = {
+        {"ASCII download after its own SIZE",
+         [](CFTPClient& c, const std::string& local) {
+             CReply reply;
+             return c.DownloadFile("f", wide(local), reply, false, CRepresentation(CType::ASCII()), true);
+         },
+         {"TYPE I", "SIZE f", "TYPE A N", "PASV", "RETR f"}},
+        {"listing after FileSize",
+         [](CFTPClient& c, const std::string&) {
+             long size = 0;
+             std::vector<std::string> lines;
+             return c.FileSize("f", size) == 0 && size == 12 && c.List("", lines, true) && lines == Lines{"0123456789"};
+         },
+         {"TYPE I", "SIZE f", "TYPE A N", "PASV", "LIST"}},
+        {"name list after FileSize",
+         [](CFTPClient& c, const std::string&) {
+             long size = 0;
+             std::vector<std::string> lines;
+             return c.FileSize("f", size) == 0 && c.NameList("", lines, true) && lines == Lines{"0123456789"};
+         },
+         {"TYPE I", "SIZE f", "TYPE A N", "PASV", "NLST"}},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        DataPeer data;
+        data.sendOnAccept("0123456789\r\n");
+        t.server.reply("200 type\r\n").reply("213 12\r\n").reply("200 type\r\n").reply(data.pasvReply())
+            .reply("150 here\r\n").send("226 done\r\n");
+        t.start();
+        t.client->SetResumeMode(false);
+        EXPECT_TRUE(c.run(*t.client, t.dir / "f"));
+        EXPECT_EQ(t.linesAfterLogon(), c.expected);
+        EXPECT_TRUE(t.recorder.errors.empty()) << t.recorder.errors.front();
+    }
+}
+
+TEST(FtpTransfer, ResumeOfALocalFileLongerThanTheRemoteOneIsRefused)
+{
+    Transfer t;
+    t.server.reply("200 type\r\n").reply("213 500\r\n").reply("200 noop\r\n");
+    t.start();
+    const std::string local = t.dir / "f";
+    writeFile(local, pattern(1000));
+    CReply reply;
+    EXPECT_FALSE(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::Image()), true));
+    // No REST beyond the end, no RETR: the local file stays as it was.
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE f"}));
+    EXPECT_EQ(t.recorder.errors, Lines{"local file is longer than the remote file: nothing to resume"});
+    EXPECT_TRUE(readFile(local) == pattern(1000));
+    t.expectInStep();
+}
+
+namespace {
+
+// Notes the sizes OnUploadStart is told.
+struct UploadWatch : Recorder {
+    std::vector<long> uploadSizes;
+    void OnUploadStart(const std::wstring&, const std::string&, long size) override { uploadSizes.push_back(size); }
+};
+
+// Opens a FIFO for writing once the wait runs out, so that a reader blocked in
+// its open comes free and a faulty test still ends.
+class FifoRescue
+{
+public:
+    explicit FifoRescue(const std::string& fifo)
+        : thread_([this, fifo] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(3), [this] { return finished_; })) {
+                  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// Local files that are no regular file, with the system's message for each.
+struct NotAFile {
+    const char* what;
+    std::string path;
+    const char* message;
+};
+
+std::vector<NotAFile> notAFile(const TempDir& dir)
+{
+    const std::string fifo = dir / "fifo";
+    ::mkfifo(fifo.c_str(), 0600);
+    return {{"folder", dir.str(), "Is a directory"},
+            {"FIFO without a writer", fifo, "Invalid argument"},
+            {"device", "/dev/zero", "Invalid argument"}};
+}
+
+} // namespace
+
+TEST(FtpTransfer, UploadOfSomethingNotARegularFileSendsNothing)
+{
+    TempDir local;
+    for (const NotAFile& c : notAFile(local)) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        UploadWatch watch;
+        t.client->AttachObserver(&watch);
+        t.start();
+        FifoRescue rescue(local / "fifo");
+        const auto begin = std::chrono::steady_clock::now();
+        CReply reply;
+        EXPECT_FALSE(t.client->UploadFile(wide(c.path), "up.bin", reply, false, CRepresentation(CType::Image()), true));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        EXPECT_EQ(t.linesAfterLogon(), Lines{});
+        EXPECT_EQ(watch.errors, Lines{c.message});
+        EXPECT_EQ(watch.uploadSizes, std::vector<long>{});
+        t.client->DetachObserver(&watch);
+    }
+}
+
+TEST(FtpTransfer, ListingsAreCappedAndAbortedPastTheCap)
+{
+    EXPECT_EQ(COutputStream::kMaxListingBytes, std::size_t(256) << 20);
+    struct CapCase {
+        const char* what;
+        std::function<bool(CFTPClient&, std::vector<std::string>&)> list;
+        const char* command;
+    };
+    const CapCase cases[] = {
+        {"List", [](CFTPClient& c, std::vector<std::string>& v) { return c.List("", v, true); }, "LIST"},
+        {"NameList", [](CFTPClient& c, std::vector<std::string>& v) { return c.NameList("", v, true); }, "NLST"},
+    };
+    std::string piece;
+    while (piece.size() < (64u << 10))
+        piece += "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 endless.bin\r\n";
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        DataPeer data;
+        // More than the cap; a client without one would take it all and succeed.
+        data.streamOnAccept(piece, COutputStream::kMaxListingBytes + (16u << 20));
+        t.server.reply(data.pasvReply()).reply("150 here\r\n").reply("426 aborted\r\n226 abort done\r\n")
+            .reply("200 noop\r\n");
+        t.start();
+        std::vector<std::string> lines{"stays on failure"};
+        EXPECT_FALSE(c.list(*t.client, lines));
+        EXPECT_EQ(lines, Lines{"stays on failure"});
+        EXPECT_EQ(t.recorder.errors, Lines{"Listing exceeds 256 MiB; transfer aborted."});
+        EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", c.command, "ABOR"}));
+        EXPECT_FALSE(t.client->IsTransferringData());
+        t.expectInStep();
+    }
+}
+
+TEST(FtpTransfer, OutputStreamKeepsNothingPastItsCap)
+{
+    struct StreamCase {
+        std::size_t cap;
+        bool overflowed;
+        Lines lines;
+    };
+    const StreamCase cases[] = {
+        {14, false, {"abc", "defg", "h"}},
+        {13, true, {"abc", "defg"}},
+        // Nothing more once the cap was passed, even a chunk that would fit.
+        {10, true, {"abc"}},
+        {4, true, {}},
+    };
+    const std::vector<char> chunks[] = {{'a', 'b', 'c', '\r', '\n'}, {'d', 'e', 'f', 'g', '\r', '\n'}, {'h', '\r', '\n'}};
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.cap);
+        COutputStream stream("\r\n", c.cap);
+        for (const std::vector<char>& chunk : chunks)
+            stream.OnDataReceived(chunk, static_cast<long>(chunk.size()));
+        EXPECT_EQ(stream.Overflowed(), c.overflowed);
+        Lines lines;
+        std::string line;
+        while (stream.GetNextLine(line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(FtpTransfer, WithoutConnectionNothingHappens)
@@ -409,7 +624,10 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
     std::string message;
     int error = -1;
+    const std::filesystem::path cwd = std::filesystem::current_path();
     client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
+    // FtpGet leaves the process in the folder, which goes with the test.
+    std::filesystem::current_path(cwd);
     SetOneCallPort(21);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "Could not download '/pub/f.bin' to '" + (dir / "f.bin") + "'\n550 Permission denied.");
@@ -419,4 +637,32 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     EXPECT_EQ(lines[3], "CWD /pub");
     EXPECT_EQ(lines[5], "LIST");
     EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+}
+
+TEST(FtpOneCall, UploadsOfSomethingNotARegularFileNeverReachTheServer)
+{
+    TempDir local;
+    for (const NotAFile& c : notAFile(local)) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n");
+        server.start();
+        SetOneCallPort(server.port());
+        FifoRescue rescue(local / "fifo");
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(FtpWriteFile("127.0.0.1", "u", "p", wide(c.path).c_str(), "up.bin", "pub"), -1);
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        UploadWatch watch;
+        std::string message;
+        int error = -1;
+        client.FtpPut("127.0.0.1", wide(c.path).c_str(), "up.bin", message, error, &watch);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        SetOneCallPort(21);
+        EXPECT_EQ(error, 1);
+        EXPECT_EQ(message, "Could not upload file " + c.path + " to up.bin\n" + c.message);
+        EXPECT_EQ(watch.uploadSizes, std::vector<long>{});
+        server.stop();
+        // Not even a logon: the remote file is not deleted first.
+        EXPECT_EQ(server.received(), "");
+    }
 }

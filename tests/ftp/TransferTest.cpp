@@ -268,6 +268,91 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     std::filesystem::current_path(cwd);
 }
 
+TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
+{
+    SetOneCallPort(server_->port());
+    writeFile(root("pub/CASE.txt"), "upper\n");
+    writeFile(root("pub/case.txt"), "lower\n");
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::create_directory(local_ / "dl");
+    std::filesystem::current_path(local_.str());
+    struct GetCase {
+        const wchar_t* remote;
+        std::string local;
+        std::string content;
+        std::string message;
+    };
+    const GetCase cases[] = {
+        {L"/pub/case.txt", "case.txt", "lower\n", "Download '/pub/case.txt' to '" + (local_ / "dl/case.txt") + "' 0kbytes\n"},
+        {L"/pub/CASE.txt", "CASE.txt", "upper\n", "Download '/pub/CASE.txt' to '" + (local_ / "dl/CASE.txt") + "' 0kbytes\n"},
+        // Only a match that differs in case: that file, under the name asked for.
+        {L"/pub/Data.Bin", "Data.Bin", std::string(1000, 'x'),
+         "Download '/pub/data.bin' to '" + (local_ / "dl/Data.Bin") + "' 0kbytes\n"},
+    };
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    for (const GetCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        // Relative to the directory of the call, whatever the call makes current.
+        std::filesystem::current_path(local_.str());
+        std::string message;
+        int error = -1;
+        client.FtpGet("127.0.0.1", c.remote, "dl", message, error, nullptr, false);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(readFile(local_ / ("dl/" + c.local)), c.content);
+        EXPECT_EQ(std::filesystem::current_path().string(), local_ / "dl");
+    }
+    EXPECT_FALSE(std::filesystem::exists(local_ / "dl/dl"));
+    std::filesystem::current_path(cwd);
+    SetOneCallPort(21);
+}
+
+TEST_P(Transfer, FtpGetWithoutALocalFolderChangesNothing)
+{
+    SetOneCallPort(server_->port());
+    const std::string cwd = std::filesystem::current_path().string();
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    Recorder observer;
+    client.AttachObserver(&observer);
+    for (const char* folder : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(folder == nullptr ? "null" : "empty");
+        std::string message;
+        int error = -1;
+        client.FtpGet("127.0.0.1", L"/pub/data.bin", folder, message, error, nullptr, false);
+        EXPECT_EQ(error, 1);
+        EXPECT_EQ(message, "Can't create folder ''\n");
+        EXPECT_EQ(std::filesystem::current_path().string(), cwd);
+    }
+    // Refused before the logon: nothing was asked of the server, nothing written.
+    EXPECT_EQ(observer.commands, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists("/data.bin"));
+    SetOneCallPort(21);
+}
+
+TEST_P(Transfer, UploadsOfAFolderLeaveTheRemoteFileAndFtpPutResumesBlindly)
+{
+    SetOneCallPort(server_->port());
+    writeFile(root("pub/keep.txt"), "kept\n");
+    giveToServer(root("pub/keep.txt"));
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local_.str()).c_str(), "keep.txt", "pub"), -1);
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    client.FtpPut("127.0.0.1", wide(local_.str()).c_str(), "/pub/keep.txt", message, error, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, "Could not upload file " + local_.str() + " to /pub/keep.txt\nIs a directory");
+    EXPECT_EQ(readFile(root("pub/keep.txt")), "kept\n");
+
+    // Resume trusts the remote file to be the local file's start.
+    writeFile(root("pub/other.txt"), "AAAAAA");
+    giveToServer(root("pub/other.txt"));
+    writeFile(local_ / "other.txt", "BBBBBBBBBB");
+    client.FtpPut("127.0.0.1", wide(local_ / "other.txt").c_str(), "/pub/other.txt", message, error, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readFile(root("pub/other.txt")), "AAAAAABBBB");
+    SetOneCallPort(21);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, Transfer, ::testing::Values(RealFtpServer::Vsftpd, RealFtpServer::Pyftpdlib),
                          [](const ::testing::TestParamInfo<RealFtpServer::Kind>& info) {
                              return std::string(info.param == RealFtpServer::Vsftpd ? "vsftpd" : "pyftpdlib");

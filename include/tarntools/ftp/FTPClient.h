@@ -10,7 +10,10 @@
 //    an OnError report, the operation fails and the connection stays usable;
 //  - observers see every PASS line as "PASS ****";
 //  - a reply of more than 16 MiB ends the read with an OnError report, the
-//    control connection is dropped and the operation fails.
+//    control connection is dropped and the operation fails;
+//  - every byte of a reply counts: a NUL byte is dropped from the reply text
+//    (vsftpd sends one for a line feed inside a path name), its line still
+//    ends at its line feed and the replies after it are kept.
 #pragma once
 
 #include <tarntools/Export.h>
@@ -120,6 +123,8 @@ public:
     // 0 for a 3xx reply, 1 for 4xx or 5xx, -1 otherwise.
     int Restart(unsigned long dwPosition) const;
     // TYPE I, then SIZE; the size is the number after the code (0 when none).
+    // The server's TYPE counts as unknown afterwards, so the next transfer
+    // sends its TYPE whatever it is.
     int FileSize(const std::string& strPath, long& lSize) const;
     // The 14 characters YYYYMMDDhhmmss of the MDTM reply; -1 without them.
     int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
@@ -133,7 +138,8 @@ public:
     // time-out only a connection from the control connection's peer) or a
     // passive one (PASV; the client connects to the control connection's peer
     // at the port of the 227 reply, whatever address the reply names). TYPE is
-    // sent only when the representation differs from the one last set. After a
+    // sent only when the representation differs from the one last set (and
+    // always after FileSize). After a
     // failed or aborted transfer whose data command was accepted, the replies
     // that belong to it are read and dropped (each wait bounded by the
     // time-out), so that the next command gets its own reply.
@@ -141,19 +147,29 @@ public:
     // RETR into the local file (appended to with resume mode on, from its
     // length by REST; else truncated). "download not complete" or "file size
     // missmatch" reach OnError when the local length differs from SIZE; in the
-    // Image representation a shorter local file also makes the result false.
+    // Image representation, when the server answered SIZE, a shorter or a
+    // longer local file also makes the result false. A resume whose local file
+    // is already longer than the size SIZE gave sends no REST, reports OnError
+    // and returns false, the local file untouched.
     bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
                       bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
                       bool fPasv = false) const;
     // STOR (STOU when fStoreUnique); with resume mode on and a remote file of
-    // size n > 0, APPE of the local file from byte n on.
+    // size n > 0, APPE of the local file from byte n on. Resuming trusts the
+    // remote file to be the start of the local one: nothing compares them, so
+    // a different remote file of n bytes gets the local file's bytes from n on
+    // appended. The local file must be a regular file (see CFile::Open);
+    // otherwise OnError carries the system's message, nothing is sent and the
+    // result is false.
     bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
                     bool fStoreUnique = false, const CRepresentation& repType = CRepresentation(CType::Image()),
                     bool fPasv = false) const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed
     // by one line of the listing; a last line without CR LF is dropped. On
-    // failure the vector is left untouched.
+    // failure the vector is left untouched. Listing data are capped at
+    // COutputStream::kMaxListingBytes: past the cap the transfer is aborted
+    // (ABOR), OnError says why and the result is false.
     bool List(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
     bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
     // The same as records: List keeps the lines the parser accepts; NameList
@@ -164,10 +180,23 @@ public:
     // One-call transfers with an anonymous logon (see FTPOneCall.h for the
     // password and port settings), TYPE I, active mode. error: 0 done, 1 not
     // done, 2 local folder not made (FtpGet); the message says what happened.
+    //
+    // FtpPut uploads with the client's resume mode (on by default): when the
+    // remote file exists with n > 0 bytes, only the local file's bytes from n
+    // on are appended to it, whatever the remote file holds. A remote "AAAAAA"
+    // and a local "BBBBBBBBBB" give "AAAAAABBBB", reported as success; switch
+    // resume mode off to replace the remote file. A local file that is not a
+    // regular file is refused before logging on: error 1, the system's message
+    // at the end of the text.
     void FtpPut(const char* host, const wchar_t* localFile, const char* remoteFile, std::string& message,
                 int& error, CNotification* pObserver);
     // Downloads into localFolder (made current, created when missing; the
-    // process's current directory stays there).
+    // process's current directory stays there). A relative folder is taken
+    // from the current directory at the call (it must exist); the message
+    // names the file by its absolute name. A null or empty folder is refused
+    // before logging on: error 1, "Can't create folder ''", nothing changed.
+    // The remote name is looked up in the folder's listing: an exact match
+    // wins over one that differs in case only.
     void FtpGet(const char* host, const wchar_t* remoteFile, const char* localFolder, std::string& message,
                 int& error, CNotification* pObserver, bool fCallerFlag);
 
@@ -190,6 +219,9 @@ private:
 
     // Sends one command and returns the class of its one reply.
     int SimpleCommand(const std::string& strCommand) const;
+    // The next reply line as GetSingleResponseLine hands it out (its NUL bytes
+    // dropped); the bytes it took on the connection are added to nReceivedBytes.
+    bool TakeResponseLine(std::string& strResponse, std::size_t& nReceivedBytes) const;
     // Reads more of the control connection into the queue of reply lines.
     bool ReadIntoQueue() const;
     void DropControlSocket(const std::string& strErrorMsg, unsigned long dwLineNr) const;

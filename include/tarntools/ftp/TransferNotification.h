@@ -32,7 +32,9 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens the named file in an fopen mode ("rb", "wb", "ab"); an open file is
-    // closed first. False when it cannot be opened (errno tells why).
+    // closed first. False when it cannot be opened (errno tells why). A mode
+    // that only reads ("r", "rb") opens nothing but a regular file: a folder,
+    // FIFO or device is refused at once, without waiting for a FIFO's writer.
     bool Open(const std::wstring& strFileName, const std::string& strMode);
     bool Close();
     bool IsOpen() const { return m_pFile != nullptr; }
@@ -54,15 +56,23 @@ private:
 };
 
 // Collects received text in memory and hands it out line by line. A last line
-// without the end-of-line sequence is never handed out.
+// without the end-of-line sequence is never handed out. The text is bounded:
+// a chunk that would take it past the cap is dropped, and so is everything
+// after it, and Overflowed() turns true.
 class TARNTOOLS_API COutputStream : public ITransferNotification
 {
 public:
-    explicit COutputStream(const std::string& strEolCharacterSequence = "\r\n");
+    // The cap of a listing: 256 MiB.
+    static constexpr std::size_t kMaxListingBytes = std::size_t(256) << 20;
+
+    explicit COutputStream(const std::string& strEolCharacterSequence = "\r\n",
+                           std::size_t nMaxBytes = kMaxListingBytes);
 
     // The next line without its end-of-line sequence; false when no complete
     // line is left.
     bool GetNextLine(std::string& strLine);
+    // Whether more bytes arrived than the cap allows.
+    bool Overflowed() const { return m_fOverflowed; }
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override;
     // A sink only: leaves the count as it is.
@@ -70,8 +80,10 @@ public:
 
 private:
     const std::string m_strEolCharacterSequence;
+    const std::size_t m_nMaxBytes;
     std::string m_strBuffer;
     std::size_t m_nCurrentPosition = 0;
+    bool m_fOverflowed = false;
 };
 
 } // namespace nsFTP
