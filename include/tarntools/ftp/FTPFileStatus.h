@@ -89,7 +89,8 @@ using TFTPFileStatusShPtrVec = std::vector<TFTPFileStatusShPtr>;
 // and optionally with folders first (then, of two records one of which can be
 // entered, that one comes first). With folders first, when either name is
 // shorter than 3 characters, names beginning with "." are dot entries: they
-// come first in descending order ("." before the others) and compare equal to
+// come first in descending order ("." before the others; two "." records are
+// equal, as a record never sorts before itself) and compare equal to
 // everything in ascending order. That part is no strict weak ordering, so sort
 // lists holding dot entries with std::stable_sort.
 class TARNTOOLS_API CFTPFileStatusContainerSort
