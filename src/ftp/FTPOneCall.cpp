@@ -98,13 +98,15 @@ bool uploadReadable(const wchar_t* localFile, std::string& why)
 }
 
 // A local name made absolute against the current directory, so that it keeps
-// naming the same file after the directory changes.
+// naming the same file after the directory changes (unchanged when the current
+// directory cannot be read).
 tarnsdll::FileName absoluteName(const tarnsdll::FileName& name)
 {
     const std::wstring& text = name.WString();
-    if (!text.empty() && text[0] == L'/')
+    const std::wstring current = tarntools::platform::currentDirectory();
+    if ((!text.empty() && text[0] == L'/') || current.empty())
         return name;
-    return tarnsdll::FileName(tarntools::platform::currentDirectory() + L"/" + text);
+    return tarnsdll::FileName(current + L"/" + text);
 }
 
 // The folder part of a local name (up to and including its last "/") made the
