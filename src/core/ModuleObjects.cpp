@@ -87,6 +87,6 @@ TARNTOOLS_UNITS_CONSTINIT TarnUnitMeter fallbackMeter;
 #include "undo/UndoLock.h"
 
 namespace tarntools {
-boost::mutex undoMutex;
+std::mutex undoMutex;
 UndoContainer undoContainer;
 } // namespace tarntools

@@ -4,14 +4,13 @@
 
 #include "platform/Text.h"
 
-#include <boost/filesystem.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -150,11 +149,11 @@ bool appendToFile(const std::wstring& name, const std::string& bytes)
 bool createFolders(const std::wstring& folder)
 {
     try {
-        const boost::filesystem::path path = boost::filesystem::path(kernelName(folder)).lexically_normal();
-        boost::system::error_code ec;
-        if (boost::filesystem::create_directories(path, ec))
+        const std::filesystem::path path = std::filesystem::path(kernelName(folder)).lexically_normal();
+        std::error_code ec;
+        if (std::filesystem::create_directories(path, ec))
             return true;
-        return !ec && boost::filesystem::is_directory(path, ec);
+        return !ec && std::filesystem::is_directory(path, ec);
     } catch (...) {
         // Whatever the file-system library throws (an empty name, a bad path, no
         // memory) is a folder that was not made.

@@ -2,13 +2,16 @@
 // defined with the others in core/ModuleObjects.cpp).
 #pragma once
 
-#include <boost/thread/locks.hpp>
-#include <boost/thread/mutex.hpp>
+#include <mutex>
 
 namespace tarntools {
 
-extern boost::mutex undoMutex;
+// Non-recursive, as the container's rules require: a callback that records or
+// undoes on any container while the lock is held deadlocks. std::mutex has a
+// constant-initialising constructor, so the lock exists before any code of the
+// library runs at load and is never torn down before its users.
+extern std::mutex undoMutex;
 
-using UndoLock = boost::unique_lock<boost::mutex>;
+using UndoLock = std::unique_lock<std::mutex>;
 
 } // namespace tarntools
