@@ -6,7 +6,6 @@
 #include "platform/Config.h"
 #include "platform/Files.h"
 #include "platform/NativeName.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 
@@ -18,11 +17,12 @@ constexpr const wchar_t* kSeparator = L"/";
 constexpr wchar_t kReplacedByUnderscore[] = {L'.', L' '};
 constexpr wchar_t kUnderscore = L'_';
 
-// Where Scantra records its start path: the file standing in for its registry
-// key, and the value's name (the letters SV and the numbers 9 and 0).
-constexpr const char* kStartPathFile = "technet-GmbH/Scantra.conf";
+// Where Scantra records its start path: its vendor's and its own name (the
+// registry key Software\technet-GmbH\Scantra), and the value's name (the
+// letters SV and the numbers 9 and 0).
+constexpr const char* kScantraVendor = "technet-GmbH";
+constexpr const char* kScantraName = "Scantra";
 constexpr const char* kStartPathValue = "SV90";
-constexpr const char* kStartPathCharset = "UTF-8";
 // The registry value is read into 265 UTF-16 units, its terminating NUL included.
 constexpr std::size_t kStartPathMaxUnits = 264;
 
@@ -63,13 +63,9 @@ std::wstring ScantraBasic::copyPrj4Scantra(const std::wstring& project)
 
 std::wstring ScantraBasic::getScantraStartPath()
 {
-    std::string value;
-    if (!tarntools::platform::readMachineSetting(kStartPathFile, kStartPathValue, value))
-        return std::wstring();
-    value.erase(std::find(value.begin(), value.end(), '\0'), value.end());
     std::wstring path;
-    if (!tarntools::platform::decodeToUtf16(value.data(), value.size(), kStartPathCharset, path) ||
-        path.size() > kStartPathMaxUnits)
+    if (!tarntools::platform::readMachineSetting(kScantraVendor, kScantraName, kStartPathValue, kStartPathMaxUnits,
+                                                 path))
         return std::wstring();
     return path;
 }

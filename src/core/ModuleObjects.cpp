@@ -21,39 +21,44 @@ std::wstring FilePath::wsAppDataPath;
 // 4. and 5. Fixed DXF snippets and the layer list of the DXF stream functions (dxf).
 #include "dxf/DxfFragments.h"
 #include "dxf/DxfStreamState.h"
+#include "platform/TextLineEnd.h"
 
 namespace tarntools::dxf {
 
+// Each fragment ends with the line end of a file opened in text mode (CR LF
+// on the disk).
+#define EOL TARNTOOLS_TEXT_LINE_END
 const DxfFragments fragments = {
-    "0\r\nSECTION\r\n",                                         // sectionBegin
-    "2\r\nTABLES\r\n",                                          // tablesName
-    "0\r\nTABLE\r\n",                                           // tableBegin
-    "2\r\nLAYER\r\n70\r\n2\r\n",                                // layerTableHead
-    "0\r\nLAYER\r\n2\r\n",                                      // layerEntry
+    "0" EOL "SECTION" EOL,                                      // sectionBegin
+    "2" EOL "TABLES" EOL,                                       // tablesName
+    "0" EOL "TABLE" EOL,                                        // tableBegin
+    "2" EOL "LAYER" EOL "70" EOL "2" EOL,                       // layerTableHead
+    "0" EOL "LAYER" EOL "2" EOL,                                // layerEntry
     "ML",                                                       // streamLayerName
-    "62\r\n",                                                   // colourGroup
-    "6\r\nCONTINUOUS\r\n70\r\n0\r\n",                           // layerEntryTail
-    "0\r\nENDTAB\r\n",                                          // tableEnd
-    "0\r\nENDSEC\r\n",                                          // sectionEnd
-    "2\r\nENTITIES\r\n",                                        // entitiesName
-    "0\r\nPOINT\r\n",                                           // point
-    "8\r\n",                                                    // layerGroup
-    "0\r\nPOLYLINE\r\n",                                        // polyline
-    "66\r\n1\r\n70\r\n8\r\n40\r\n0.003\r\n41\r\n0.003\r\n",     // polylineHead
-    "0\r\nVERTEX\r\n",                                          // vertex
-    "70\r\n32\r\n",                                             // vertexFlags
-    "0\r\nSEQEND\r\n",                                          // sequenceEnd
-    "0\r\nTEXT\r\n8\r\n",                                       // textBegin
-    "62\r\n0\r\n",                                              // textColour
-    "40\r\n0.1\r\n50\r\n0\r\n1\r\n",                            // textTail
-    "0\r\n3DFACE\r\n",                                          // face
-    {{"10\r\n", "20\r\n", "30\r\n"},                            // coordinateGroups
-     {"11\r\n", "21\r\n", "31\r\n"},
-     {"12\r\n", "22\r\n", "32\r\n"},
-     {"13\r\n", "23\r\n", "33\r\n"}},
-    "0\r\nENDSEC\r\n0\r\nEOF\r\n",                              // fileEnd
-    "\r\n",                                                     // lineEnd
+    "62" EOL,                                                   // colourGroup
+    "6" EOL "CONTINUOUS" EOL "70" EOL "0" EOL,                  // layerEntryTail
+    "0" EOL "ENDTAB" EOL,                                       // tableEnd
+    "0" EOL "ENDSEC" EOL,                                       // sectionEnd
+    "2" EOL "ENTITIES" EOL,                                     // entitiesName
+    "0" EOL "POINT" EOL,                                        // point
+    "8" EOL,                                                    // layerGroup
+    "0" EOL "POLYLINE" EOL,                                     // polyline
+    "66" EOL "1" EOL "70" EOL "8" EOL "40" EOL "0.003" EOL "41" EOL "0.003" EOL, // polylineHead
+    "0" EOL "VERTEX" EOL,                                       // vertex
+    "70" EOL "32" EOL,                                          // vertexFlags
+    "0" EOL "SEQEND" EOL,                                       // sequenceEnd
+    "0" EOL "TEXT" EOL "8" EOL,                                 // textBegin
+    "62" EOL "0" EOL,                                           // textColour
+    "40" EOL "0.1" EOL "50" EOL "0" EOL "1" EOL,                // textTail
+    "0" EOL "3DFACE" EOL,                                       // face
+    {{"10" EOL, "20" EOL, "30" EOL},                            // coordinateGroups
+     {"11" EOL, "21" EOL, "31" EOL},
+     {"12" EOL, "22" EOL, "32" EOL},
+     {"13" EOL, "23" EOL, "33" EOL}},
+    "0" EOL "ENDSEC" EOL "0" EOL "EOF" EOL,                     // fileEnd
+    EOL,                                                        // lineEnd
 };
+#undef EOL
 
 StreamOutput streamOutput;
 std::vector<StreamLayer> streamLayers;

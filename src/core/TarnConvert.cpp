@@ -41,7 +41,7 @@ std::size_t copyAsciiBlocks(const From* __restrict src, std::size_t n, To* __res
 // text would defeat the branch predictor): all three forms are put together
 // as words, the right one is picked by masks and stored at once. The caller's
 // buffer has three bytes of room beyond the text.
-[[gnu::always_inline]] inline unsigned char* putUnit(Unit u, unsigned char* out)
+[[gnu::always_inline]] inline unsigned char* putUnit(std::uint32_t u, unsigned char* out)
 {
     const std::uint32_t one = u;
     const std::uint32_t two = (0xC0u | (u >> 6)) | ((0x80u | (u & 0x3F)) << 8);
@@ -57,11 +57,13 @@ std::size_t copyAsciiBlocks(const From* __restrict src, std::size_t n, To* __res
 
 // A value a 16-bit unit cannot hold: the surrogate pair it stands for, each
 // unit encoded by itself like any other; past U+10FFFF a replacement character.
-[[gnu::noinline]] unsigned char* putAboveBmp(Unit w, unsigned char* out)
+// (Only a 32-bit wchar_t holds such values; the comparisons are made on 32 bits
+// so that they read the same for a 16-bit one.)
+[[gnu::noinline]] unsigned char* putAboveBmp(std::uint32_t w, unsigned char* out)
 {
     if (w > 0x10FFFF)
         return putUnit(0xFFFD, out);
-    const Unit v = w - 0x10000;
+    const std::uint32_t v = w - 0x10000;
     out = putUnit(0xD800 + (v >> 10), out);
     return putUnit(0xDC00 + (v & 0x3FF), out);
 }
@@ -75,7 +77,7 @@ std::size_t utf8Length(const Unit* src, std::size_t n)
         const std::size_t end = std::min(n, i + 4096);
         std::uint32_t piece = 0;
         for (; i < end; ++i) {
-            const Unit w = src[i];
+            const std::uint32_t w = src[i];
             piece += 1u + (w > 0x7F ? 1u : 0u) + (w > 0x7FF ? 1u : 0u) + (w > 0xFFFF ? 3u : 0u) -
                      (w > 0x10FFFF ? 3u : 0u);
         }
@@ -104,8 +106,10 @@ void writeUtf8(const Unit* src, std::size_t n, unsigned char* out)
             out += taken;
         }
         i += taken;
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i)
-            out = src[i] <= 0xFFFF ? putUnit(src[i], out) : putAboveBmp(src[i], out);
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            const std::uint32_t u = src[i];
+            out = u <= 0xFFFF ? putUnit(u, out) : putAboveBmp(u, out);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The fixed texts of the drawing files, shared by DxfFileWriter and the DXF
 // stream functions. The one table is a module-level object (ModuleObjects.cpp).
-// Every fragment ends with the CR LF that ends each line of a drawing.
+// Every fragment ends with the line end of a file opened in text mode, which
+// the drawing holds as CR LF (platform/TextLineEnd.h).
 #pragma once
 
 #include <string_view>
@@ -33,7 +34,7 @@ struct DxfFragments
     std::string_view face;             // 0 3DFACE
     std::string_view coordinateGroups[4][3]; // x, y, z of a point or of corners 1 to 4: 10/20/30 up to 13/23/33
     std::string_view fileEnd;          // 0 ENDSEC, 0 EOF
-    std::string_view lineEnd;          // CR LF
+    std::string_view lineEnd;          // CR LF on the disk
 };
 
 extern const DxfFragments fragments;

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cwchar>
 #include <type_traits>
 
@@ -54,7 +55,8 @@ std::wstring units(const wchar_t* s, std::size_t n)
     std::wstring out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Unit u = static_cast<Unit>(s[i]);
+        // 32 bits whatever the width of wchar_t; only a 32-bit one goes past 0xFFFF.
+        const std::uint32_t u = static_cast<Unit>(s[i]);
         if (u <= 0xFFFF) {
             out.push_back(s[i]);
         } else if (u <= 0x10FFFF) {
@@ -774,12 +776,15 @@ const char* FileName::ToShortPathName(bool* ok)
     // it, as a caller of the narrow file functions would see it.
     std::string narrow;
     const std::wstring narrowName = ansi(TarnConvert::UTF16_to_CP(normalized(path_).c_str(), narrow).c_str());
-    const bool exists = (tarntools::platform::createIfMissing(path_) ||
-                         tarntools::platform::createIfMissing(narrowName)) &&
-                        tarntools::platform::fileExists(narrowName);
-    // File systems here have no short names: the name stays as it is.
+    const bool exists = tarntools::platform::createIfMissing(path_) || tarntools::platform::createIfMissing(narrowName);
+    // The short name gets the room of the narrow name: one that is longer does
+    // not fit. A file system without short names gives the name back as it is.
+    std::wstring shortForm;
+    const bool found = exists && tarntools::platform::shortName(narrowName, narrow.size() + 1, shortForm);
+    if (found && shortForm != narrowName)
+        Set(shortForm);
     if (ok != nullptr)
-        *ok = exists;
+        *ok = found;
     return c_str();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "platform/LocalFiles.h"
+#include "platform/NativeName.h"
 #include "platform/Time.h"
 
 #include <cstdarg>
@@ -104,24 +105,27 @@ tarnsdll::FileName absoluteName(const tarnsdll::FileName& name)
 {
     const std::wstring& text = name.WString();
     const std::wstring current = tarntools::platform::currentDirectory();
-    if ((!text.empty() && text[0] == L'/') || current.empty())
+    if (tarntools::platform::isAbsoluteName(text) || current.empty())
         return name;
     return tarnsdll::FileName(current + L"/" + text);
 }
 
-// The folder part of a local name (up to and including its last "/") made the
-// current directory; missing folders of an absolute name are created one by one.
+// The folder part of a local name (up to and including its last separator)
+// made the current directory; missing folders of an absolute name (a drive
+// letter on Windows) are created one by one from its root.
 bool makeFolderCurrent(const std::wstring& target)
 {
-    const std::size_t slash = target.rfind(L'/');
+    const wchar_t* const separators = tarntools::platform::nameSeparators();
+    const std::size_t slash = target.find_last_of(separators);
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
     if (!folder.empty() && tarntools::platform::changeDirectory(folder))
         return true;
-    if (folder.empty() || folder[0] != L'/' || !tarntools::platform::changeDirectory(L"/"))
+    std::wstring root;
+    std::size_t start = 0;
+    if (!tarntools::platform::splitRoot(folder, root, start) || !tarntools::platform::changeDirectory(root))
         return false;
-    std::size_t start = 1;
     while (start < folder.size()) {
-        const std::size_t end = folder.find(L'/', start);
+        const std::size_t end = folder.find_first_of(separators, start);
         const std::wstring part = folder.substr(start, end - start);
         start = end == std::wstring::npos ? folder.size() : end + 1;
         if (part.empty() || tarntools::platform::changeDirectory(part))

@@ -2,7 +2,7 @@
 // CreateProcessW and an anonymous pipe.
 #include "platform/ChildProcess.h"
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <stdexcept>
 #include <vector>

@@ -2,6 +2,9 @@
 // registry of machine-wide settings.
 #include "platform/Config.h"
 
+#include "platform/Text.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -13,6 +16,8 @@ constexpr const char* kDefaultConfigFolder = "/etc/xdg";
 constexpr char kListSeparator = ':';
 constexpr char kAssign = '=';
 constexpr const char* kBlanks = " \t";
+constexpr const char* kFileExtension = ".conf";
+constexpr const char* kValueCharset = "UTF-8";
 
 std::string trimmed(const std::string& text)
 {
@@ -22,8 +27,6 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-} // namespace
-
 std::string machineConfigFolder()
 {
     const char* list = std::getenv(kConfigDirsVariable);
@@ -32,9 +35,9 @@ std::string machineConfigFolder()
     return first.empty() ? kDefaultConfigFolder : first;
 }
 
-bool readMachineSetting(const std::string& file, const std::string& name, std::string& value)
+bool readSettingText(const std::string& file, const std::string& name, std::string& value)
 {
-    std::ifstream in(machineConfigFolder() + "/" + file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -46,6 +49,23 @@ bool readMachineSetting(const std::string& file, const std::string& name, std::s
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool readMachineSetting(const char* vendor, const char* application, const char* name, std::size_t maxUnits,
+                        std::wstring& value)
+{
+    std::string bytes;
+    const std::string file = machineConfigFolder() + "/" + vendor + "/" + application + kFileExtension;
+    if (!readSettingText(file, name, bytes))
+        return false;
+    bytes.erase(std::find(bytes.begin(), bytes.end(), '\0'), bytes.end());
+    std::wstring text;
+    if (!decodeToUtf16(bytes.data(), bytes.size(), kValueCharset, text) || text.size() > maxUnits)
+        return false;
+    value = text;
+    return true;
 }
 
 } // namespace tarntools::platform

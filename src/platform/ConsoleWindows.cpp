@@ -2,7 +2,7 @@
 // the process id.
 #include "platform/Console.h"
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <atomic>
 

@@ -1,16 +1,19 @@
 // Platform layer: files, folders, free space and the folders of the process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarntools::platform {
 
 // Every name is UTF-16 text (a unit above 0xFFFF counts as its surrogate pair),
-// read up to its first NUL. The kernel sees it as UTF-8: surrogate pairs are
-// combined, a lone surrogate becomes U+FFFD. Callers with narrow text decode it
-// from the narrow code page first. Failures leave errno set.
+// read up to its first NUL. Windows sees the wide text itself; a POSIX kernel
+// sees it as UTF-8: surrogate pairs are combined, a lone surrogate becomes
+// U+FFFD. Callers with narrow text decode it from the narrow code page first.
+// Failures leave the system's error set (errno; on Windows GetLastError, and
+// errno where a C runtime function failed).
 
-// The UTF-8 bytes the kernel sees for a name.
+// POSIX only: the UTF-8 bytes the kernel sees for a name.
 std::string kernelName(const std::wstring& name);
 
 // Whether a file or folder of that name exists (read and write rights untested).
@@ -23,11 +26,18 @@ bool deleteFile(const std::wstring& name);
 // a target that exists already.
 int renameNoReplace(const std::wstring& from, const std::wstring& to);
 
-// Copies a file's content; an existing target is overwritten.
+// Copies a file's content; an existing target is overwritten. (Windows: the
+// source must be a regular file, and CopyFileW never copies a file onto itself.)
 bool copyFile(const std::wstring& from, const std::wstring& to);
 
 // Makes the file exist: created empty when missing, an existing one untouched.
 bool createIfMissing(const std::wstring& name);
+
+// The short (8.3) form of the name of an existing file or folder, when it fits
+// into `room` UTF-16 units with its terminating NUL. False when the file is not
+// found or its short name does not fit. POSIX file systems have no short names:
+// there the result is the name itself whenever the file exists.
+bool shortName(const std::wstring& name, std::size_t room, std::wstring& result);
 
 // Appends the bytes to the file (created when missing) with one write, so that
 // lines of several writers do not interleave. True when all bytes were written.
@@ -42,11 +52,13 @@ bool createFolders(const std::wstring& folder);
 // the named file or folder. False when it cannot be queried.
 bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes);
 
-// The full name of the running program's file; empty when it cannot be read.
+// The full name of the running program's file (/proc/self/exe,
+// GetModuleFileNameW); empty when it cannot be read.
 std::wstring executableName();
 
-// The user's data folder: $XDG_DATA_HOME, else $HOME/.local/share; empty when
-// neither is set.
+// The user's data folder: on POSIX $XDG_DATA_HOME, else $HOME/.local/share,
+// empty when neither is set; on Windows the roaming application-data folder
+// (SHGetFolderPathW with CSIDL_APPDATA), empty when the shell cannot name it.
 std::wstring userDataFolder();
 
 // Makes the folder the process's current directory.
@@ -55,7 +67,9 @@ bool changeDirectory(const std::wstring& folder);
 // The process's current directory; empty when it cannot be read.
 std::wstring currentDirectory();
 
-// The system's message for the last failure (errno).
+// The system's message for the last failure: strerror(errno) on POSIX; on
+// Windows FormatMessage of GetLastError in the user's language, in the narrow
+// code page, without its line end.
 std::string lastErrorMessage();
 
 } // namespace tarntools::platform

@@ -133,6 +133,14 @@ bool createIfMissing(const std::wstring& name)
     return fd.ok() && fd.close();
 }
 
+bool shortName(const std::wstring& name, std::size_t, std::wstring& result)
+{
+    if (!fileExists(name))
+        return false;
+    result = name;
+    return true;
+}
+
 bool appendToFile(const std::wstring& name, const std::string& bytes)
 {
     Descriptor fd(::open(kernelName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));

@@ -6,8 +6,10 @@
 
 namespace tarntools::platform {
 
-// A file opened for writing, closed when the object goes. The name is UTF-16
-// (a unit above 0xFFFF counts as its surrogate pair) and reaches the kernel as UTF-8.
+// A file opened for writing in binary mode, closed when the object goes. The
+// name is UTF-16 (a unit above 0xFFFF counts as its surrogate pair); it reaches
+// a POSIX kernel as UTF-8, Windows as the wide text. No program the process
+// starts inherits the file.
 class ImageFile
 {
 public:

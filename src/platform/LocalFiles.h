@@ -6,11 +6,13 @@
 
 namespace tarntools::platform {
 
-// fopen of a UTF-16 name (as the kernel sees it, see Files.h) in an fopen
-// mode; null on failure with errno set. The stream is close-on-exec.
+// fopen (_wfopen on Windows) of a UTF-16 name (as the system sees it, see
+// Files.h) in an fopen mode; null on failure with errno set. No program the
+// process starts inherits the stream (close-on-exec; not inheritable).
 std::FILE* openFile(const std::wstring& name, const char* mode);
 
-// Creates one folder (no parents); false when it cannot be created.
+// Creates one folder (no parents; CreateDirectoryW on Windows); false when it
+// cannot be created.
 bool makeFolder(const std::wstring& folder);
 
 } // namespace tarntools::platform

@@ -15,11 +15,14 @@ constexpr int kWsaInterrupted = 10004;   // WSAEINTR
 constexpr int kWsaWouldBlock = 10035;    // WSAEWOULDBLOCK
 
 // The Winsock number of the last failure of a socket service on this thread
-// (errno mapped to the Winsock numbers); left unchanged by a successful call.
+// (Winsock's own on Windows; on POSIX errno mapped to the Winsock numbers);
+// left unchanged by a successful call.
 int WSAGetLastError();
 
-// A new socket of the given family, type and protocol, close-on-exec and never
-// descriptor 0, 1 or 2; INVALID_SOCKET on failure.
+// A new socket of the given family, type and protocol, not inherited by
+// programs the process starts (close-on-exec), never handle 0 (on POSIX never
+// descriptor 0, 1 or 2); INVALID_SOCKET on failure. On Windows the program has
+// started Winsock before (platform/SocketStartup.h).
 SOCKET openSocket(int family, int type, int protocol);
 
 // Each returns 0 on success, -1 on failure (the error then being recorded).
@@ -30,8 +33,8 @@ int listenSocket(SOCKET s, int backlog);
 int socketName(SOCKET s, sockaddr* address, std::size_t length);
 int peerName(SOCKET s, sockaddr* address, std::size_t length);
 
-// The accepted connection (close-on-exec, never below descriptor 3), or
-// INVALID_SOCKET on failure.
+// The accepted connection (not inherited, as openSocket's), or INVALID_SOCKET
+// on failure.
 SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length);
 
 // Readiness within the given seconds (negative counts as 0): 1 ready, 0 the

@@ -5,7 +5,8 @@
 
 namespace tarntools::platform {
 
-// Milliseconds of a monotonic clock, cut to 32 bits (it wraps after 49.7 days).
+// Milliseconds of a monotonic clock, cut to 32 bits (it wraps after 49.7 days):
+// GetTickCount on Windows, CLOCK_MONOTONIC on POSIX.
 std::uint32_t tickCount();
 
 // Suspends the calling thread for at least the given milliseconds.

@@ -13,8 +13,9 @@ namespace tarntools::platform {
 std::FILE* openRegularFileForReading(const wchar_t* path);
 
 // Creates or truncates a file for writing in text mode ("w"): every LF written
-// reaches the file as CR LF, as on Windows. A write error shows in ferror() and
-// in the result of fclose().
+// reaches the file as CR LF (the C runtime's text mode on Windows, a stream of
+// the layer's own on POSIX). A write error shows in ferror() and in the result
+// of fclose().
 std::FILE* createTextFile(const wchar_t* path);
 
 } // namespace tarntools::platform

@@ -1,6 +1,8 @@
 // tarntool: the command-line face of the tarntools library.
 #include "Commands.h"
 
+#include "platform/SocketStartup.h"
+
 #include <clocale>
 #include <iostream>
 
@@ -36,6 +38,11 @@ const AddFamily kFamilies[] = {
 
 int main(int argc, char** argv)
 {
+    const tarntools::platform::SocketStartup sockets;
+    if (!sockets.ok()) {
+        std::cerr << "tarntool: " << sockets.failure() << "\n";
+        return tarntool::kFailed;
+    }
     std::setlocale(LC_ALL, "");
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "

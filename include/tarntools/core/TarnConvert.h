@@ -48,9 +48,11 @@ public:
     // code point. Never fails.
     static std::wstring& UTF8_to_UTF16(const std::string& src, std::wstring& dst);
 
-    // The narrow code page, by iconv name. The default is the codeset of the C
-    // library's current locale, with the plain C locale's ASCII read as UTF-8.
-    // SetCodePage returns false, and changes nothing, for a name iconv does not know.
+    // The narrow code page, by name: on Windows a code page such as "CP1252" or
+    // "UTF-8", by default the process's ANSI code page; elsewhere an iconv name,
+    // by default the codeset of the C library's current locale, with the plain
+    // C locale's ASCII read as UTF-8. SetCodePage returns false, and changes
+    // nothing, for a name the system cannot convert with.
     static bool SetCodePage(const char* name);
     static const char* CodePage();
 };

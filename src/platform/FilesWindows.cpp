@@ -1,0 +1,229 @@
+// Platform layer, Windows: files, folders, free space and the process's
+// folders through the wide Windows and C runtime functions.
+#include "platform/Files.h"
+
+#include "platform/Text.h"
+#include "platform/WindowsApi.h"
+
+#include <shlobj.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <io.h>
+#include <vector>
+
+namespace tarntools::platform {
+namespace {
+
+// GetModuleFileNameW's first buffer; it grows for longer names.
+constexpr DWORD kModuleNameUnits = MAX_PATH;
+
+class OwnedHandle
+{
+public:
+    explicit OwnedHandle(HANDLE h) : h_(h) {}
+    ~OwnedHandle()
+    {
+        if (ok()) {
+            const DWORD saved = GetLastError();
+            CloseHandle(h_);
+            SetLastError(saved);
+        }
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    HANDLE get() const { return h_; }
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+    // Closes now; false when closing reported a failure.
+    bool close()
+    {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h) != 0;
+    }
+
+private:
+    HANDLE h_;
+};
+
+// Opened for appending only: created when missing, never truncated, shared
+// with readers and other writers. The handle is not inherited.
+HANDLE openForAppending(const std::wstring& name)
+{
+    return CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool isRegularFile(const std::wstring& name)
+{
+    // Opening without FILE_FLAG_BACKUP_SEMANTICS refuses folders; the type
+    // refuses devices (NUL, CON, COM1) and pipes.
+    OwnedHandle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.ok())
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fileExists(const std::wstring& name)
+{
+    return ::_waccess(name.c_str(), 0) == 0;
+}
+
+bool deleteFile(const std::wstring& name)
+{
+    return DeleteFileW(name.c_str()) != 0;
+}
+
+int renameNoReplace(const std::wstring& from, const std::wstring& to)
+{
+    // _wrename never replaces an existing target, and leaves errno set.
+    return ::_wrename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+bool copyFile(const std::wstring& from, const std::wstring& to)
+{
+    // CopyFileW refuses to copy a file onto itself, so the source is never
+    // truncated; a device or a folder is no source.
+    return isRegularFile(from) && CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool createIfMissing(const std::wstring& name)
+{
+    OwnedHandle file(openForAppending(name));
+    return file.ok() && file.close();
+}
+
+bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    if (room == 0 || room > MAXDWORD)
+        return false;
+    std::vector<wchar_t> buffer(room, L'\0');
+    const DWORD n = GetShortPathNameW(name.c_str(), buffer.data(), static_cast<DWORD>(room));
+    // A short name that does not fit comes back as the room it would need.
+    if (n == 0 || n >= room || buffer[0] == L'\0')
+        return false;
+    result.assign(buffer.data(), n);
+    return true;
+}
+
+bool appendToFile(const std::wstring& name, const std::string& bytes)
+{
+    OwnedHandle file(openForAppending(name));
+    if (!file.ok())
+        return false;
+    DWORD written = 0;
+    const bool whole = bytes.size() <= MAXDWORD &&
+                       WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    return file.close() && whole;
+}
+
+bool createFolders(const std::wstring& folder)
+{
+    try {
+        const std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+        std::error_code ec;
+        if (std::filesystem::create_directories(path, ec))
+            return true;
+        return !ec && std::filesystem::is_directory(path, ec);
+    } catch (...) {
+        // Whatever the file-system library throws (an empty name, a bad path, no
+        // memory) is a folder that was not made.
+        return false;
+    }
+}
+
+bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)
+{
+    ULARGE_INTEGER available{}, total{};
+    if (!GetDiskFreeSpaceExW(name.c_str(), &available, &total, nullptr))
+        return false;
+    freeBytes = available.QuadPart;
+    totalBytes = total.QuadPart;
+    return true;
+}
+
+std::wstring executableName()
+{
+    std::wstring buffer(kModuleNameUnits, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return std::wstring();
+        // A name that filled the buffer may have been cut: try a larger one.
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring userDataFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK)
+        return std::wstring();
+    return folder;
+}
+
+bool changeDirectory(const std::wstring& folder)
+{
+    return SetCurrentDirectoryW(folder.c_str()) != 0;
+}
+
+std::wstring currentDirectory()
+{
+    // The first call asks for the room, the second fills it; a directory
+    // changed in between asks again.
+    std::wstring buffer;
+    for (DWORD room = GetCurrentDirectoryW(0, nullptr); room > 0; ) {
+        buffer.assign(room, L'\0');
+        const DWORD n = GetCurrentDirectoryW(room, &buffer[0]);
+        if (n == 0)
+            return std::wstring();
+        if (n < room) {
+            buffer.resize(n);
+            return buffer;
+        }
+        room = n;
+    }
+    return std::wstring();
+}
+
+std::string lastErrorMessage()
+{
+    const DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                   reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text != nullptr ? text : L"", n);
+    LocalFree(text);
+    // The system's texts end with a line end; the message is one line.
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
+        wide.pop_back();
+    std::string message;
+    if (wide.empty() || !encodeFromUtf16(wide.data(), wide.size(), narrowCodePage(), message))
+        message = "error " + std::to_string(error);
+    return message;
+}
+
+} // namespace tarntools::platform

@@ -1,0 +1,219 @@
+// Platform layer, Windows: Winsock 2 sockets; handles and error numbers are
+// Winsock's own. The program starts Winsock (WSAStartup) before the first
+// socket; the library never does.
+#include "platform/Sockets.h"
+
+#include "platform/WindowsApi.h"
+
+#include <climits>
+
+namespace tarntools::platform {
+namespace {
+
+thread_local int lastError = 0;
+
+int recordLastError()
+{
+    lastError = ::WSAGetLastError();
+    return -1;
+}
+
+// A handle no other process inherits, or INVALID_SOCKET with the error recorded.
+SOCKET notInherited(SOCKET s)
+{
+    if (s == INVALID_SOCKET) {
+        recordLastError();
+        return INVALID_SOCKET;
+    }
+    if (!SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
+        lastError = static_cast<int>(GetLastError());
+        ::closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+int length32(std::size_t length)
+{
+    return length > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
+}
+
+// select for one socket until the deadline; failures (a refused connection
+// among them) count as ready, so that the next call reports them.
+int waitFor(SOCKET s, bool forWriting, int seconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds < 0 ? 0 : seconds) * 1000u;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG left = deadline > now ? deadline - now : 0;
+        fd_set wanted, failed;
+        FD_ZERO(&wanted);
+        FD_ZERO(&failed);
+        FD_SET(s, &wanted);
+        FD_SET(s, &failed);
+        timeval limit{static_cast<long>(left / 1000u), static_cast<long>(left % 1000u) * 1000L};
+        const int r = ::select(0, forWriting ? nullptr : &wanted, forWriting ? &wanted : nullptr, &failed, &limit);
+        if (r > 0)
+            return 1;
+        if (r < 0)
+            return recordLastError();
+        if (left == 0)
+            return 0;
+    }
+}
+
+// Winsock has no per-call MSG_DONTWAIT: the socket is non-blocking for the one
+// call only, so that connect and accept keep their blocking form.
+template <typename Call>
+long withoutBlocking(SOCKET s, Call call)
+{
+    u_long on = 1, off = 0;
+    if (::ioctlsocket(s, FIONBIO, &on) != 0)
+        return recordLastError();
+    const int n = call();
+    const int error = ::WSAGetLastError();
+    ::ioctlsocket(s, FIONBIO, &off);
+    if (n == SOCKET_ERROR) {
+        lastError = error;
+        return -1;
+    }
+    return n;
+}
+
+} // namespace
+
+int WSAGetLastError()
+{
+    return lastError;
+}
+
+SOCKET openSocket(int family, int type, int protocol)
+{
+    return notInherited(::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+}
+
+int closeSocket(SOCKET s)
+{
+    return ::closesocket(s) == 0 ? 0 : recordLastError();
+}
+
+int connectSocket(SOCKET s, const sockaddr* address, std::size_t length)
+{
+    return ::connect(s, address, length32(length)) == 0 ? 0 : recordLastError();
+}
+
+int bindSocket(SOCKET s, const sockaddr* address, std::size_t length)
+{
+    return ::bind(s, address, length32(length)) == 0 ? 0 : recordLastError();
+}
+
+int listenSocket(SOCKET s, int backlog)
+{
+    return ::listen(s, backlog) == 0 ? 0 : recordLastError();
+}
+
+int socketName(SOCKET s, sockaddr* address, std::size_t length)
+{
+    int len = length32(length);
+    return ::getsockname(s, address, &len) == 0 ? 0 : recordLastError();
+}
+
+int peerName(SOCKET s, sockaddr* address, std::size_t length)
+{
+    int len = length32(length);
+    return ::getpeername(s, address, &len) == 0 ? 0 : recordLastError();
+}
+
+SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
+{
+    int len = length32(length);
+    return notInherited(::accept(s, address, address ? &len : nullptr));
+}
+
+int waitReadable(SOCKET s, int seconds)
+{
+    return waitFor(s, false, seconds);
+}
+
+int waitWritable(SOCKET s, int seconds)
+{
+    return waitFor(s, true, seconds);
+}
+
+long sendSome(SOCKET s, const char* data, std::size_t n)
+{
+    return withoutBlocking(s, [&] { return ::send(s, data, length32(n), 0); });
+}
+
+long receiveSome(SOCKET s, char* buffer, std::size_t n)
+{
+    return withoutBlocking(s, [&] { return ::recv(s, buffer, length32(n), 0); });
+}
+
+long sendSomeTo(SOCKET s, const char* data, std::size_t n, const sockaddr* to, std::size_t length)
+{
+    return withoutBlocking(s, [&] { return ::sendto(s, data, length32(n), 0, to, length32(length)); });
+}
+
+long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std::size_t length)
+{
+    int len = length32(length);
+    return withoutBlocking(s, [&] { return ::recvfrom(s, buffer, length32(n), 0, from, from ? &len : nullptr); });
+}
+
+std::uint16_t hostToNetwork16(std::uint16_t v) { return htons(v); }
+std::uint32_t hostToNetwork32(std::uint32_t v) { return htonl(v); }
+std::uint16_t networkToHost16(std::uint16_t v) { return ntohs(v); }
+std::uint32_t networkToHost32(std::uint32_t v) { return ntohl(v); }
+
+std::uint32_t parseDottedDecimal(const char* text)
+{
+    return text ? ::inet_addr(text) : INADDR_NONE;
+}
+
+std::string formatDottedDecimal(std::uint32_t networkOrder)
+{
+    in_addr a{};
+    a.s_addr = networkOrder;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
+{
+    if (name == nullptr) {
+        lastError = WSAHOST_NOT_FOUND;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    // getaddrinfo's result is a Winsock number itself.
+    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (r != 0 || found == nullptr) {
+        lastError = r != 0 ? r : WSAHOST_NOT_FOUND;
+        return false;
+    }
+    networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return true;
+}
+
+const char* reverseLookupIPv4(std::uint32_t networkOrder)
+{
+    thread_local char host[NI_MAXHOST];
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = networkOrder;
+    const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0,
+                                NI_NAMEREQD);
+    if (r != 0) {
+        lastError = r;
+        return nullptr;
+    }
+    return host;
+}
+
+} // namespace tarntools::platform
