@@ -127,14 +127,15 @@ std::string timeOf(const CFTPFileStatus& s)
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
         return std::string();
     const std::time_t t = static_cast<std::time_t>(s.MTime());
-    std::tm tm {};
-    if (gmtime_r(&t, &tm) == nullptr)
+    // The tool runs on one thread, so the standard library's shared result will do.
+    const std::tm* tm = std::gmtime(&t);
+    if (tm == nullptr)
         return std::string();
     const char* pattern = s.MTimeType() == CFTPFileStatus::mtUtc            ? "%Y-%m-%dT%H:%M:%SZ"
                           : s.MTimeType() == CFTPFileStatus::mtServerMinute ? "%Y-%m-%d %H:%M"
                                                                             : "%Y-%m-%d";
     char text[64];
-    return std::strftime(text, sizeof text, pattern, &tm) ? std::string(text) : std::string();
+    return std::strftime(text, sizeof text, pattern, tm) ? std::string(text) : std::string();
 }
 
 std::string jsonText(const std::string& text)
