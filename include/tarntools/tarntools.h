@@ -2,6 +2,7 @@
 #pragma once
 
 #include <tarntools/Export.h>
+#include <tarntools/Version.h>
 
 // core
 #include <tarntools/core/TarnConvert.h>

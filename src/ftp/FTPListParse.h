@@ -1,10 +1,9 @@
 // The directory-listing parser: one listing line (EPLF, UNIX "ls -l" with its
 // link, NetWare and no-group variants, MS-DOS "dir", VMS) into a record.
-// Internal to the library; exported only so that the test suite, the fuzz
-// target and the benchmark can drive it directly.
+// Internal to the library, not exported: the test suite, the fuzz target and
+// the benchmark drive it through the library's static objects.
 #pragma once
 
-#include <tarntools/Export.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 
 #include <cstddef>
@@ -16,7 +15,7 @@ namespace nsFTP {
 // One parser serves one listing: the current year for dates without a year is
 // taken once, when first needed. Never throws for bad input; reads only the
 // characters of the line it is given.
-class TARNTOOLS_API CFTPListParse
+class CFTPListParse
 {
 public:
     // Times counted as UTC (time base 0); "now" comes from the system clock.

@@ -3,8 +3,6 @@
 // place (to show a duration measured across the counter's wrap).
 #pragma once
 
-#include <tarntools/Export.h>
-
 #include <cstdint>
 
 namespace tarntools::report {
@@ -16,6 +14,6 @@ std::uint32_t ticks();
 
 // Puts source in use (null: the platform's counter again) and returns the one
 // used before. Not synchronised: change it only while no stopwatch is read.
-TARNTOOLS_API TickSource setTickSource(TickSource source);
+TickSource setTickSource(TickSource source);
 
 } // namespace tarntools::report

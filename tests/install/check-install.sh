@@ -11,6 +11,12 @@ libdir=$(dirname "$(find "$prefix/usr" -name 'libtarntools.so' | head -n 1)")
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 expected=41C3A9E282AC
 
+# The package files name dependencies (imported targets, pkg-config packages),
+# never paths of the machine that built them.
+if grep -rnF -e /usr/include -e /usr/lib/ -e "$build_dir" "$prefix/usr/lib/cmake/tarntools" "$libdir/pkgconfig"; then
+  echo "the package files hold paths of the build machine"; exit 1
+fi
+
 cmake -S "$consumer_src" -B "$prefix/cmake-build" -DCMAKE_PREFIX_PATH="$prefix/usr" \
       -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$prefix/cmake-build" >/dev/null

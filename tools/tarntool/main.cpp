@@ -1,6 +1,8 @@
 // tarntool: the command-line face of the tarntools library.
 #include "Commands.h"
 
+#include <tarntools/Version.h>
+
 #include "platform/SocketStartup.h"
 
 #include <clocale>
@@ -47,7 +49,7 @@ int main(int argc, char** argv)
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
                  "of the laser-scanner tools"};
-    app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_TEXT);
+    app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_STRING);
     app.require_subcommand(1);
     for (AddFamily add : kFamilies)
         add(app);

@@ -1,0 +1,11 @@
+# The warnings of the project's own targets (library, tool, tests, fuzz targets,
+# benchmarks). A parent project that adds this tree keeps its own flags: these
+# go onto each target of the tree alone, never onto a directory.
+set(TARNTOOLS_WARNINGS -Wall -Wextra)
+
+function(tarntools_warnings target)
+  target_compile_options(${target} PRIVATE ${TARNTOOLS_WARNINGS})
+  if(TARNTOOLS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
