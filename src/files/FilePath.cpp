@@ -1,5 +1,5 @@
 // The application folders. The two caches are module-level objects, defined
-// with the others in src/core/ModuleObjects.cpp.
+// with the others in src/ModuleObjects.cpp.
 #include <tarntools/files/FilePath.h>
 
 #include <tarntools/core/TarnConvert.h>

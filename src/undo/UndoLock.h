@@ -1,5 +1,5 @@
 // The one process-wide lock of every undo container (a module-level object,
-// defined with the others in core/ModuleObjects.cpp).
+// defined with the others in src/ModuleObjects.cpp).
 #pragma once
 
 #include <mutex>

@@ -33,7 +33,6 @@ void addFtpCommands(CLI::App& app);      // ftp
 void addFtpTransferCommands(CLI::App& app);  // ftp: get, put, ls (after addFtpCommands)
 
 void addUndoCommands(CLI::App& app);     // undo
-void demoUndo();                         // undo: the demo step
 
 // plot
 void addPlotCommands(CLI::App& app);     // plot

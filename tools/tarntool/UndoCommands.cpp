@@ -3,16 +3,10 @@
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/undo/QuickXML.h>
-#include <tarntools/undo/UndoContainer.h>
-#include <tarntools/undo/UndoItem.h>
-#include <tarntools/undo/UndoItemFactory.h>
-
-#include "platform/Console.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -100,88 +94,7 @@ void showUndoFile(const std::string& file)
     std::cout << step << (step == 1 ? " step" : " steps") << "\n";
 }
 
-// The demo's kind of change: renaming a layer of the demo's drawing.
-std::wstring demoLayerName;
-
-class RenameLayer : public tarntools::BaseUndoItem
-{
-public:
-    static constexpr const wchar_t* kId = L"DemoRenameLayer";
-
-    std::wstring getId() override { return kId; }
-    void setUndoAttributes(tarntools::UndoAttributes& attrs) override
-    {
-        previous = attrs["previous"];
-        message = attrs[kMessageKey];
-    }
-    void getUndoAttributes(tarntools::UndoAttributes& attrs) override
-    {
-        attrs["previous"] = previous;
-        attrs[kMessageKey] = message;
-    }
-    void undoItem() override { demoLayerName = previous; }
-    void afterUndo(tarntools::UndoActions& actions) override { actions.push_back(kRedrawLayers); }
-
-    static constexpr int kRedrawLayers = 7;
-    std::wstring previous;
-};
-
-void renameLayer(tarntools::UndoContainer& undo, const std::wstring& name)
-{
-    auto step = std::make_shared<RenameLayer>();
-    step->previous = demoLayerName;
-    step->setMessage(L"Rename layer to " + name);
-    demoLayerName = name;
-    undo.addUndoItem(step);
-}
-
-std::string narrow(const std::wstring& text)
-{
-    std::string out;
-    tarnsdll::TarnConvert::UTF16_to_CP(text.c_str(), out);
-    return out;
-}
-
 } // namespace
-
-void demoUndo()
-{
-    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(
-        RenameLayer::kId, [] { return std::make_shared<RenameLayer>(); });
-    tarntools::UndoContainer undo;
-    demoLayerName = L"Scan";
-    renameLayer(undo, L"Scan 1");
-    undo.openTransaction(L"Two renames in one step");
-    renameLayer(undo, L"Fa\u00e7ade");
-    renameLayer(undo, L"Fa\u00e7ade \u20ac");
-    undo.closeTransaction();
-
-    std::error_code ec;
-    const auto folder = std::filesystem::temp_directory_path(ec) / ("tarntool-demo-undo-" + std::to_string(tarntools::platform::processId()));
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        throw Failure("undo: cannot create a scratch folder: " + ec.message());
-    const std::string file = (folder / "undo.xml").string();
-    std::wstring path;
-    tarnsdll::TarnConvert::CP_to_UTF16(file.c_str(), path);
-    const bool stored = undo.storeUndoItems(path);
-    tarntools::UndoContainer loaded;
-    const bool read = stored && loaded.loadUndoItems(path);
-    std::filesystem::remove_all(folder, ec);
-    if (!read)
-        throw Failure("undo: storing and loading the undo file failed");
-
-    std::cout << "undo: 3 renames in 2 steps stored and loaded back; layer is now \"" << narrow(demoLayerName)
-              << "\"\n";
-    while (loaded.canUndo()) {
-        const std::wstring message = loaded.getUndoItem()->getMessage();
-        loaded.undo();
-        std::cout << "undo: undid \"" << narrow(message) << "\", layer is \"" << narrow(demoLayerName)
-                  << "\", actions " << loaded.getActions().size() << "\n";
-    }
-    if (demoLayerName != L"Scan")
-        throw Failure("undo: the loaded steps did not restore the first name");
-}
 
 void addUndoCommands(CLI::App& app)
 {
