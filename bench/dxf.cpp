@@ -189,7 +189,7 @@ void checkedOnce(benchmark::State& state)
 
 void setBytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+    state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(std::filesystem::file_size(target("check-fprintf.dxf"))));
 }
 

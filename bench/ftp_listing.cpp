@@ -76,7 +76,7 @@ void parseListing(benchmark::State& state, Format format)
     }
     if (accepted != static_cast<std::size_t>(state.iterations()) * lines.size())
         state.SkipWithError("the parser rejected a line of the generated listing");
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
 void BM_ParseUnix(benchmark::State& state) { parseListing(state, Format::Unix); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 namespace tarnsdll {
 namespace {
@@ -94,13 +95,24 @@ constexpr std::size_t kDecoderRoom = 16;
 // leave (or every block, without them) goes through the unit-by-unit rules.
 constexpr bool kWideIs32Bits = sizeof(wchar_t) == 4;
 
+// The units as the kernels take them (called only where wchar_t has 32 bits,
+// so that Unit is already the kernels' type there).
+template <typename U>
+const std::uint32_t* kernelUnits(const U* units)
+{
+    if constexpr (std::is_same_v<U, std::uint32_t>)
+        return units;
+    else
+        return reinterpret_cast<const std::uint32_t*>(units);
+}
+
 void writeUtf8(const Unit* src, std::size_t n, unsigned char* out)
 {
     std::size_t i = 0;
     while (i < n) {
         std::size_t taken = 0;
         if constexpr (kWideIs32Bits)
-            taken = utf8simd::encodeBlocks(reinterpret_cast<const std::uint32_t*>(src + i), n - i, out);
+            taken = utf8simd::encodeBlocks(kernelUnits(src + i), n - i, out);
         if (taken == 0) {
             taken = copyAsciiBlocks(src + i, n - i, out);
             out += taken;
@@ -288,7 +300,7 @@ std::string& TarnConvert::UTF16_to_UTF8(const std::wstring& src, std::string& ds
     auto* out = reinterpret_cast<unsigned char*>(dst.data());
     std::size_t ascii = 0;
     if constexpr (kWideIs32Bits)
-        ascii = utf8simd::copyAsciiPrefix(reinterpret_cast<const std::uint32_t*>(units), n, out);
+        ascii = utf8simd::copyAsciiPrefix(kernelUnits(units), n, out);
     ascii += copyAsciiBlocks(units + ascii, n - ascii, out + ascii);
     for (; ascii < n && units[ascii] < 0x80; ++ascii)
         out[ascii] = static_cast<unsigned char>(units[ascii]);

@@ -297,7 +297,7 @@ bool CFTPClient::AcceptFromServer(IBlockingSocket& sckListen, IBlockingSocket& s
             sckDataConnection.Cleanup();
             ReportError(kForeignDataConnection + peer.DottedDecimal(), __FILE__, __LINE__);
         }
-        if (static_cast<std::uint32_t>(tarntools::platform::tickCount() - start) >= budget) {
+        if (tarntools::platform::tickCount() - start >= budget) {
             ReportError(kAcceptTimeout, __FILE__, __LINE__);
             return false;
         }
@@ -432,7 +432,7 @@ bool CFTPClient::WaitForReply() const
             DropControlSocket(e.GetErrorMessage(), __LINE__);
             return false;
         }
-        if (static_cast<std::uint32_t>(tarntools::platform::tickCount() - start) >= budget)
+        if (tarntools::platform::tickCount() - start >= budget)
             return false;
         tarntools::platform::sleepMilliseconds(kPollMilliseconds);
     }

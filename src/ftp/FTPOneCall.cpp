@@ -55,6 +55,8 @@ unsigned short& oneCallPort()
     return port;
 }
 
+TARNTOOLS_PRINTF_FORMAT(1, 2) std::string format(const char* pattern, ...);
+
 std::string format(const char* pattern, ...)
 {
     va_list args;

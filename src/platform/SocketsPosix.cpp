@@ -128,7 +128,7 @@ int waitFor(SOCKET s, short events, int seconds)
 
 long transferResult(ssize_t n)
 {
-    return n < 0 ? recordErrno() : static_cast<long>(n);
+    return n < 0 ? recordErrno() : n;
 }
 
 } // namespace

@@ -65,14 +65,14 @@ std::FILE* openRegularFileForReading(const wchar_t* path)
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int err = errno;
+        err = errno;
         ::close(fd);
         errno = err;
         return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
-        const int err = errno;
+        err = errno;
         ::close(fd);
         errno = err;
     }

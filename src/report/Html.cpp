@@ -1,6 +1,7 @@
 // HTML report pages and tables: fixed mark-up around the caller's text.
 #include <tarntools/report/Html.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
 
@@ -42,11 +43,15 @@ bool hasText(const char* text) { return text && *text; }
 
 // Formats one piece of mark-up into the fixed-size buffer; throws, before the
 // caller has changed anything, when it does not fit.
-template <typename Value>
-std::string formatPiece(const char* format, Value value)
+TARNTOOLS_PRINTF_FORMAT(1, 2) std::string formatPiece(const char* format, ...);
+
+std::string formatPiece(const char* format, ...)
 {
     char buffer[kFormatBuffer];
-    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer)
         throw std::length_error(kTooLong);
     return std::string(buffer, static_cast<std::size_t>(n));
@@ -85,20 +90,25 @@ void Html::End(bool closeDiv)
     page_.append(kPageEnd);
 }
 
-void Html::appendFormatted(const char* format, const char* text)
+void Html::H1(const char* text)
 {
-    if (!hasText(text))
-        return;
-    page_.append(formatPiece(format, text));
+    if (hasText(text))
+        page_.append(formatPiece(kHeading1, text));
 }
-
-void Html::H1(const char* text) { appendFormatted(kHeading1, text); }
 
 void Html::Title(const char* text) { H1(text); }
 
-void Html::H2(const char* text) { appendFormatted(kHeading2, text); }
+void Html::H2(const char* text)
+{
+    if (hasText(text))
+        page_.append(formatPiece(kHeading2, text));
+}
 
-void Html::H3(const char* text) { appendFormatted(kHeading3, text); }
+void Html::H3(const char* text)
+{
+    if (hasText(text))
+        page_.append(formatPiece(kHeading3, text));
+}
 
 void Html::Str(const char* text, int colour)
 {

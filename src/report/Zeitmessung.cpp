@@ -31,7 +31,7 @@ Zeitmessung& Zeitmessung::operator=(const Zeitmessung& other) = default;
 
 Zeitmessung::~Zeitmessung() = default;
 
-unsigned int Zeitmessung::duration() { return static_cast<std::uint32_t>(report::ticks() - start_); }
+unsigned int Zeitmessung::duration() { return report::ticks() - start_; }
 
 unsigned int Zeitmessung::duration2last()
 {

@@ -23,6 +23,7 @@ struct UndoGroupAccess {
         auto* group = dynamic_cast<UndoItemComposite*>(&item);
         return group != nullptr ? &group->children : nullptr;
     }
+    static const std::list<UndoItemPtr>& membersOfGroup(const UndoItemComposite& group) { return group.children; }
 };
 
 namespace {
@@ -164,7 +165,7 @@ void UndoContainer::closeTransaction()
     transactionOpen = false;
     std::shared_ptr<UndoItemComposite> group = std::move(transaction);
     transaction.reset();
-    if (group && !UndoGroupAccess::membersOf(*group)->empty())
+    if (group && !UndoGroupAccess::membersOfGroup(*group).empty())
         addUndoItem(std::move(group));
 }
 

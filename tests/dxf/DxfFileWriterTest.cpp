@@ -20,6 +20,7 @@ using namespace dxftest;
 using tarntools::DxfFace;
 using tarntools::DxfFileWriter;
 using tarntools::TarnVec3dDxf;
+using testsupport::printed;
 
 static_assert(!std::is_copy_constructible_v<DxfFileWriter> && !std::is_copy_assignable_v<DxfFileWriter>,
               "two writers must never hold one file");
@@ -217,11 +218,6 @@ TEST_F(DxfFileWriterTest, NumbersAreWrittenAsPrintfWritesThem)
                 w.addFaceToLayer({at(v, v, v), at(v, v, v), at(v, v, v)}, "N");
             }
         });
-        auto printed = [](const char* format, auto... args) {
-            char buffer[2048];
-            std::snprintf(buffer, sizeof buffer, format, args...);
-            return std::string(buffer);
-        };
         std::string points, vertices, faces;
         for (double v : values) {
             const std::string p = printed("%.4f", v), q = printed("%.*f", precision, v), f = printed("%4f", v);

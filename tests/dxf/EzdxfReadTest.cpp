@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace tarntools;
+using testsupport::printed;
 
 namespace {
 
@@ -52,13 +53,6 @@ protected:
     testsupport::TempDir dir;
 };
 
-std::string printed(const char* format, double a, double b, double c)
-{
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return buffer;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> lines)
 {
     std::sort(lines.begin(), lines.end());
@@ -83,7 +77,7 @@ TEST_F(EzdxfReadTest, ReadsTheWritersDrawing)
         std::vector<TarnVec3dDxf> labelled, plain;
         for (int i = 0; i < 500; ++i) {
             labelled.push_back({"P" + std::to_string(i), false, double(i), i * 0.5, 2.0});
-            expected.push_back("text Scan P" + std::to_string(i) + printed(" %g %g %g", i, i * 0.5, 2.0));
+            expected.push_back("text Scan P" + std::to_string(i) + printed(" %g %g %g", double(i), i * 0.5, 2.0));
         }
         for (int i = 0; i < 100; ++i)
             plain.push_back({"", false, -double(i), 0.25 * i, -1.0});
@@ -128,7 +122,7 @@ TEST_F(EzdxfReadTest, ReadsTheStreamFunctionsDrawing)
     std::vector<TarnVec3dDxf> marks;
     for (int m = 0; m < 10; ++m) {
         marks.push_back({"M" + std::to_string(m), true, 5.0, double(m), 0.5});
-        expected.push_back("text Marks M" + std::to_string(m) + printed(" %g %g %g", 5.0, m, 0.5));
+        expected.push_back("text Marks M" + std::to_string(m) + printed(" %g %g %g", 5.0, double(m), 0.5));
     }
 
     ASSERT_TRUE(DXFStart(path.c_str()));

@@ -26,7 +26,7 @@ std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0)
     t.tm_mday = day;
     t.tm_hour = hour;
     t.tm_min = minute;
-    return static_cast<std::int64_t>(timegm(&t));
+    return timegm(&t);
 }
 
 struct Expected {

@@ -112,6 +112,6 @@ TEST_P(RealServer, WrongPasswordFailsTheLogon)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServer, ::testing::Values(RealFtpServer::Vsftpd, RealFtpServer::Pyftpdlib),
-                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& info) {
-                             return std::string(nameOf(info.param));
+                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& server) {
+                             return std::string(nameOf(server.param));
                          });

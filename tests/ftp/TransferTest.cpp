@@ -354,6 +354,6 @@ TEST_P(Transfer, UploadsOfAFolderLeaveTheRemoteFileAndFtpPutResumesBlindly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Transfer, ::testing::Values(RealFtpServer::Vsftpd, RealFtpServer::Pyftpdlib),
-                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& info) {
-                             return std::string(info.param == RealFtpServer::Vsftpd ? "vsftpd" : "pyftpdlib");
+                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& server) {
+                             return std::string(server.param == RealFtpServer::Vsftpd ? "vsftpd" : "pyftpdlib");
                          });

@@ -2,8 +2,11 @@
 // and writing, and running a command with its output captured.
 #pragma once
 
+#include <tarntools/Export.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +77,20 @@ inline CommandResult run(const std::string& commandLine)
     r.out = readFile(outFile);
     r.err = readFile(errFile);
     return r;
+}
+
+// The text printf writes for the format and arguments: the reference the
+// library's formatted numbers are compared with.
+TARNTOOLS_PRINTF_FORMAT(1, 2) inline std::string printed(const char* format, ...);
+
+inline std::string printed(const char* format, ...)
+{
+    char text[4096]; // room for the longest expected number (1100 decimals)
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return n > 0 ? std::string(text) : std::string();
 }
 
 // Single-quotes a word for the shell.

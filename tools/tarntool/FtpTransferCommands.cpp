@@ -126,16 +126,19 @@ std::string timeOf(const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
         return std::string();
-    const std::time_t t = static_cast<std::time_t>(s.MTime());
+    const std::time_t t = s.MTime();
     // The tool runs on one thread, so the standard library's shared result will do.
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
         return std::string();
-    const char* pattern = s.MTimeType() == CFTPFileStatus::mtUtc            ? "%Y-%m-%dT%H:%M:%SZ"
-                          : s.MTimeType() == CFTPFileStatus::mtServerMinute ? "%Y-%m-%d %H:%M"
-                                                                            : "%Y-%m-%d";
     char text[64];
-    return std::strftime(text, sizeof text, pattern, tm) ? std::string(text) : std::string();
+    std::size_t length = 0;
+    switch (s.MTimeType()) {
+    case CFTPFileStatus::mtUtc: length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", tm); break;
+    case CFTPFileStatus::mtServerMinute: length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
+    default: length = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
+    }
+    return std::string(text, length);
 }
 
 std::string jsonText(const std::string& text)

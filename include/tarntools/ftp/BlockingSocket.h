@@ -43,6 +43,7 @@ class TARNTOOLS_API CBlockingSocketException
 {
 public:
     explicit CBlockingSocketException(const char* pchMessage);
+    virtual ~CBlockingSocketException() = default;
 
     // "<message> error 0x%08x", or "<message> error" when the code is 0.
     virtual std::string GetErrorMessage(unsigned int* pnHelpContext = nullptr);

@@ -61,8 +61,6 @@ public:
     const char* operator()();
 
 private:
-    void appendFormatted(const char* format, const char* text);
-
     std::string page_;
     std::string title_;
 };

@@ -55,7 +55,7 @@ public:
     void print(std::string& text);          // up to its first NUL
     // Formats with the printf rules and writes the result as one line; never
     // throws (a line that cannot be formatted is dropped).
-    void printf(const char* format, ...);
+    void printf(const char* format, ...) TARNTOOLS_PRINTF_FORMAT(2, 3);
 
     // Deletes the log file when the log has a name, enabled or not; the next line
     // starts a new file. The flags and the name stay.
