@@ -72,7 +72,6 @@ TEST(UnitsCommands, ParsePrintsMetresInFullPrecision)
         {"parse " + quote("3 1/2") + " --unit Inch", "0.088899999999999993\n"},
         {"parse 250 --unit Meter --small", "0.25\n"},
         {"parse " + quote("12.5 ft") + " --unit Feet", "3.8100000000000001\n"},
-        {"parse nonsense --unit Yard", "0\n"},
     };
     expectOutputs(std::begin(cases), std::end(cases));
 }

@@ -7,6 +7,7 @@
 #include <tarntools/units/TarnUnits.h>
 #include <tarntools/units/Temperature.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iomanip>
 #include <iostream>
@@ -103,6 +104,14 @@ std::string fullPrecision(double value)
     return std::string(buffer, r.ptr);
 }
 
+// The units' readers are lenient and read a text without any number as 0; the
+// command refuses such a text, as the user surely did not mean a length of 0.
+void requireNumber(const std::string& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw Failure("not a length: " + text);
+}
+
 std::string narrow(const std::wstring& wide)
 {
     std::string text;
@@ -180,12 +189,13 @@ void addUnitsCommands(CLI::App& app)
     });
 
     auto parse = std::make_shared<ParseOptions>();
-    auto* parseCommand = app.add_subcommand("parse", "Read a length text in a unit and print it in metres");
+    auto* parseCommand = app.add_subcommand("parse", "Read a length text in a unit and print it in metres (a text without a digit is refused)");
     parseCommand->add_option("TEXT", parse->text, "The text, for example \"5' 3''\"")->required();
     parseCommand->add_option("--unit", parse->unit, "Unit name, as 'tarntool units' lists it")->required();
     parseCommand->add_flag("--small", parse->small, "Read the text in the unit's small unit");
     parseCommand->callback([parse] {
         NamedUnit named(parse->unit, true);
+        requireNumber(parse->text);
         const double metres =
             parse->small ? named.unit().smallToMeter(parse->text) : named.unit().toMeter(parse->text);
         std::cout << fullPrecision(metres) << "\n";

@@ -1,5 +1,7 @@
 // tarntool: the command-line face of the tarntools library.
 #include "Commands.h"
+#include "Output.h"
+#include "UsageMessage.h"
 
 #include <tarntools/Version.h>
 
@@ -55,22 +57,22 @@ int main(int argc, char** argv)
         add(app);
 
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp& e) {
+            app.exit(e);
+        } catch (const CLI::CallForAllHelp& e) {
+            app.exit(e);
+        } catch (const CLI::CallForVersion& e) {
+            app.exit(e);
+        }
+        tarntool::finishOutput();
     } catch (const CLI::ParseError& e) {
-        std::cerr << "tarntool: " << e.what() << " (see tarntool --help)\n";
+        std::cerr << "tarntool: " << tarntool::usageMessage(app, e) << "\n";
         return tarntool::kUsage;
     } catch (const tarntool::UsageError& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kUsage;
-    } catch (const tarntool::Failure& e) {
-        std::cerr << "tarntool: " << e.what() << "\n";
-        return tarntool::kFailed;
     } catch (const std::exception& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kFailed;
