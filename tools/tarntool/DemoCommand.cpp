@@ -1,8 +1,10 @@
 // tarntool demo: the library's main job on built-in data, end to end. A local
-// FTP server holds a generated scan profile; the demo downloads it, reads the
-// points, draws them as DXF, plots the profile, writes an HTML report and a
-// log, records every step for undo and stores the undo file.
+// FTP server holds a generated scan profile (or a server the user names holds
+// a profile of theirs); the demo downloads it, reads the points, draws them as
+// DXF, plots the profile, writes an HTML report and a log, records every step
+// for undo and stores the undo file.
 #include "Commands.h"
+#include "FtpLogon.h"
 #include "PointFile.h"
 #include "TransferWatch.h"
 
@@ -12,8 +14,11 @@
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -52,6 +57,14 @@ constexpr const char* kUndoFile = "undo.xml";
 
 constexpr const char* kDefaultOut = "tarntool-demo";
 constexpr const char* kDefaultUnit = "Feet and Inches";
+constexpr const char* kAnonymous = "anonymous";
+constexpr unsigned short kFtpPort = 21;
+constexpr unsigned kFtpTimeoutSeconds = 10;
+constexpr long kFtpBufferBytes = 65536;
+
+// Times as the report and the log give them: local time with its offset from UTC.
+constexpr const char* kTimeFormat = "%Y-%m-%d %H:%M:%S";
+constexpr const char* kZoneFormat = " %z";
 
 // The generated profile: a terrain section 120 m long, one point every 0.5 m,
 // with a scan station label every 20 m.
@@ -66,6 +79,36 @@ std::wstring wide(const std::string& narrow)
     return w;
 }
 
+// A number with a fixed count of decimals and '.' as the decimal point, in
+// every locale.
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, r.ptr);
+}
+
+// "2026-12-25 06:52:51 +0100", with ".123" after the seconds when milliseconds is set.
+std::string localTime(std::chrono::system_clock::time_point when, bool milliseconds)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    if (const std::tm* local = std::localtime(&seconds))
+        parts = *local;
+    char date[32], zone[16];
+    std::strftime(date, sizeof date, kTimeFormat, &parts);
+    std::strftime(zone, sizeof zone, kZoneFormat, &parts);
+    std::string text = date;
+    if (milliseconds) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms));
+        text += fraction;
+    }
+    return text + zone;
+}
+
 double terrainHeight(double x)
 {
     return 312.0 + 4.0 * std::sin(x / 19.0) + 1.5 * std::sin(x / 5.3 + 1.0) + 0.02 * x;
@@ -76,21 +119,25 @@ class DemoStepItem : public tarntools::BaseUndoItem
 {
 public:
     static constexpr const wchar_t* kId = L"DemoStep";
+    static constexpr const char* kMessageKey = "message";
 
     DemoStepItem() = default;
-    DemoStepItem(const std::wstring& step, const std::wstring& file) : step_(step), file_(file)
+    DemoStepItem(const std::wstring& step, const std::wstring& file, const std::wstring& what)
+        : step_(step), file_(file)
     {
-        message = step;
+        message = what;
     }
 
     std::wstring getId() override { return kId; }
     void setUndoAttributes(tarntools::UndoAttributes& attrs) override
     {
+        message = attrs[kMessageKey];
         step_ = attrs["step"];
         file_ = attrs["file"];
     }
     void getUndoAttributes(tarntools::UndoAttributes& attrs) override
     {
+        attrs[kMessageKey] = message;
         attrs["step"] = step_;
         attrs["file"] = file_;
     }
@@ -111,10 +158,14 @@ tarntools::UndoItemPtr createDemoStep()
 class Run
 {
 public:
-    Run(const fs::path& out, const std::string& unit) : out_(out), unit_(unit) {}
+    Run(const fs::path& out, const std::string& unit)
+        : out_(out), unit_(unit), started_(std::chrono::system_clock::now())
+    {
+    }
 
     const fs::path& out() const { return out_; }
     const std::string& unit() const { return unit_; }
+    std::chrono::system_clock::time_point started() const { return started_; }
     std::string path(const char* name) const { return (out_ / name).string(); }
 
     void startLog()
@@ -125,14 +176,17 @@ public:
         log_.Enable(true);
     }
 
-    // Says what a step did, on stdout and in the log, and records it for undo.
+    // Says what a step did, on stdout and in the log (after the time of the
+    // line), and records it for undo with what it did as its message.
     void done(const std::string& step, const char* file, const std::string& what)
     {
         std::cout << step << ": " << what << "\n";
-        log_.printf("%s: %s", step.c_str(), what.c_str());
+        log_.printf("%s %s: %s", localTime(std::chrono::system_clock::now(), true).c_str(), step.c_str(),
+                    what.c_str());
         if (file != nullptr) {
             written_.push_back(file);
-            tarntools::undoContainer.addUndoItem(std::make_shared<DemoStepItem>(wide(step), wide(path(file))));
+            tarntools::undoContainer.addUndoItem(
+                std::make_shared<DemoStepItem>(wide(step), wide(path(file)), wide(step + ": " + what)));
         }
     }
 
@@ -140,10 +194,12 @@ public:
 
     std::vector<tarntools::TarnVec3dDxf> points;
     double remoteSize = 0;
+    std::string source = "a local FTP server";
 
 private:
     fs::path out_;
     std::string unit_;
+    std::chrono::system_clock::time_point started_;
     tarn::Log log_;
     std::vector<std::string> written_;
 };
@@ -152,22 +208,62 @@ void writeScanFile(const fs::path& path)
 {
     std::ofstream file(path, std::ios::binary);
     file << "# terrain profile, x y z [station]\n";
-    char line[96];
     for (int i = 0; i < kProfilePoints; ++i) {
         const double x = i * kPointSpacing;
         const double y = 0.15 * std::sin(x / 7.0);
+        file << fixed(x, 3) << ' ' << fixed(y, 3) << ' ' << fixed(terrainHeight(x), 3);
         if (i % kStationEvery == 0)
-            std::snprintf(line, sizeof line, "%.3f %.3f %.3f S%d\n", x, y, terrainHeight(x), i / kStationEvery + 1);
-        else
-            std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", x, y, terrainHeight(x));
-        file << line;
+            file << " S" << i / kStationEvery + 1;
+        file << '\n';
     }
     if (!file)
         throw Failure("cannot write " + path.string());
 }
 
-// The scan file on a local FTP server, downloaded with the client.
-void download(Run& run, const fs::path& serverRoot)
+// The password for a named user, as the ftp commands find it; the anonymous
+// logon sends the library's anonymous password.
+std::string passwordFor(const FtpUrl& url, const std::string& user)
+{
+    return user == kAnonymous ? nsFTP::AnonymousPassword() : ftpPassword(url.host, user);
+}
+
+// Downloads the file at url into the output folder as the scan file; the
+// size the server stated.
+long fetch(Run& run, const FtpUrl& url)
+{
+    const std::string user = url.user.empty() ? kAnonymous : url.user;
+    const unsigned short port = url.port != 0 ? url.port : kFtpPort;
+    nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kFtpTimeoutSeconds, kFtpBufferBytes);
+    TransferWatch watch(client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error));
+    // The client reports its logout to its observers when it goes: the watch
+    // must leave it first.
+    struct Detach {
+        nsFTP::CFTPClient& client;
+        TransferWatch& watch;
+        ~Detach() { client.DetachObserver(&watch); }
+    } detach{client, watch};
+    client.AttachObserver(&watch);
+    if (!client.Login(nsFTP::CLogonInfo(url.host, port, user, passwordFor(url, user), "")))
+        throw Failure("logon to " + url.host + ":" + std::to_string(port) + " failed: " + watch.why());
+    long size = 0;
+    client.FileSize(url.path, size);
+    nsFTP::CReply reply;
+    const std::wstring local = wide(run.path(kScanFile));
+    if (!client.DownloadFile(url.path, local, reply, false, nsFTP::CRepresentation(nsFTP::CType::Image()), true))
+        throw Failure("download of " + url.path + " failed: " + watch.why());
+    client.Logout();
+    return size;
+}
+
+void reportDownload(Run& run, const std::string& user, long size, const char* after)
+{
+    run.remoteSize = static_cast<double>(size);
+    run.done("download", kScanFile, "logged on as " + user + " and fetched " + std::to_string(size) +
+                                        " bytes in passive mode" + after);
+}
+
+// The generated scan file on a local FTP server that the demo starts and stops.
+void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
 {
     writeScanFile(serverRoot / kScanFile);
     tarntools::platform::ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()}, (serverRoot.parent_path() / "ftp-server.err").string());
@@ -176,31 +272,28 @@ void download(Run& run, const fs::path& serverRoot)
         throw Failure("the local FTP server (pyftpdlib) did not start; is python3-pyftpdlib installed?");
     const int port = std::atoi(portText.c_str());
     run.done("server", nullptr, "pyftpdlib serves " + serverRoot.string() + " on 127.0.0.1:" + std::to_string(port));
-
-    nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 10, 65536);
-    TransferWatch watch(client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error));
-    client.AttachObserver(&watch);
-    if (!client.Login(nsFTP::CLogonInfo("127.0.0.1", static_cast<unsigned short>(port), "anonymous", "", "")))
-        throw Failure("logon to the local FTP server failed: " + watch.why());
-    long size = 0;
-    client.FileSize(std::string("/") + kScanFile, size);
-    nsFTP::CReply reply;
-    const std::wstring local = wide(run.path(kScanFile));
-    if (!client.DownloadFile(std::string("/") + kScanFile, local, reply, false,
-                             nsFTP::CRepresentation(nsFTP::CType::Image()), true))
-        throw Failure("download failed: " + watch.why());
-    client.Logout();
+    FtpUrl url;
+    url.host = "127.0.0.1";
+    url.port = static_cast<unsigned short>(port);
+    url.path = std::string("/") + kScanFile;
+    const long size = fetch(run, url);
     server.stop();
-    run.remoteSize = static_cast<double>(size);
-    run.done("download", kScanFile, "logged on as anonymous and fetched " + std::to_string(size) +
-                                        " bytes in passive mode; the server is stopped");
+    reportDownload(run, kAnonymous, size, "; the server is stopped");
+}
+
+// A profile on a server the demo did not start.
+void downloadFrom(Run& run, const std::string& address, const FtpUrl& url)
+{
+    run.done("server", nullptr, "uses " + address + ", a server the demo did not start");
+    const long size = fetch(run, url);
+    reportDownload(run, url.user.empty() ? kAnonymous : url.user, size, "");
 }
 
 void readPoints(Run& run)
 {
     const PointGroups groups = readPointFile(run.path(kScanFile), false, true);
-    if (groups.empty() || groups.front().size() != kProfilePoints)
-        throw Failure("the downloaded scan file does not hold the profile");
+    if (groups.empty() || groups.front().size() < 2)
+        throw Failure("the downloaded scan file holds fewer than two points");
     run.points = groups.front();
     const auto labelled = std::count_if(run.points.begin(), run.points.end(),
                                         [](const tarntools::TarnVec3dDxf& p) { return !p.label.empty(); });
@@ -242,10 +335,10 @@ void drawProfile(Run& run)
         [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
     // Whole metres of height, two of them free above the terrain for the title.
     const double bottom = std::floor(low->z) - 1, top = std::ceil(high->z) + 3;
-    const double length = run.points.back().x;
+    const double first = run.points.front().x, last = run.points.back().x;
     APlot plot;
     // A little room right of the last x label.
-    plot.Def(0, length + 6, top, bottom);
+    plot.Def(first, last + 6, top, bottom);
     plot.LineDef(0, kProfileColour);
     if (!plot.Create(760, 400, 40, 24, false))
         throw Failure("cannot create the profile plot");
@@ -255,7 +348,7 @@ void drawProfile(Run& run)
     for (double v = bottom + 1; v < top - 1; v += 2) {
         char label[16];
         std::snprintf(label, sizeof label, "%.0f ", v);
-        plot.String(0, v + 0.15, label, kTextColour, 2, 2);
+        plot.String(first, v + 0.15, label, kTextColour, 2, 2);
     }
     for (const tarntools::TarnVec3dDxf& p : run.points)
         plot.Line(0, p.x, p.z);
@@ -265,7 +358,7 @@ void drawProfile(Run& run)
             plot.String(p.x + 1, p.z + 0.8, p.label.c_str(), kStationColour, 0, 2);
         }
     }
-    plot.String(length / 2, top - 0.3, "height [m] over distance along the profile [m]", kTextColour, 1, 3);
+    plot.String((first + last) / 2, top - 0.3, "height [m] over distance along the profile [m]", kTextColour, 1, 3);
     if (!plot.Save(run.path(kPlotFile), 0))
         throw Failure("cannot write " + run.path(kPlotFile));
     run.done("plot", kPlotFile, "drew the height profile with a labelled grid and the stations");
@@ -275,7 +368,8 @@ void writeReport(Run& run)
 {
     TarnUnits& set = getInitializedUnits();
     set.Change(run.unit().c_str());
-    const double length = run.points.back().x;
+    const TarnUnitMeter metre;
+    const double length = run.points.back().x - run.points.front().x;
     const auto [low, high] = std::minmax_element(run.points.begin(), run.points.end(),
         [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
 
@@ -286,40 +380,42 @@ void writeReport(Run& run)
                "", false);
     page.H1("Scan profile report");
     page.Str("Downloaded, drawn and plotted without errors.", 0x007000);
+    page += "<p>Run on " + localTime(run.started(), false) + ".</p>\n";
     page += "<p>The scan file <code>";
     page += kScanFile;
-    page += "</code> came from a local FTP server; its points are drawn in <code>";
+    page += "</code> came from " + run.source + "; its points are drawn in <code>";
     page += kDrawingFile;
     page += "</code>.</p>\n";
 
     page.H2("Profile");
     page.Image(kPlotFile, 760, 420);
 
-    page.H2(("Lengths in " + run.unit()).c_str());
+    // Both columns come from the library's unit writers, each at its unit's
+    // own precision: one rule for every length and height of the page.
+    page.H2(("Lengths and heights in metres and in " + run.unit()).c_str());
+    page += "<p>Metres with " + std::to_string(metre.precision()) + " decimals, " + run.unit() + " with " +
+            std::to_string(set.CurrentPtr()->precision()) + ", as the units write them.</p>\n";
     tarntools::HtmlTab lengths("");
     lengths.Add("", "what", "metres", run.unit().c_str());
     const struct {
         const char* what;
         double metres;
     } samples[] = {
-        {"point spacing", kPointSpacing},
-        {"one foot", 0.3048},
-        {"height range", high->z - low->z},
+        {"mean point spacing", length / static_cast<double>(run.points.size() - 1)},
         {"profile length", length},
+        {"lowest height", low->z},
+        {"highest height", high->z},
+        {"height range", high->z - low->z},
     };
-    for (const auto& s : samples) {
-        char metres[32];
-        std::snprintf(metres, sizeof metres, "%.4f", s.metres);
-        lengths.Add("", s.what, metres, set.fromMeterToString(s.metres, true).c_str());
-    }
+    for (const auto& sample : samples)
+        lengths.Add("", sample.what, metre.fromMeterToString(sample.metres, false).c_str(),
+                    set.fromMeterToString(sample.metres, true).c_str());
     page += lengths.Str();
 
     page.H2("Points");
     tarntools::HtmlTab facts("");
     facts.Add("", "quantity", "value");
     facts.Add("", "points", std::to_string(run.points.size()).c_str());
-    facts.Add("", "lowest", set.fromMeterToString(low->z, true).c_str());
-    facts.Add("", "highest", set.fromMeterToString(high->z, true).c_str());
     page += facts.Str();
     page.HR();
     std::string brand;
@@ -331,7 +427,7 @@ void writeReport(Run& run)
     file << page();
     if (!file)
         throw Failure("cannot write " + run.path(kReportFile));
-    run.done("report", kReportFile, "built the HTML page with the plot and the lengths in " + run.unit());
+    run.done("report", kReportFile, "built the HTML page with the plot and the lengths in metres and " + run.unit());
 }
 
 void storeUndo(Run& run)
@@ -345,7 +441,28 @@ void storeUndo(Run& run)
 struct Options {
     std::string out = kDefaultOut;
     std::string unit = kDefaultUnit;
+    std::string server;
 };
+
+// Where the platform's separator is '/', a backslash is an ordinary letter of
+// a file name, but the library's file names read it as a separator: the files
+// would land elsewhere than the folder named. Such a folder is refused before
+// anything is written.
+void checkOutputFolder(const fs::path& out)
+{
+    if (fs::path::preferred_separator != '\\' && out.string().find('\\') != std::string::npos)
+        throw UsageError("the output folder's name holds a backslash, which the library reads as a folder "
+                         "separator: " + out.string());
+}
+
+// The server's address names the profile file: ftp://[user@]host[:port]/path.
+FtpUrl serverAddress(const std::string& address)
+{
+    FtpUrl url = parseUrl(address);
+    if (url.path.empty() || url.path.back() == '/')
+        throw UsageError("--server names the profile file: ftp://[user@]host[:port]/path, not " + address);
+    return url;
+}
 
 // The report's unit must be one of the shared set's eight.
 constexpr unsigned kUnitsOfASet = 8;
@@ -365,7 +482,10 @@ void checkUnit(const std::string& unit)
 void runDemo(const Options& options)
 {
     checkUnit(options.unit);
+    const bool ownServer = options.server.empty();
+    const FtpUrl url = ownServer ? FtpUrl() : serverAddress(options.server);
     const fs::path out = fs::absolute(options.out);
+    checkOutputFolder(out);
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec)
@@ -390,7 +510,12 @@ void runDemo(const Options& options)
     tarntools::Zeitmessung stopwatch;
     Run run(out, options.unit);
     run.startLog();
-    download(run, scratch / "ftp-root");
+    if (ownServer) {
+        downloadFromOwnServer(run, scratch / "ftp-root");
+    } else {
+        run.source = "the FTP server at " + options.server;
+        downloadFrom(run, options.server, url);
+    }
     readPoints(run);
     writeDrawing(run);
     drawProfile(run);
@@ -413,6 +538,9 @@ void addDemoCommand(CLI::App& app)
     auto options = std::make_shared<Options>();
     auto* demo = app.add_subcommand("demo", "Download a scan profile from a local FTP server and turn it into "
                                             "a DXF drawing, a plot, an HTML report, a log and an undo file");
+    demo->add_option("--server", options->server,
+                     "Download the profile from this server instead of one the demo starts: "
+                     "ftp://[user@]host[:port]/path of a point file (x y z [label] per line)");
     demo->add_option("--out", options->out, "Output folder (created when missing)")->capture_default_str();
     demo->add_option("--unit", options->unit, "Unit of the report's lengths, a name of `tarntool units`")
         ->capture_default_str();

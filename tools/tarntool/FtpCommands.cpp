@@ -134,6 +134,12 @@ std::string netrcPassword(const std::string& host, const std::string& user)
     return haveFound ? found : fallback;
 }
 
+std::string ftpPassword(const std::string& host, const std::string& user)
+{
+    const char* fromEnvironment = std::getenv(kPasswordVariable);
+    return fromEnvironment != nullptr ? fromEnvironment : netrcPassword(host, user);
+}
+
 namespace {
 
 CFirewallType firewallNamed(const std::string& name)
@@ -164,8 +170,7 @@ void probe(const ProbeOptions& options)
     const FtpUrl url = parseUrl(options.url);
     const std::string user = url.user.empty() ? kAnonymous : url.user;
     const unsigned short port = options.port ? options.port : url.port ? url.port : kDefaultPort;
-    const char* fromEnvironment = std::getenv(kPasswordVariable);
-    const std::string password = fromEnvironment ? fromEnvironment : netrcPassword(url.host, user);
+    const std::string password = ftpPassword(url.host, user);
 
     CLogonInfo info(url.host, port, user, password, "");
     const CFirewallType type = firewallNamed(options.firewall);

@@ -20,4 +20,8 @@ FtpUrl parseUrl(std::string text);
 // of the host whose login matches (or has none), else the "default" entry.
 std::string netrcPassword(const std::string& host, const std::string& user);
 
+// The password of this user on this host: TARN_FTP_PASSWORD when it is set,
+// else the one of ~/.netrc.
+std::string ftpPassword(const std::string& host, const std::string& user);
+
 } // namespace tarntool

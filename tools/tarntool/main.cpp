@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         } catch (const CLI::CallForAllHelp& e) {
             app.exit(e);
         } catch (const CLI::CallForVersion& e) {
-            app.exit(e);
+            tarntool::writeOutput(std::string(e.what()) + "\n");
         }
         tarntool::finishOutput();
     } catch (const CLI::ParseError& e) {
