@@ -1,11 +1,16 @@
 // tarntool demo, run into a temporary folder: every file it says it wrote is
 // there and opens in an independent reader.
+#include "ftp/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <iomanip>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -22,13 +27,16 @@ class DemoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        started = std::time(nullptr);
         result = testsupport::tarntool("demo --out " + quote(out.str()) + " --unit Meter");
+        ended = std::time(nullptr);
         ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     }
     std::string file(const char* name) const { return out / name; }
 
     testsupport::TempDir out;
     testsupport::CommandResult result;
+    std::time_t started = 0, ended = 0;
 };
 
 TEST_F(DemoTest, ListsEveryFileItWrote)
@@ -92,25 +100,96 @@ TEST_F(DemoTest, UndoFileIsValidXmlWithEveryStep)
     EXPECT_NE(shown.out.find("5 steps"), std::string::npos) << shown.out;
 }
 
+// Every step's message is stored, and undo show prints each as the demo said it.
+TEST_F(DemoTest, UndoShowPrintsTheMessageOfEveryStep)
+{
+    const auto shown = testsupport::tarntool("undo show " + quote(file("undo.xml")));
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const std::string size = std::to_string(std::filesystem::file_size(file("scan-profile.xyz")));
+    const std::string messages[] = {
+        "1  DemoStep  \"download: logged on as anonymous and fetched " + size +
+            " bytes in passive mode; the server is stopped\"  file=",
+        "2  DemoStep  \"dxf: wrote the points, one 3D polyline through them and the station labels on three "
+        "layers\"  file=",
+        "3  DemoStep  \"plot: drew the height profile with a labelled grid and the stations\"  file=",
+        "4  DemoStep  \"report: built the HTML page with the plot and the lengths in metres and Meter\"  file=",
+        "5  DemoStep  \"log: every step is a line of the log; the run took ",
+    };
+    // Each at the start of a line, in the order of the steps.
+    std::size_t at = 0;
+    for (const std::string& message : messages) {
+        at = shown.out.find(message, at);
+        ASSERT_NE(at, std::string::npos) << message << "\nin\n" << shown.out;
+        EXPECT_TRUE(at == 0 || shown.out[at - 1] == '\n') << message;
+    }
+}
+
 TEST_F(DemoTest, ReportShowsThePlotAndTheLengthsInTheChosenUnit)
 {
     const std::string page = testsupport::readFile(file("report.html"));
     EXPECT_NE(page.find("<img src=\"profile.gif\">"), std::string::npos);
-    EXPECT_NE(page.find("<h2>Lengths in Meter</h2>"), std::string::npos);
+    EXPECT_NE(page.find("<h2>Lengths and heights in metres and in Meter</h2>"), std::string::npos);
     EXPECT_NE(page.find("<TR><TD>profile length</TD><TD>120.0000</TD><TD>120.0000 m</TD></TR>"), std::string::npos)
         << page;
     EXPECT_NE(page.find("<TR><TD>points</TD><TD>241</TD></TR>"), std::string::npos);
     EXPECT_NE(page.find("</body>\n</html>"), std::string::npos);
 }
 
-TEST_F(DemoTest, LogHoldsOneLineAStep)
+// The heights in both columns, each as its unit writes it; the rule is stated.
+TEST_F(DemoTest, ReportGivesTheHeightsInMetresAndInTheChosenUnit)
+{
+    const std::string page = testsupport::readFile(file("report.html"));
+    const char* const rows[] = {
+        "<p>Metres with 4 decimals, Meter with 4, as the units write them.</p>",
+        "<TR><TD>lowest height</TD><TD>308.2820</TD><TD>308.2820 m</TD></TR>",
+        "<TR><TD>highest height</TD><TD>318.0160</TD><TD>318.0160 m</TD></TR>",
+        "<TR><TD>height range</TD><TD>9.7340</TD><TD>9.7340 m</TD></TR>",
+        "<TR><TD>mean point spacing</TD><TD>0.5000</TD><TD>0.5000 m</TD></TR>",
+    };
+    for (const char* row : rows)
+        EXPECT_NE(page.find(row), std::string::npos) << row << "\nin\n" << page;
+}
+
+// The time of a "YYYY-MM-DD HH:MM:SS[.mmm] +HHMM" text, in seconds since the epoch.
+std::time_t secondsOf(const std::string& text)
+{
+    std::tm parts{};
+    std::istringstream in(text);
+    in >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
+    const std::size_t zone = text.rfind(' ');
+    const int offset = std::stoi(text.substr(zone + 1));
+    const int offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
+    return timegm(&parts) - offsetSeconds;
+}
+
+TEST_F(DemoTest, ReportGivesTheDateAndTimeOfTheRun)
+{
+    const std::string page = testsupport::readFile(file("report.html"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, std::regex("<p>Run on (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4})\\.</p>")))
+        << page;
+    const std::time_t run = secondsOf(m[1]);
+    EXPECT_GE(run, started - 1);
+    EXPECT_LE(run, ended + 1);
+}
+
+TEST_F(DemoTest, LogHoldsOneLineAStepEachWithTheTimeItWasWritten)
 {
     const std::string log = testsupport::readFile(file("demo.log"));
+    const std::regex dated("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} [+-]\\d{4}) ([a-z]+): .+");
     std::istringstream lines(log);
-    std::string line, firstWords;
-    while (std::getline(lines, line))
-        firstWords += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ(firstWords, "server download points dxf plot report log ");
+    std::string line, steps;
+    std::time_t previous = started - 1;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, dated)) << line;
+        const std::time_t written = secondsOf(m[1]);
+        EXPECT_GE(written, previous) << line;
+        EXPECT_LE(written, ended + 1) << line;
+        previous = written;
+        steps += m[2].str() + " ";
+    }
+    EXPECT_EQ(steps, "server download points dxf plot report log ");
     EXPECT_EQ(log.find('\r'), std::string::npos) << "LF only";
 }
 
@@ -122,6 +201,103 @@ TEST(DemoCommandTest, UnknownUnitIsAUsageError)
     EXPECT_EQ(r.err, "tarntool: unknown unit 'Furlong'; valid units: Meter, Milimeter, Yard, Inch, Feet, "
                      "Feet and Inches, USSurveyFeet, USSurveyFeet and Inch\n");
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "nothing written";
+}
+
+// Under a locale whose decimal mark is a comma the demo writes and reads its
+// files as everywhere else.
+TEST(DemoCommandTest, WorksUnderAGermanLocale)
+{
+    const auto locales = testsupport::run("locale -a");
+    ASSERT_NE(locales.out.find("de_DE.utf8"), std::string::npos) << "scripts/install-deps generates de_DE.UTF-8";
+    testsupport::TempDir out;
+    const auto r = testsupport::run("LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 " + std::string(TARNTOOL_PATH) +
+                                    " demo --out " + quote(out.str()) + " --unit 'Feet and Inches'");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string points = testsupport::readFile(out / "scan-profile.xyz");
+    EXPECT_NE(points.find("\n0.000 0.000 313.262 S1\n"), std::string::npos) << points.substr(0, 200);
+    EXPECT_EQ(points.find(',', points.find('\n')), std::string::npos) << "no decimal comma";
+    const std::string page = testsupport::readFile(out / "report.html");
+    EXPECT_NE(page.find("<TR><TD>highest height</TD><TD>318.0160</TD><TD>1043' 4.315''</TD></TR>"),
+              std::string::npos) << page;
+}
+
+// On POSIX a backslash is a letter of a file name, but the library's names
+// read it as a separator: such a folder is refused before anything is written.
+TEST(DemoCommandTest, OutputFolderWithABackslashIsRefusedBeforeAnythingIsWritten)
+{
+    testsupport::TempDir dir;
+    const std::string out = dir / "a\\b";
+    const auto r = testsupport::tarntool("demo --out " + quote(out));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "tarntool: the output folder's name holds a backslash, which the library reads as a folder "
+                     "separator: " + out + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing written";
+}
+
+// A real server that the test starts and the demo only uses.
+class DemoServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = server.start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        std::filesystem::create_directory(server.root() + "/site 4");
+        testsupport::writeFile(server.root() + "/site 4/profile.xyz", kProfile);
+    }
+    std::string address(const std::string& path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(server.port()) + path;
+    }
+
+    static constexpr const char* kProfile = "# x y z label\n0 0 100.25 A\n5 0 101.5\n10 0 99.75 B\n";
+    ftptest::RealFtpServer server{ftptest::RealFtpServer::Pyftpdlib};
+    testsupport::TempDir out;
+};
+
+TEST_F(DemoServerTest, DownloadsTheProfileFromTheNamedServerAndLeavesItRunning)
+{
+    for (int run = 0; run < 2; ++run) {
+        const auto r = testsupport::tarntool("demo --unit Meter --out " + quote(out.str()) + " --server " +
+                                             quote(address("/site 4/profile.xyz")));
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("server: uses " + address("/site 4/profile.xyz") +
+                                  ", a server the demo did not start\n"
+                                  "download: logged on as anonymous and fetched 50 bytes in passive mode\n"
+                                  "points: read 3 points, 2 of them scan stations\n",
+                              0),
+                  0u) << r.out;
+        EXPECT_EQ(testsupport::readFile(out / "scan-profile.xyz"), kProfile);
+        const std::string page = testsupport::readFile(out / "report.html");
+        EXPECT_NE(page.find("came from the FTP server at " + address("/site 4/profile.xyz") + ";"),
+                  std::string::npos) << page;
+        EXPECT_NE(page.find("<TR><TD>height range</TD><TD>1.7500</TD><TD>1.7500 m</TD></TR>"), std::string::npos)
+            << page;
+    }
+}
+
+TEST_F(DemoServerTest, AddressWithoutAFileIsAUsageError)
+{
+    const char* const paths[] = {"", "/", "/site 4/"};
+    for (const char* path : paths) {
+        const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " + quote(address(path)));
+        EXPECT_EQ(r.exitCode, 2) << path;
+        EXPECT_EQ(r.err, "tarntool: --server names the profile file: ftp://[user@]host[:port]/path, not " +
+                             address(path) + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "nothing written";
+    }
+}
+
+TEST_F(DemoServerTest, MissingProfileIsAFailure)
+{
+    const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " +
+                                         quote(address("/site 4/none.xyz")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("tarntool: download of /site 4/none.xyz failed: ", 0), 0u) << r.err;
 }
 
 } // namespace
