@@ -17,6 +17,13 @@ if grep -rnF -e /usr/include -e /usr/lib/ -e "$build_dir" "$prefix/usr/lib/cmake
   echo "the package files hold paths of the build machine"; exit 1
 fi
 
+# The manual page and the bash completion, where Debian keeps them.
+zcat "$prefix/usr/share/man/man1/tarntool.1.gz" | grep -q '^\.TH TARNTOOL 1 ' ||
+  { echo "no manual page tarntool(1) in share/man/man1"; exit 1; }
+bash -n "$prefix/usr/share/bash-completion/completions/tarntool" ||
+  { echo "no bash completion in share/bash-completion/completions"; exit 1; }
+echo "manual and completion: ok"
+
 cmake -S "$consumer_src" -B "$prefix/cmake-build" -DCMAKE_PREFIX_PATH="$prefix/usr" \
       -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$prefix/cmake-build" >/dev/null

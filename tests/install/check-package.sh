@@ -21,9 +21,12 @@ grep -q libtinyxml-dev <<<"$depends" || fail "Depends lacks libtinyxml-dev: $dep
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 for file in usr/include/tarntools/tarntools.h usr/include/tarntools/report/Html.h \
-            usr/lib/cmake/tarntools/tarntoolsConfig.cmake usr/lib/pkgconfig/tarntools.pc usr/bin/tarntool; do
+            usr/lib/cmake/tarntools/tarntoolsConfig.cmake usr/lib/pkgconfig/tarntools.pc usr/bin/tarntool \
+            usr/share/man/man1/tarntool.1.gz usr/share/bash-completion/completions/tarntool; do
   [ -e "$root/$file" ] || fail "missing /$file"
 done
+zcat "$root/usr/share/man/man1/tarntool.1.gz" | grep -q '^\.TH TARNTOOL 1 ' || fail "tarntool.1.gz is no manual page"
+bash -n "$root/usr/share/bash-completion/completions/tarntool" || fail "the bash completion is no valid bash"
 lib=$(find "$root/usr" -name 'libtarntools.so.1' | head -n 1)
 [ -n "$lib" ] || fail "missing libtarntools.so.1"
 lib=$(readlink -f "$lib")
