@@ -2,6 +2,8 @@
 // and write errors on standard output, for every command.
 #include "support/TestSupport.h"
 
+#include <tarntools/Version.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +67,15 @@ TEST(CommandLine, MistypedOptionKeepsTheCommandFromRunning)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "tarntool: unknown option '--polyilne'; did you mean '--polyline'?\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+TEST(CommandLine, VersionNamesTheToolAndTheLoadedLibrary)
+{
+    const auto r = tarntool("--version");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("tarntool ") + TARNTOOLS_VERSION_STRING + "\ntarntools library " +
+                         tarntools::version() + "\n");
+    EXPECT_EQ(std::string(tarntools::version()), "1.0.0");
 }
 
 // Runs tarntool with its standard output on /dev/full, a device that takes no byte.

@@ -2,6 +2,8 @@
 // lists: every command and subcommand, and every option of each.
 #include "support/TestSupport.h"
 
+#include <tarntools/Version.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,7 +154,8 @@ TEST(Manual, IsInstalledGzippedAndRendersWithoutWarnings)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto head = testsupport::run("{ zcat " + quote(gz) + " | grep '^\\.TH'; }");
-    EXPECT_EQ(head.out, ".TH TARNTOOL 1 \"\" \"tarntools 1.0.0\" \"User Commands\"\n");
+    EXPECT_EQ(head.out, std::string(".TH TARNTOOL 1 \"\" \"tarntools ") + TARNTOOLS_VERSION_STRING +
+                            "\" \"User Commands\"\n");
 }
 
 // Runs the completion in a bash of its own for each word list (the last word

@@ -51,7 +51,9 @@ int main(int argc, char** argv)
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
                  "of the laser-scanner tools"};
-    app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_STRING);
+    // The tool's own version, and the one of the library it has loaded.
+    app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_STRING + "\ntarntools library " +
+                                          tarntools::version());
     app.require_subcommand(1);
     for (AddFamily add : kFamilies)
         add(app);
