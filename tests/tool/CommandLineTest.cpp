@@ -18,6 +18,17 @@ struct Refused {
     std::string err;
 };
 
+// Each command line is a usage error (exit 2) with this message and no output.
+void expectRefused(const Refused* begin, const Refused* end)
+{
+    for (const Refused* c = begin; c != end; ++c) {
+        const auto r = tarntool(c->arguments);
+        EXPECT_EQ(r.exitCode, 2) << c->arguments;
+        EXPECT_EQ(r.err, c->err) << c->arguments;
+        EXPECT_EQ(r.out, "") << c->arguments;
+    }
+}
+
 TEST(CommandLine, MistypedWordIsNamedWithTheValidWordsClosestToIt)
 {
     const Refused cases[] = {
@@ -32,12 +43,7 @@ TEST(CommandLine, MistypedWordIsNamedWithTheValidWordsClosestToIt)
         {"--verison", "tarntool: unknown option '--verison'; did you mean '--version'?\n"},
         {"demo --uot x", "tarntool: unknown option '--uot'; did you mean '--out'?\n"},
     };
-    for (const Refused& c : cases) {
-        const auto r = tarntool(c.arguments);
-        EXPECT_EQ(r.exitCode, 2) << c.arguments;
-        EXPECT_EQ(r.err, c.err) << c.arguments;
-        EXPECT_EQ(r.out, "") << c.arguments;
-    }
+    expectRefused(std::begin(cases), std::end(cases));
 }
 
 TEST(CommandLine, WordWithNothingCloseNamesTheHelpToRead)
@@ -51,12 +57,7 @@ TEST(CommandLine, WordWithNothingCloseNamesTheHelpToRead)
         // Without an unknown word the parser's own message stands.
         {"length --unit Meter", "tarntool: METRES is required (see tarntool length --help)\n"},
     };
-    for (const Refused& c : cases) {
-        const auto r = tarntool(c.arguments);
-        EXPECT_EQ(r.exitCode, 2) << c.arguments;
-        EXPECT_EQ(r.err, c.err) << c.arguments;
-        EXPECT_EQ(r.out, "") << c.arguments;
-    }
+    expectRefused(std::begin(cases), std::end(cases));
 }
 
 TEST(CommandLine, MistypedOptionKeepsTheCommandFromRunning)
