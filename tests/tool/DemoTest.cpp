@@ -292,6 +292,20 @@ TEST_F(DemoServerTest, AddressWithoutAFileIsAUsageError)
     }
 }
 
+// The client reports its logout to the watch when it goes: a refused logon
+// must end in a message, not in a crash.
+TEST_F(DemoServerTest, RefusedLogonIsAOneLineFailure)
+{
+    const auto r = testsupport::run("HOME=" + quote(out.str()) + " TARN_FTP_PASSWORD=wrong " +
+                                    std::string(TARNTOOL_PATH) + " demo --out " + quote(out / "demo") +
+                                    " --server " + quote("ftp://nobody@127.0.0.1:" + std::to_string(server.port()) +
+                                                         "/site 4/profile.xyz"));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string prefix = "tarntool: logon to 127.0.0.1:" + std::to_string(server.port()) + " failed: ";
+    EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST_F(DemoServerTest, MissingProfileIsAFailure)
 {
     const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " +
