@@ -117,27 +117,33 @@ Words optionsIn(const std::string& text)
     return options;
 }
 
+// A command's options are in its own section or in the one of its group
+// ("ftp"), which holds the options all of the group's commands share.
 TEST(Manual, HasASectionForEveryCommandWithEachOfItsOptions)
 {
     const auto tree = helpTree();
     ASSERT_GT(tree.size(), 10u);
     const auto sections = manualSections(plainManual());
-    Words commands, documented;
+    Words leaves, documented;
     for (const auto& [path, command] : tree)
         if (!path.empty() && command.subcommands.empty())
-            commands.insert(path);
-    for (const auto& [heading, text] : sections)
-        documented.insert(heading);
-    EXPECT_EQ(documented, commands) << "a .SS section for each command, none for a command that is gone";
-    for (const auto& [path, text] : sections) {
-        if (tree.count(path) == 0)
-            continue;
+            leaves.insert(path);
+    for (const auto& [heading, text] : sections) {
+        EXPECT_EQ(tree.count(heading), 1u) << "a section for '" << heading << "', which is no command";
+        if (leaves.count(heading) != 0)
+            documented.insert(heading);
+    }
+    EXPECT_EQ(documented, leaves) << "a section for each command";
+    for (const std::string& path : leaves) {
+        const std::string group = path.substr(0, path.find(' '));
+        const bool grouped = group != path && sections.count(group) != 0;
+        const Words own = sections.count(path) != 0 ? optionsIn(sections.at(path)) : Words();
+        const Words shared = grouped ? optionsIn(sections.at(group)) : Words();
         Words expected = tree.at(path).options;
         expected.erase("--help");
-        const Words found = optionsIn(text);
         for (const std::string& option : expected)
-            EXPECT_EQ(found.count(option), 1u) << path << " " << option;
-        for (const std::string& option : found)
+            EXPECT_EQ(own.count(option) + shared.count(option), 1u) << path << " " << option;
+        for (const std::string& option : own)
             EXPECT_EQ(expected.count(option), 1u) << path << ": the manual names " << option
                                                   << ", which the command does not have";
     }
