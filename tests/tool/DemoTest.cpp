@@ -9,7 +9,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <iomanip>
 #include <regex>
 #include <sstream>
 
@@ -150,16 +149,21 @@ TEST_F(DemoTest, ReportGivesTheHeightsInMetresAndInTheChosenUnit)
         EXPECT_NE(page.find(row), std::string::npos) << row << "\nin\n" << page;
 }
 
-// The time of a "YYYY-MM-DD HH:MM:SS[.mmm] +HHMM" text, in seconds since the epoch.
+// The time of a "YYYY-MM-DD HH:MM:SS[.mmm] +HHMM" text, in seconds since the
+// epoch (days from the civil date, as the proleptic Gregorian calendar counts).
 std::time_t secondsOf(const std::string& text)
 {
-    std::tm parts{};
-    std::istringstream in(text);
-    in >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
-    const std::size_t zone = text.rfind(' ');
-    const int offset = std::stoi(text.substr(zone + 1));
+    const long long year = std::stoll(text.substr(0, 4)), month = std::stoll(text.substr(5, 2)),
+                    day = std::stoll(text.substr(8, 2));
+    const long long y = month <= 2 ? year - 1 : year;
+    const long long era = y / 400, yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    const long long clock = std::stoll(text.substr(11, 2)) * 3600 + std::stoll(text.substr(14, 2)) * 60 +
+                            std::stoll(text.substr(17, 2));
+    const int offset = std::stoi(text.substr(text.rfind(' ') + 1));
     const int offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
-    return timegm(&parts) - offsetSeconds;
+    return static_cast<std::time_t>(days * 86400 + clock - offsetSeconds);
 }
 
 TEST_F(DemoTest, ReportGivesTheDateAndTimeOfTheRun)
