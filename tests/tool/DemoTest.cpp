@@ -112,7 +112,7 @@ TEST_F(DemoTest, UndoShowPrintsTheMessageOfEveryStep)
         "layers\"  file=",
         "3  DemoStep  \"plot: drew the height profile with a labelled grid and the stations\"  file=",
         "4  DemoStep  \"report: built the HTML page with the plot and the lengths in metres and Meter\"  file=",
-        "5  DemoStep  \"log: every step is a line of the log; the run took ",
+        "5  DemoStep  \"log: every step is a line of the log, after the time it was written\"  file=",
     };
     // Each at the start of a line, in the order of the steps.
     std::size_t at = 0;
@@ -193,7 +193,7 @@ TEST_F(DemoTest, LogHoldsOneLineAStepEachWithTheTimeItWasWritten)
         previous = written;
         steps += m[2].str() + " ";
     }
-    EXPECT_EQ(steps, "server download points dxf plot report log ");
+    EXPECT_EQ(steps, "server download points dxf plot report log time ");
     EXPECT_EQ(log.find('\r'), std::string::npos) << "LF only";
 }
 

@@ -64,7 +64,7 @@ constexpr long kFtpBufferBytes = 65536;
 
 // Times as the report and the log give them: local time with its offset from UTC.
 constexpr const char* kTimeFormat = "%Y-%m-%d %H:%M:%S";
-constexpr const char* kZoneFormat = " %z";
+constexpr int kMinutesPerDay = 24 * 60;
 
 // The generated profile: a terrain section 120 m long, one point every 0.5 m,
 // with a scan station label every 20 m.
@@ -89,16 +89,31 @@ std::string fixed(double value, int decimals)
     return std::string(buffer, r.ptr);
 }
 
+// The local time's offset from UTC as " +HHMM", from the two calendars
+// themselves: strftime's %z names the zone instead on some C libraries.
+std::string zoneOffset(const std::tm& local, const std::tm& utc)
+{
+    int days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year)
+        days = local.tm_year > utc.tm_year ? 1 : -1;
+    const int minutes = days * kMinutesPerDay + (local.tm_hour - utc.tm_hour) * 60 + local.tm_min - utc.tm_min;
+    const int size = minutes < 0 ? -minutes : minutes;
+    char text[16];
+    std::snprintf(text, sizeof text, " %c%02d%02d", minutes < 0 ? '-' : '+', size / 60, size % 60);
+    return text;
+}
+
 // "2026-12-25 06:52:51 +0100", with ".123" after the seconds when milliseconds is set.
 std::string localTime(std::chrono::system_clock::time_point when, bool milliseconds)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm parts{};
-    if (const std::tm* local = std::localtime(&seconds))
-        parts = *local;
-    char date[32], zone[16];
-    std::strftime(date, sizeof date, kTimeFormat, &parts);
-    std::strftime(zone, sizeof zone, kZoneFormat, &parts);
+    std::tm local{}, utc{};
+    if (const std::tm* parts = std::localtime(&seconds))
+        local = *parts;
+    if (const std::tm* parts = std::gmtime(&seconds))
+        utc = *parts;
+    char date[32];
+    std::strftime(date, sizeof date, kTimeFormat, &local);
     std::string text = date;
     if (milliseconds) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
@@ -106,7 +121,7 @@ std::string localTime(std::chrono::system_clock::time_point when, bool milliseco
         std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms));
         text += fraction;
     }
-    return text + zone;
+    return text + zoneOffset(local, utc);
 }
 
 double terrainHeight(double x)
@@ -520,8 +535,9 @@ void runDemo(const Options& options)
     writeDrawing(run);
     drawProfile(run);
     writeReport(run);
-    run.done("log", kLogFile, "every step is a line of the log; the run took " +
-                                  std::to_string(stopwatch.duration()) + " ms");
+    run.done("log", kLogFile, "every step is a line of the log, after the time it was written");
+    // The time taken is no step: the undo file stays the same from run to run.
+    run.done("time", nullptr, "the run took " + std::to_string(stopwatch.duration()) + " ms");
     storeUndo(run);
 
     std::cout << "\noutput folder: " << out.string() << "\n";
