@@ -25,6 +25,7 @@ const char* const kListen = "Listen";
 const char* const kAccept = "Accept";
 const char* const kClose = "Close";
 const char* const kConnect = "Connect";
+const char* const kConnectTimeout = "Connect timeout";
 const char* const kSend = "Send";
 const char* const kSendTimeout = "Send timeout";
 const char* const kReceive = "Receive";
@@ -199,6 +200,29 @@ void CBlockingSocket::Connect(const sockaddr* psa) const
 {
     if (platform::connectSocket(m_hSocket, psa, kAddressLength) != 0)
         throw CBlockingSocketException(kConnect);
+}
+
+void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) const
+{
+    if (platform::connectSocketWithin(m_hSocket, psa, kAddressLength, nMilliseconds) != 0)
+        throw CBlockingSocketException(platform::WSAGetLastError() == platform::kWsaTimedOut ? kConnectTimeout
+                                                                                            : kConnect);
+}
+
+bool CBlockingSocket::WaitReadable(int nMilliseconds) const
+{
+    const int r = platform::waitReadableMilliseconds(m_hSocket, nMilliseconds);
+    if (r < 0)
+        throw CBlockingSocketException(kSocketError);
+    return r == 1;
+}
+
+bool CBlockingSocket::WaitWritable(int nMilliseconds) const
+{
+    const int r = platform::waitWritableMilliseconds(m_hSocket, nMilliseconds);
+    if (r < 0)
+        throw CBlockingSocketException(kSocketError);
+    return r == 1;
 }
 
 void CBlockingSocket::Bind(const sockaddr* psa) const

@@ -2,6 +2,8 @@
 // and its own process.
 #pragma once
 
+#include <string>
+
 namespace tarntools::platform {
 
 enum class StandardStream { input, output, error };
@@ -17,6 +19,16 @@ void catchInterrupt();
 void releaseInterrupt();
 // Whether a Ctrl-C came since catchInterrupt. Safe from any thread.
 bool interruptRequested();
+
+// Writes the prompt on standard error and reads one line from standard input
+// without echoing it (a terminal's echo comes back afterwards); the line end is
+// not kept. False when nothing could be read.
+bool readHiddenLine(const std::string& prompt, std::string& line);
+
+// Whether users other than the file's owner may read it (a netrc that holds
+// passwords must not be readable so); false where files have no such
+// permission bits, and for a file that is not there.
+bool othersMayRead(const std::string& path);
 
 // The process's own id, as the system shows it.
 unsigned long processId();

@@ -1,8 +1,12 @@
-// Platform layer, POSIX: terminals, SIGINT and the process id.
+// Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
+// permissions and the process id.
 #include "platform/Console.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tarntools::platform {
@@ -47,6 +51,42 @@ void catchInterrupt()
 bool interruptRequested()
 {
     return g_interrupted.load();
+}
+
+bool readHiddenLine(const std::string& prompt, std::string& line)
+{
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    line.clear();
+    bool got = false;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1) {
+        got = true;
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return got;
+}
+
+bool othersMayRead(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 unsigned long processId()

@@ -5,6 +5,7 @@
 #include "platform/WindowsApi.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace tarntools::platform {
 namespace {
@@ -51,6 +52,40 @@ void catchInterrupt()
 bool interruptRequested()
 {
     return g_interrupted.load();
+}
+
+bool readHiddenLine(const std::string& prompt, std::string& line)
+{
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD saved = 0;
+    const bool console = GetConsoleMode(input, &saved) != 0;
+    if (console)
+        SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    line.clear();
+    bool got = false;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        got = true;
+        if (c == '\n')
+            break;
+        line += static_cast<char>(c);
+    }
+    if (console) {
+        SetConsoleMode(input, saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return got;
+}
+
+bool othersMayRead(const std::string&)
+{
+    // Access to a file is a matter of its access-control list here, which the
+    // user's profile folder keeps private.
+    return false;
 }
 
 unsigned long processId()

@@ -13,6 +13,7 @@ namespace tarntools::platform {
 // Winsock error numbers that callers test for by name.
 constexpr int kWsaInterrupted = 10004;   // WSAEINTR
 constexpr int kWsaWouldBlock = 10035;    // WSAEWOULDBLOCK
+constexpr int kWsaTimedOut = 10060;      // WSAETIMEDOUT
 
 // The Winsock number of the last failure of a socket service on this thread
 // (Winsock's own on Windows; on POSIX errno mapped to the Winsock numbers);
@@ -41,6 +42,14 @@ SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length);
 // time ran out, -1 failure.
 int waitReadable(SOCKET s, int seconds);
 int waitWritable(SOCKET s, int seconds);
+// The same in milliseconds, for callers that slice a wait finer than seconds.
+int waitReadableMilliseconds(SOCKET s, int milliseconds);
+int waitWritableMilliseconds(SOCKET s, int milliseconds);
+
+// connect that gives up after the given milliseconds: 0 connected, -1 failed
+// (ETIMEDOUT, Winsock 10060, when the time ran out). The socket's blocking
+// mode is as before afterwards.
+int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds);
 
 // One transfer call that never blocks and never raises SIGPIPE: the count moved,
 // 0 for an orderly close on receiving, -1 on failure (kWsaWouldBlock when

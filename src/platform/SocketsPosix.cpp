@@ -99,12 +99,12 @@ long long nowMilliseconds()
 }
 
 // poll for one event, resuming after signals until the deadline.
-int waitFor(SOCKET s, short events, int seconds)
+int waitFor(SOCKET s, short events, long long milliseconds)
 {
     const int fd = descriptor(s);
     if (fd < 0)
         return -1;
-    const long long deadline = nowMilliseconds() + static_cast<long long>(seconds < 0 ? 0 : seconds) * 1000;
+    const long long deadline = nowMilliseconds() + (milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
         const long long left = deadline - nowMilliseconds();
         pollfd p{fd, events, 0};
@@ -204,12 +204,57 @@ SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
 
 int waitReadable(SOCKET s, int seconds)
 {
-    return waitFor(s, POLLIN, seconds);
+    return waitFor(s, POLLIN, static_cast<long long>(seconds) * 1000);
 }
 
 int waitWritable(SOCKET s, int seconds)
 {
-    return waitFor(s, POLLOUT, seconds);
+    return waitFor(s, POLLOUT, static_cast<long long>(seconds) * 1000);
+}
+
+int waitReadableMilliseconds(SOCKET s, int milliseconds)
+{
+    return waitFor(s, POLLIN, milliseconds);
+}
+
+int waitWritableMilliseconds(SOCKET s, int milliseconds)
+{
+    return waitFor(s, POLLOUT, milliseconds);
+}
+
+int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return recordErrno();
+    int result = 0;
+    if (::connect(fd, address, static_cast<socklen_t>(length)) != 0) {
+        if (errno != EINPROGRESS) {
+            result = recordErrno();
+        } else {
+            const int ready = waitFor(s, POLLOUT, milliseconds);
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (ready == 0) {
+                errno = ETIMEDOUT;
+                result = recordErrno();
+            } else if (ready < 0) {
+                result = -1;
+            } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+                result = recordErrno();
+            } else if (error != 0) {
+                errno = error;
+                result = recordErrno();
+            }
+        }
+    }
+    const int saved = errno;
+    ::fcntl(fd, F_SETFL, flags);
+    errno = saved;
+    return result;
 }
 
 long sendSome(SOCKET s, const char* data, std::size_t n)

@@ -1,24 +1,30 @@
-// tarntool ftp: the server address and credentials shared by the ftp commands.
+// tarntool ftp: who logs on, with which password.
 #pragma once
+
+#include "FtpUrl.h"
 
 #include <string>
 
 namespace tarntool {
 
-struct FtpUrl {
+extern const char* const kPasswordVariable;   // TARN_FTP_PASSWORD
+
+struct FtpCredentials {
     std::string user;
-    std::string host;
-    unsigned short port = 0;   // 0: none given
-    std::string path;          // from the "/" after the authority on; empty when none
+    std::string password;
 };
 
-// ftp://[user@]host[:port][/path]; the scheme may be left out. A password in
-// the address is refused (UsageError).
-FtpUrl parseUrl(std::string text);
+// The user of the address (else the login of the netrc entry, else
+// "anonymous") and the password: TARN_FTP_PASSWORD, then the netrc file
+// (netrcFile, or ~/.netrc when empty), then a prompt without echo when standard
+// input is a terminal. The anonymous user without a password gets the
+// library's anonymous password setting. Throws Failure for a netrc whose
+// password others could read, and for a named netrc file that cannot be read.
+FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile);
 
-// The password of ~/.netrc for this host and user: the first "machine" entry
-// of the host whose login matches (or has none), else the "default" entry.
-std::string netrcPassword(const std::string& host, const std::string& user);
+// The password of this user on this host, found as credentialsFor finds it
+// with ~/.netrc.
+std::string ftpPassword(const std::string& host, const std::string& user);
 
 // The password of this user on this host: TARN_FTP_PASSWORD when it is set,
 // else the one of ~/.netrc.

@@ -1,62 +1,33 @@
 // tarntool ftp get / put / ls: file transfers and listings through the
-// library's client, with a progress bar on a terminal and Ctrl-C as a clean
-// abort (ABOR, exit code 1, the partial file kept for --resume).
+// library's client. Downloads go into NAME.part, which replaces NAME only when
+// the transfer is complete; Ctrl-C aborts (ABOR) and keeps the part for --resume.
 #include "Commands.h"
-#include "FtpLogon.h"
-#include "TransferWatch.h"
+#include "FtpSession.h"
+#include "Output.h"
+#include "ServerText.h"
+
+#include "platform/Console.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/ftp/FTPClient.h>
 
-#include "platform/Console.h"
-
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
 namespace tarntool {
 namespace {
 
+namespace fs = std::filesystem;
 using nsFTP::CFTPClient;
 using nsFTP::CFTPFileStatus;
 
-const char* const kAnonymous = "anonymous";
-const char* const kPasswordVariable = "TARN_FTP_PASSWORD";
-const unsigned short kDefaultPort = 21;
-struct ConnectionOptions {
-    std::string url;
-    bool passive = false;
-    bool resume = false;
-    unsigned int bufferSize = 2048;
-    unsigned int timeout = 10;
-};
-
-// A logged-on client for the address, with the watch attached.
-struct Session {
-    FtpUrl url;
-    std::unique_ptr<CFTPClient> client;
-    std::unique_ptr<TransferWatch> watch;
-
-    explicit Session(const ConnectionOptions& options)
-        : url(parseUrl(options.url)),
-          client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), options.timeout,
-                                              options.bufferSize)),
-          watch(std::make_unique<TransferWatch>(*client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error)))
-    {
-        client->AttachObserver(watch.get());
-        client->SetResumeMode(options.resume);
-        const std::string user = url.user.empty() ? kAnonymous : url.user;
-        const char* fromEnvironment = std::getenv(kPasswordVariable);
-        const std::string password = fromEnvironment ? fromEnvironment : netrcPassword(url.host, user);
-        const unsigned short port = url.port ? url.port : kDefaultPort;
-        if (!client->Login(nsFTP::CLogonInfo(url.host, port, user, password, "")))
-            throw Failure("logon to " + url.host + " failed: " + watch->why());
-    }
-    // The client goes first: its destruction still logs out and tells the watch.
-    ~Session() { client.reset(); }
-};
+const char* const kPartSuffix = ".part";
+const char* const kStandardStream = "-";
+const char* const kStandardOutputName = "standard output";
 
 std::string lastElement(const std::string& path)
 {
@@ -71,34 +42,177 @@ std::wstring wideName(const std::string& narrow)
     return wide;
 }
 
+std::string bytesText(long n)
+{
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// Where a download's bytes go: a file written unbuffered, so that every byte
+// received is on disk even when a second Ctrl-C ends the program, or standard
+// output. A write error or more bytes than SIZE announced stop the transfer.
+class DownloadSink : public nsFTP::ITransferNotification
+{
+public:
+    DownloadSink(std::FILE* file, std::string name, long expected, long offset, const CFTPClient& client)
+        : file_(file), name_(std::move(name)), expected_(expected), offset_(offset), client_(client)
+    {
+    }
+
+    void OnDataReceived(const std::vector<char>& buffer, long count) override
+    {
+        if (!problem_.empty() || count <= 0)
+            return;
+        if (expected_ >= 0 && offset_ + written_ + count > expected_) {
+            problem_ = "the server sent more than the " + bytesText(expected_) + " its SIZE reply announced";
+            client_.Abort();
+            return;
+        }
+        errno = 0;
+        const std::size_t n = std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), file_);
+        written_ += static_cast<long>(n);
+        if (n != static_cast<std::size_t>(count) || std::fflush(file_) != 0) {
+            problem_ = "cannot write " + name_ + ": " + systemErrorText(errno ? errno : EIO);
+            client_.Abort();
+        }
+    }
+    void OnDataToSend(std::vector<char>&, unsigned long long& count) override { count = 0; }
+
+    long written() const { return written_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::FILE* const file_;
+    const std::string name_;
+    const long expected_;
+    const long offset_;
+    const CFTPClient& client_;
+    long written_ = 0;
+    std::string problem_;
+};
+
+long localSize(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<long>(size);
+}
+
 void get(const ConnectionOptions& options, std::string local)
 {
-    Session session(options);
-    const std::string& remote = session.url.path;
+    FtpSession session(options);
+    const std::string remote = session.url().path;
     if (remote.empty() || remote.back() == '/')
         throw UsageError("the address names no file: " + options.url);
+    const bool toStdout = local == kStandardStream;
+    if (toStdout && options.resume)
+        throw UsageError("--resume needs a local file, not -");
+    std::error_code ec;
     if (local.empty())
         local = lastElement(remote);
-    tarntools::platform::catchInterrupt();
-    nsFTP::CReply reply;
-    if (!session.client->DownloadFile(remote, wideName(local), reply, false, nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                      options.passive))
-        throw Failure("download of " + remote + " failed: " + session.watch->why());
-    session.client->Logout();
+    else if (!toStdout && fs::is_directory(local, ec))
+        local = (fs::path(local) / lastElement(remote)).string();
+    const std::string part = local + kPartSuffix;
+    const std::string shown = printable(remote);
+
+    session.logon();
+    ToolClient& client = session.client();
+    long remoteSize = 0;
+    const bool sizeKnown = client.FileSize(remote, remoteSize) == 0 && remoteSize >= 0;
+    const long expected = sizeKnown ? remoteSize : -1;
+
+    long offset = 0;
+    if (options.resume) {
+        offset = std::max(localSize(part), 0L);
+        if (sizeKnown && offset > remoteSize)
+            throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
+                          ") is larger than the remote file (" + bytesText(remoteSize) + ")");
+    }
+
+    std::FILE* file = stdout;
+    if (!toStdout) {
+        errno = 0;
+        file = std::fopen(part.c_str(), offset > 0 ? "ab" : "wb");
+        if (file == nullptr)
+            throw Failure("cannot write " + part + ": " + systemErrorText(errno ? errno : EIO));
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    }
+    const std::string sinkName = toStdout ? std::string(kStandardOutputName) : part;
+    DownloadSink sink(file, sinkName, expected, offset, client);
+    session.watch().begin(expected, offset);
+    bool transferred = true;
+    if (!sizeKnown || offset < remoteSize) {
+        client.SetResumeMode(offset > 0);
+        nsFTP::CReply reply;
+        transferred = client.ExecuteDatachannelCommand(nsFTP::CDatachannelCmd::RETR(), remote,
+                                                       nsFTP::CRepresentation(nsFTP::CType::Image()),
+                                                       session.passive(), static_cast<unsigned long>(offset), &sink,
+                                                       reply);
+    }
+    const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
+    const int closeError = errno;
+    const long total = offset + sink.written();
+
+    std::string problem = sink.problem();
+    if (problem.empty() && !closed)
+        problem = "cannot write " + sinkName + ": " + systemErrorText(closeError ? closeError : EIO);
+    if (problem.empty() && !transferred)
+        problem = session.cause();
+    if (problem.empty() && sizeKnown && total < remoteSize)
+        problem = "the transfer ended after " + std::to_string(total) + " of " + bytesText(remoteSize);
+    session.watch().end(problem.empty());
+
+    if (!problem.empty()) {
+        std::string kept;
+        if (!toStdout) {
+            const bool keep = tarntools::platform::interruptRequested() || session.limits().deadlinePassed || options.resume;
+            if (keep && total > 0)
+                kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
+            else if (!keep)
+                fs::remove(part, ec);
+        }
+        throw Failure("download of " + shown + " failed: " + problem + kept);
+    }
+    if (!toStdout) {
+        fs::rename(part, local, ec);
+        if (ec)
+            throw Failure("cannot rename " + part + " to " + local + ": " + ec.message());
+    }
+    client.Logout();
 }
 
 void put(const ConnectionOptions& options, const std::string& local, bool unique)
 {
-    Session session(options);
-    std::string remote = session.url.path;
+    FtpSession session(options);
+    std::string remote = session.url().path;
     if (remote.empty() || remote.back() == '/')
-        remote += lastElement(local);
-    tarntools::platform::catchInterrupt();
+        remote += fs::path(local).filename().string();
+    const std::string shown = printable(remote);
+    const long size = localSize(local);
+    if (size < 0 || !fs::is_regular_file(local))
+        throw Failure("cannot read " + local + ": not a regular file");
+
+    session.logon();
+    ToolClient& client = session.client();
+    long offset = 0;
+    if (options.resume && client.FileSize(remote, offset) == 0 && offset > size)
+        throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
+                      ") is larger than the local file (" + bytesText(size) + ")");
+    if (!options.resume)
+        offset = 0;
+    client.SetResumeMode(options.resume);
+    session.watch().begin(size, offset);
     nsFTP::CReply reply;
-    if (!session.client->UploadFile(wideName(local), remote, reply, unique, nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                    options.passive))
-        throw Failure("upload of " + local + " failed: " + session.watch->why());
-    session.client->Logout();
+    const bool ok = (offset == size && size > 0) ||
+                    client.UploadFile(wideName(local), remote, reply, unique,
+                                      nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive());
+    session.watch().end(ok);
+    if (!ok) {
+        const long sent = session.watch().moved();
+        throw Failure("upload of " + local + " to " + shown + " failed: " + session.cause() +
+                      (sent > 0 ? "; " + bytesText(offset + sent) + " are on the server, --resume goes on from there"
+                                : std::string()));
+    }
+    client.Logout();
 }
 
 const char* kindOf(const CFTPFileStatus& s)
@@ -126,92 +240,78 @@ std::string timeOf(const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
         return std::string();
-    const std::time_t t = s.MTime();
-    // The tool runs on one thread, so the standard library's shared result will do.
+    const std::time_t t = static_cast<std::time_t>(s.MTime());
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
         return std::string();
+    const char* pattern = s.MTimeType() == CFTPFileStatus::mtUtc            ? "%Y-%m-%dT%H:%M:%SZ"
+                          : s.MTimeType() == CFTPFileStatus::mtServerMinute ? "%Y-%m-%d %H:%M"
+                                                                            : "%Y-%m-%d";
     char text[64];
-    std::size_t length = 0;
-    switch (s.MTimeType()) {
-    case CFTPFileStatus::mtUtc: length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", tm); break;
-    case CFTPFileStatus::mtServerMinute: length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
-    default: length = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
-    }
-    return std::string(text, length);
+    return std::strftime(text, sizeof text, pattern, tm) ? std::string(text) : std::string();
 }
 
-std::string jsonText(const std::string& text)
+std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
+    std::ostringstream out;
+    out << "{\"name\": " << jsonString(s.Name());
+    if (!isValidUtf8(s.Name()))
+        out << ", \"name_hex\": \"" << hexBytes(s.Name()) << "\"";
+    if (longForm) {
+        out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
+        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
+            out << s.Size();
+        else
+            out << "null";
+        const std::string time = timeOf(s);
+        out << ", \"time\": " << (time.empty() ? std::string("null") : jsonString(time))
+            << ", \"exactness\": \"" << exactnessOf(s) << "\", \"attributes\": " << jsonString(s.Attributes());
     }
-    return out + "\"";
+    out << "}";
+    return out.str();
+}
+
+std::string textRecord(const CFTPFileStatus& s, bool longForm)
+{
+    if (!longForm)
+        return printable(s.Name()) + "\n";
+    std::ostringstream out;
+    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
+        out << kindOf(s) << "\t" << s.Size();
+    else
+        out << kindOf(s) << "\t-";
+    const std::string time = timeOf(s);
+    out << "\t" << (time.empty() ? "-" : time) << " (" << exactnessOf(s) << ")\t"
+        << (s.Attributes().empty() ? std::string("-") : printable(s.Attributes())) << "\t" << printable(s.Name())
+        << "\n";
+    return out.str();
 }
 
 void ls(const ConnectionOptions& options, bool longForm, bool json)
 {
-    Session session(options);
+    FtpSession session(options);
+    session.logon();
     nsFTP::TFTPFileStatusShPtrVec records;
-    const bool listed = longForm ? session.client->List(session.url.path, records, options.passive)
-                                 : session.client->NameList(session.url.path, records, options.passive);
+    ToolClient& client = session.client();
+    const bool listed = longForm ? client.List(session.url().path, records, session.passive())
+                                 : client.NameList(session.url().path, records, session.passive());
     if (!listed)
-        throw Failure("listing of " + options.url + " failed: " + session.watch->why());
-    session.client->Logout();
+        session.fail("listing of " + printable(options.url));
+    client.Logout();
 
-    std::ostringstream out;
-    if (json)
-        out << "[";
+    std::string out = json ? "[" : "";
     bool first = true;
     for (const nsFTP::TFTPFileStatusShPtr& record : records) {
-        const CFTPFileStatus& s = *record;
-        if (json) {
-            out << (first ? "\n  {" : ",\n  {") << "\"name\": " << jsonText(s.Name());
-            if (longForm) {
-                out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
-                if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
-                    out << s.Size();
-                else
-                    out << "null";
-                const std::string time = timeOf(s);
-                out << ", \"time\": " << (time.empty() ? std::string("null") : jsonText(time))
-                    << ", \"exactness\": \"" << exactnessOf(s) << "\", \"attributes\": " << jsonText(s.Attributes());
-            }
-            out << "}";
-        } else if (longForm) {
-            char size[32];
-            if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
-                std::snprintf(size, sizeof size, "%ld", s.Size());
-            else
-                std::snprintf(size, sizeof size, "-");
-            const std::string time = timeOf(s);
-            out << kindOf(s) << "\t" << size << "\t" << (time.empty() ? "-" : time) << " (" << exactnessOf(s)
-                << ")\t" << (s.Attributes().empty() ? "-" : s.Attributes()) << "\t" << s.Name() << "\n";
-        } else {
-            out << s.Name() << "\n";
-        }
+        if (json)
+            out += (first ? "\n  " : ",\n  ") + jsonRecord(*record, longForm);
+        else
+            out += textRecord(*record, longForm);
         first = false;
     }
     if (json)
-        out << (first ? "]\n" : "\n]\n");
-    std::cout << out.str();
-}
-
-void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
-{
-    cmd->add_option("--timeout", options.timeout, "Seconds to wait for the server")->check(CLI::Range(1, 3600));
-    cmd->add_flag("--passive", options.passive, "Passive mode: the client connects to the server for the data");
+        out += first ? "]\n" : "\n]\n";
+    writeOutput(out);
+    finishOutput();
 }
 
 } // namespace
@@ -219,41 +319,47 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 void addFtpTransferCommands(CLI::App& app)
 {
     CLI::App* ftp = app.get_subcommand("ftp");
+    const std::string passwords = " The password comes from " + std::string(kPasswordVariable) +
+                                  ", ~/.netrc or a prompt on a terminal.";
 
     auto getOptions = std::make_shared<ConnectionOptions>();
     auto local = std::make_shared<std::string>();
     auto* get = ftp->add_subcommand("get",
-        "Download a file (TYPE I). The password comes from " + std::string(kPasswordVariable) +
-        " or ~/.netrc; Ctrl-C aborts and keeps the partial file for --resume.");
+        "Download a file (TYPE I) into LOCAL.part, which becomes LOCAL once complete; - writes to stdout. "
+        "Ctrl-C aborts and keeps the part for --resume." + passwords);
     get->add_option("url", getOptions->url, "ftp://[user@]host[:port]/path of the file")->required();
-    get->add_option("local", *local, "Local file; the remote file's name in the current folder when left out");
+    get->add_option("local", *local,
+                    "Local file or folder; the remote file's name in the current folder when left out; - for stdout");
     addConnectionOptions(get, *getOptions);
-    get->add_flag("--resume", getOptions->resume, "Append to a partial local file (REST)");
-    get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes")
+    get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
+    get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     get->callback([getOptions, local] { tarntool::get(*getOptions, *local); });
 
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
     auto unique = std::make_shared<bool>(false);
-    auto* put = ftp->add_subcommand("put", "Upload a file (TYPE I); an address ending in / keeps the local name.");
+    auto* put = ftp->add_subcommand("put",
+        "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
     put->add_option("local", *source, "Local file")->required()->check(CLI::ExistingFile);
     put->add_option("url", putOptions->url, "ftp://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
     put->add_flag("--unique", *unique, "STOU: let the server choose a unique name");
-    put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes")
+    put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     put->callback([putOptions, source, unique] { tarntool::put(*putOptions, *source, *unique); });
 
     auto lsOptions = std::make_shared<ConnectionOptions>();
     auto longForm = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
-    auto* ls = ftp->add_subcommand("ls", "List a folder: names (NLST), or with --long the parsed LIST records");
+    auto* ls = ftp->add_subcommand("ls",
+        "List a folder: names (NLST), or with --long the parsed LIST records." + passwords);
     ls->add_option("url", lsOptions->url, "ftp://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);
     ls->add_flag("--long", *longForm, "Kind, size, time with its exactness, attributes and name of each entry");
-    ls->add_flag("--json", *json, "Print the entries as a JSON array");
+    ls->add_flag("--json", *json,
+                 "Print the entries as a JSON array; a name that is not UTF-8 also as \"name_hex\"");
     ls->callback([lsOptions, longForm, json] { tarntool::ls(*lsOptions, *longForm, *json); });
 }
 

@@ -1,9 +1,13 @@
-// tarntool: the progress bar and clean Ctrl-C of FTP transfers.
+// tarntool: the progress bar, the dialogue and the interrupt of FTP commands.
 #include "TransferWatch.h"
+
+#include "ServerText.h"
 
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -13,6 +17,67 @@ namespace {
 
 constexpr int kBarWidth = 30;
 constexpr double kRedrawSeconds = 0.1;
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+const char* const kInterruptedCause = "interrupted by Ctrl-C";
+const char* const kClosedCause = "connection closed by the server";
+const char* const kNoReplyCause = "no usable reply from the server";
+const char* const kServerAnswered = "the server answered: ";
+const char* const kErrorCodeMark = " error 0x";
+
+// The socket layer's operations whose failure is a time-out.
+const char* const kTimeoutOperations[] = {"Receive timeout", "Send timeout", "Connect timeout", "Accept timeout"};
+
+// Causes by Winsock number.
+struct Cause {
+    unsigned long code;
+    const char* text;
+};
+const Cause kCauses[] = {
+    {10061, "connection refused"},
+    {10054, "connection reset by the server"},
+    {10053, "connection aborted"},
+    {10057, "connection closed by the server"},
+    {10051, "network unreachable"},
+    {10065, "host unreachable"},
+    {10049, "address not available"},
+    {10047, "address family not supported (IPv6 is not spoken yet)"},
+    {11001, "host not found"},
+    {11002, "host not found (try again later)"},
+    {11003, "name look-up failed"},
+};
+
+std::string timedOut(unsigned seconds)
+{
+    return seconds ? "timed out after " + std::to_string(seconds) + " s" : std::string("timed out");
+}
+
+// "Connect error 0x0000274d" and its kind as a cause.
+std::string socketCause(const std::string& report, unsigned timeoutSeconds, bool verbose)
+{
+    for (const char* operation : kTimeoutOperations)
+        if (report.compare(0, std::char_traits<char>::length(operation), operation) == 0)
+            return timedOut(timeoutSeconds);
+    const std::size_t mark = report.find(kErrorCodeMark);
+    if (mark == std::string::npos)
+        return printable(report);
+    const unsigned long code = std::strtoul(report.c_str() + mark + std::strlen(kErrorCodeMark), nullptr, 16);
+    std::string cause;
+    for (const Cause& c : kCauses)
+        if (c.code == code)
+            cause = c.text;
+    if (code == 10060)
+        cause = timedOut(timeoutSeconds);
+    if (cause.empty())
+        cause = printable(report);
+    else if (verbose)
+        cause += " (Winsock error " + std::to_string(code) + ")";
+    return cause;
+}
 
 } // namespace
 
@@ -29,30 +94,74 @@ std::string humanBytes(double bytes)
     return text;
 }
 
-std::string TransferWatch::why() const
+std::string TransferWatch::why(unsigned timeoutSeconds, bool verbose) const
 {
     if (tarntools::platform::interruptRequested())
-        return "interrupted; the transfer was aborted";
-    if (!lastError.empty())
-        return lastError;
-    if (!lastReply.empty())
-        return "the server answered: " + lastReply.substr(0, lastReply.find('\r'));
-    return "no reply";
+        return kInterruptedCause;
+    if (!lastError_.empty())
+        return socketCause(lastError_, timeoutSeconds, verbose);
+    if (!negativeReply_.empty())
+        return kServerAnswered + printable(negativeReply_);
+    if (!client_.IsConnected())
+        return kClosedCause;
+    return kNoReplyCause;
 }
 
-void TransferWatch::begin(long size)
+TransferWatch::TransferWatch(nsFTP::CFTPClient& client, bool bar, std::ostream* dialogue)
+    : client_(client), bar_(bar), dialogue_(dialogue)
 {
-    // A resumed download counts from the part already there.
-    expected_ = size;
-    done_ = 0;
+    client_.AttachObserver(this);
+}
+
+TransferWatch::~TransferWatch()
+{
+    client_.DetachObserver(this);
+}
+
+void TransferWatch::OnError(const std::string& message, const std::string&, unsigned long)
+{
+    lastError_ = message;
+    if (dialogue_)
+        *dialogue_ << "! " << printable(message) << "\n";
+}
+
+void TransferWatch::OnCommandSent(const std::string& command)
+{
+    lastError_.clear();
+    negativeReply_.clear();
+    if (dialogue_)
+        *dialogue_ << "> " << printable(command) << "\n";
+}
+
+void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
+{
+    const char cls = reply.Text().empty() ? '\0' : reply.Text()[0];
+    negativeReply_ = cls == '4' || cls == '5' ? firstLine(reply.Text()) : std::string();
+    if (!dialogue_)
+        return;
+    std::istringstream lines(reply.Text());
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        *dialogue_ << "< " << printable(line) << "\n";
+    }
+}
+
+void TransferWatch::begin(long total, long offset)
+{
+    running_ = true;
+    total_ = total;
+    offset_ = offset;
+    moved_ = 0;
     start_ = last_ = std::chrono::steady_clock::now();
 }
 
 void TransferWatch::chunk(long count)
 {
-    if (tarntools::platform::interruptRequested() && client_.IsTransferringData())
-        client_.Abort();
-    done_ += count;
+    if (!running_ || count <= 0)
+        return;
+    moved_ += count;
     const auto now = std::chrono::steady_clock::now();
     if (bar_ && std::chrono::duration<double>(now - last_).count() >= kRedrawSeconds) {
         last_ = now;
@@ -60,35 +169,53 @@ void TransferWatch::chunk(long count)
     }
 }
 
-void TransferWatch::end()
+void TransferWatch::end(bool success)
 {
-    if (bar_) {
-        draw(std::chrono::steady_clock::now());
+    if (!running_)
+        return;
+    running_ = false;
+    if (!bar_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    draw(now);
+    if (!success) {
         std::cerr << "\n";
+        return;
     }
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    std::ostringstream line;
+    line << "\r" << humanBytes(static_cast<double>(moved_)) << " in " << time << " (" << humanBytes(rate) << "/s)";
+    if (offset_ > 0)
+        line << ", resumed at " << humanBytes(static_cast<double>(offset_));
+    line << std::string(kBarWidth, ' ') << "\n";
+    std::cerr << line.str() << std::flush;
 }
 
 void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
 {
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
+    const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
+    const long done = offset_ + moved_;
     std::ostringstream line;
     line << "\r";
-    if (expected_ > 0) {
-        const double part = std::min(1.0, static_cast<double>(done_) / static_cast<double>(expected_));
+    if (total_ > 0) {
+        const double part = std::min(1.0, static_cast<double>(done) / static_cast<double>(total_));
         const int filled = static_cast<int>(part * kBarWidth);
         line << "[" << std::string(static_cast<std::size_t>(filled), '#')
              << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] ";
         char percent[16];
         std::snprintf(percent, sizeof percent, "%3.0f%%", part * 100.0);
-        line << percent << "  " << humanBytes(static_cast<double>(done_)) << " of "
-             << humanBytes(static_cast<double>(expected_));
+        line << percent << "  " << humanBytes(static_cast<double>(done)) << " of "
+             << humanBytes(static_cast<double>(total_));
     } else {
-        line << humanBytes(static_cast<double>(done_));
+        line << humanBytes(static_cast<double>(done));
     }
     line << "  " << humanBytes(rate) << "/s";
-    if (expected_ > 0 && rate > 0 && done_ < expected_) {
-        const long left = static_cast<long>(static_cast<double>(expected_ - done_) / rate);
+    if (total_ > 0 && rate > 0 && done < total_) {
+        const long left = static_cast<long>(static_cast<double>(total_ - done) / rate);
         char eta[32];
         std::snprintf(eta, sizeof eta, "  %ld:%02ld left", left / 60, left % 60);
         line << eta;

@@ -1,13 +1,14 @@
-// tarntool: watching an FTP transfer. Draws a progress bar on stderr when it
-// is a terminal (bytes, percent when the size is known, rate, time left),
-// turns a Ctrl-C caught by tarntools::platform::catchInterrupt into a clean
-// abort of the transfer, and keeps the last error
-// and reply for the failure message.
+// tarntool: watching the library's FTP client. Draws a progress bar on
+// stderr when it is a terminal (bytes, percent when the size is known, rate,
+// time left) and ends a transfer with a one-line summary; shows the control
+// dialogue (passwords masked) when asked; turns Ctrl-C into an abort; and keeps
+// what went wrong last, so that a failure names its cause.
 #pragma once
 
 #include <tarntools/ftp/FTPClient.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,33 +20,55 @@ std::string humanBytes(double bytes);
 class TransferWatch : public nsFTP::CFTPClient::CNotification
 {
 public:
-    TransferWatch(nsFTP::CFTPClient& client, bool bar) : client_(client), bar_(bar) {}
+    // bar: draw the progress bar and summary on stderr. dialogue: where the
+    // control dialogue is shown, null for nowhere.
+    TransferWatch(nsFTP::CFTPClient& client, bool bar, std::ostream* dialogue = nullptr);
+    // Detaches itself, so that the client may outlive the watch.
+    ~TransferWatch() override;
+    TransferWatch(const TransferWatch&) = delete;
+    TransferWatch& operator=(const TransferWatch&) = delete;
 
-    void OnDownloadStart(const std::string&, const std::wstring&, long remoteSize) override { begin(remoteSize); }
-    void OnUploadStart(const std::wstring&, const std::string&, long localSize) override { begin(localSize); }
+    // A transfer of total bytes (negative: unknown) starts; offset bytes of it
+    // are there already (a resume), and the bar counts from them.
+    void begin(long total, long offset);
+    // The transfer ended; on success the summary line follows the bar.
+    void end(bool success);
+    // Bytes moved by this run so far.
+    long moved() const { return moved_; }
+
     void OnDataChunkReceived(const std::vector<char>&, long count) override { chunk(count); }
     void OnDataChunkSent(const std::vector<char>&, long count) override { chunk(count); }
-    void OnDownloadEnd(const std::string&, const std::wstring&, long, bool) override { end(); }
-    void OnUploadEnd(const std::wstring&, const std::string&, long) override { end(); }
-    void OnError(const std::string& message, const std::string&, unsigned long) override { lastError = message; }
-    void OnReplyReceived(const nsFTP::CReply& reply) override { lastReply = reply.Text(); }
+    void OnError(const std::string& message, const std::string&, unsigned long) override;
+    void OnCommandSent(const std::string& command) override;
+    void OnReplyReceived(const nsFTP::CReply& reply) override;
 
-    // Why an operation failed, as one line.
-    std::string why() const;
+    // Why the last operation failed, as a cause a user can act on:
+    // "interrupted by Ctrl-C", "connection refused", "timed out after 2 s"
+    // (timeoutSeconds, when known), "the server answered: 550 ...",
+    // "connection closed by the server". With verbose the Winsock number of a
+    // socket failure follows in parentheses. Server text is made printable.
+    std::string why(unsigned timeoutSeconds = 0, bool verbose = false) const;
 
-    std::string lastError;
-    std::string lastReply;
+    // The library's last failure report since the last command ("Connect error
+    // 0x0000274d"); empty when none.
+    const std::string& lastError() const { return lastError_; }
+    // The reply to the last command when it was negative (4xx, 5xx), first
+    // line only; empty otherwise.
+    const std::string& negativeReply() const { return negativeReply_; }
 
 private:
-    void begin(long size);
     void chunk(long count);
-    void end();
     void draw(std::chrono::steady_clock::time_point now) const;
 
     nsFTP::CFTPClient& client_;
     const bool bar_;
-    long expected_ = 0;
-    long done_ = 0;
+    std::ostream* const dialogue_;
+    std::string lastError_;
+    std::string negativeReply_;
+    bool running_ = false;
+    long total_ = -1;
+    long offset_ = 0;
+    long moved_ = 0;
     std::chrono::steady_clock::time_point start_, last_;
 };
 

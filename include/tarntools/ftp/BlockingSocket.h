@@ -114,6 +114,13 @@ public:
     // The host name lives in storage of the calling thread until its next look-up.
     const char* GetHostByAddr(const sockaddr* psa) override;
 
+    // Connect that gives up after nMilliseconds and throws "Connect timeout"
+    // (Winsock code 10060); other failures throw "Connect" as Connect does.
+    void ConnectWithin(const sockaddr* psa, int nMilliseconds) const;
+    // Readiness within nMilliseconds (0: now); a failed wait throws "Socket Error".
+    bool WaitReadable(int nMilliseconds) const;
+    bool WaitWritable(int nMilliseconds) const;
+
     // One wait for writability, one send; may accept less than nSize.
     int Send(const char* pch, int nSize, int nSecs) const;
     int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;

@@ -1,0 +1,116 @@
+// tarntool: waits cut to the user's limits and to Ctrl-C.
+#include "BoundedSocket.h"
+
+#include "TransferWatch.h"
+
+#include "platform/Console.h"
+
+#include <algorithm>
+
+namespace tarntool {
+namespace {
+
+using Clock = SocketLimits::Clock;
+using std::chrono::milliseconds;
+
+// How often a wait looks at Ctrl-C, and how long the server may take to
+// answer the ABOR an interrupt sent.
+constexpr milliseconds kSlice(100);
+constexpr milliseconds kAbortGrace(900);
+
+const char* const kInterrupted = "Interrupted";
+const char* const kReceiveTimeout = "Receive timeout";
+const char* const kSendTimeout = "Send timeout";
+
+int millisecondsOf(Clock::duration d)
+{
+    const auto ms = std::chrono::duration_cast<milliseconds>(d).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+}
+
+} // namespace
+
+nsSocket::IBlockingSocket* BoundedSocket::CreateInstance() const
+{
+    return new BoundedSocket(limits_, true);
+}
+
+void BoundedSocket::checkLimits(Clock::time_point now) const
+{
+    if (tarntools::platform::interruptRequested() && (!limits_->abortAsked || now - limits_->abortAskedAt >= kAbortGrace))
+        throw nsSocket::CBlockingSocketException(kInterrupted);
+    if (limits_->hasDeadline && now >= limits_->deadline) {
+        limits_->deadlinePassed = true;
+        throw nsSocket::CBlockingSocketException(kReceiveTimeout);
+    }
+}
+
+void BoundedSocket::Connect(const sockaddr* psa) const
+{
+    const Clock::time_point now = Clock::now();
+    checkLimits(now);
+    int budget = limits_->connectMilliseconds;
+    const bool deadlineFirst = limits_->hasDeadline && millisecondsOf(limits_->deadline - now) < budget;
+    if (deadlineFirst)
+        budget = millisecondsOf(limits_->deadline - now);
+    try {
+        ConnectWithin(psa, budget);
+    } catch (nsSocket::CBlockingSocketException&) {
+        if (deadlineFirst && Clock::now() >= limits_->deadline)
+            limits_->deadlinePassed = true;
+        throw;
+    }
+}
+
+bool BoundedSocket::await(bool writing, int nSecs) const
+{
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::seconds(std::max(nSecs, 0));
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (tarntools::platform::interruptRequested() && data_ && !limits_->abortAsked && limits_->client != nullptr &&
+            limits_->client->IsTransferringData()) {
+            limits_->abortAsked = true;
+            limits_->abortAskedAt = now;
+            limits_->client->Abort();
+            return false;
+        }
+        checkLimits(now);
+        Clock::time_point until = end;
+        if (limits_->hasDeadline)
+            until = std::min(until, limits_->deadline);
+        if (limits_->abortAsked)
+            until = std::min(until, limits_->abortAskedAt + kAbortGrace);
+        if (now >= end)
+            throw nsSocket::CBlockingSocketException(writing ? kSendTimeout : kReceiveTimeout);
+        const int wait = millisecondsOf(std::min<Clock::duration>(until - now, kSlice));
+        if (writing ? WaitWritable(wait) : WaitReadable(wait))
+            return true;
+    }
+}
+
+int BoundedSocket::Receive(char* pch, int nSize, int nSecs) const
+{
+    if (!await(false, nSecs))
+        return 0;
+    return CBlockingSocket::Receive(pch, nSize, 1);
+}
+
+int BoundedSocket::Write(const char* pch, int nSize, int nSecs) const
+{
+    int sent = 0;
+    while (sent < nSize) {
+        if (!await(true, nSecs))
+            return sent;
+        sent += Send(pch + sent, nSize - sent, 1);
+    }
+    return sent;
+}
+
+bool BoundedSocket::CheckReadability() const
+{
+    checkLimits(Clock::now());
+    return CBlockingSocket::CheckReadability();
+}
+
+} // namespace tarntool
