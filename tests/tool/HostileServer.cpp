@@ -1,0 +1,284 @@
+#include "HostileServer.h"
+
+#include "ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tooltest {
+namespace {
+
+constexpr int kStep = 20;             // milliseconds between looks at stopping_
+constexpr int kClientWait = 10000;    // longest wait for the client
+
+bool readable(int fd, int milliseconds)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, milliseconds) > 0;
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+HostileServer::HostileServer(Script script) : script_(std::move(script))
+{
+    listener_ = ftptest::listenOnLoopback(port_, "HostileServer");
+    thread_ = std::thread([this] { serve(); });
+}
+
+HostileServer::~HostileServer()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    ::close(listener_);
+}
+
+std::string HostileServer::url(const std::string& path) const
+{
+    return "ftp://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> HostileServer::commands() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
+std::string HostileServer::stored() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stored_;
+}
+
+void HostileServer::note(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.push_back(line);
+}
+
+bool HostileServer::readLine(int fd, std::string& line, int milliseconds)
+{
+    for (int waited = 0; !stopping_ && waited < milliseconds; waited += kStep) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            pending_.erase(0, end + 1);
+            note(line);
+            return true;
+        }
+        if (!readable(fd, kStep))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        waited = 0;
+    }
+    return false;
+}
+
+void HostileServer::serve()
+{
+    int control = -1;
+    for (int waited = 0; !stopping_ && waited < 60000 && control < 0; waited += kStep)
+        if (readable(listener_, kStep))
+            control = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (control < 0)
+        return;
+    session(control);
+    ::close(control);
+}
+
+// Sends the bytes on the data connection as the script says; false when the
+// control connection is to be closed as well (closeAfter).
+bool HostileServer::sendData(int control, int data, const std::string& bytes)
+{
+    const std::size_t step = script_.dripMilliseconds > 0 ? 1 : 64 * 1024;
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !stopping_) {
+        if (sent >= script_.closeAfter)
+            return false;
+        if (sent >= script_.stallAfter) {
+            // Stalled: the data connection stays open; only ABOR ends it.
+            std::string line;
+            while (!stopping_) {
+                if (readLine(control, line, kStep * 5)) {
+                    if (line == "ABOR" && script_.answerAbort)
+                        sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
+                    if (line == "ABOR")
+                        return true;
+                }
+            }
+            return true;
+        }
+        std::size_t n = std::min(step, bytes.size() - sent);
+        n = std::min(n, std::min(script_.closeAfter, script_.stallAfter) - sent);
+        if (!sendAll(data, bytes.substr(sent, n)))
+            break;
+        sent += n;
+        dataSent_ += n;
+        if (script_.dripMilliseconds > 0) {
+            // A dripping server still hears ABOR.
+            if (readable(control, script_.dripMilliseconds)) {
+                std::string line;
+                if (readLine(control, line, kStep) && line == "ABOR") {
+                    if (script_.answerAbort)
+                        sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
+                    return true;
+                }
+            }
+        }
+    }
+    if (sent >= script_.closeAfter)
+        return false;
+    sendAll(control, script_.finalReply);
+    return true;
+}
+
+void HostileServer::session(int control)
+{
+    if (script_.greetingDripMilliseconds > 0) {
+        for (char c : script_.greeting) {
+            if (stopping_ || !sendAll(control, std::string(1, c)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(script_.greetingDripMilliseconds));
+        }
+    } else if (!sendAll(control, script_.greeting)) {
+        return;
+    }
+    if (script_.greeting.compare(0, 1, "2") != 0)
+        return;
+    int passive = -1;
+    long restart = 0;
+    std::string line;
+    while (!stopping_ && readLine(control, line, kClientWait)) {
+        const std::string word = line.substr(0, line.find(' '));
+        const std::string argument = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
+        if (word == "USER") {
+            sendAll(control, "331 password please\r\n");
+        } else if (word == "PASS") {
+            sendAll(control, script_.passReply);
+            if (script_.passReply.compare(0, 1, "2") != 0 && script_.passReply.compare(0, 1, "3") != 0)
+                continue;
+        } else if (word == "SIZE") {
+            const long size = script_.size == -2 ? static_cast<long>(script_.data.size()) : script_.size;
+            if (argument != script_.dataPath || size < 0)
+                sendAll(control, "550 no size for that\r\n");
+            else
+                sendAll(control, "213 " + std::to_string(size) + "\r\n");
+        } else if (word == "REST") {
+            restart = std::atol(argument.c_str());
+            sendAll(control, "350 restarting at " + argument + "\r\n");
+        } else if (word == "PASV") {
+            if (passive >= 0)
+                ::close(passive);
+            unsigned short port = 0;
+            passive = ftptest::listenOnLoopback(port, "HostileServer data");
+            char reply[96];
+            std::snprintf(reply, sizeof reply, "227 Entering Passive Mode (127,0,0,1,%u,%u)\r\n", port / 256u,
+                          port % 256u);
+            sendAll(control, reply);
+        } else if (word == "RETR" || word == "LIST" || word == "NLST" || word == "STOR" || word == "APPE") {
+            if (word == "RETR" && argument != script_.dataPath) {
+                sendAll(control, script_.retrReply);
+                continue;
+            }
+            int data = -1;
+            for (int waited = 0; passive >= 0 && data < 0 && waited < kClientWait && !stopping_; waited += kStep)
+                if (readable(passive, kStep))
+                    data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
+            if (data < 0) {
+                sendAll(control, "425 no data connection\r\n");
+                continue;
+            }
+            sendAll(control, word == "RETR" ? "150 opening data connection\r\n" : script_.listReply);
+            bool keepControl = true;
+            if (word == "STOR" || word == "APPE") {
+                char buffer[65536];
+                ssize_t n = 0;
+                while (!stopping_ && readable(data, kClientWait) && (n = ::recv(data, buffer, sizeof buffer, 0)) > 0) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    stored_.append(buffer, static_cast<std::size_t>(n));
+                }
+                sendAll(control, script_.finalReply);
+            } else {
+                const std::size_t from = word == "RETR" ? static_cast<std::size_t>(restart) : 0;
+                keepControl = sendData(control, data, from < script_.data.size() ? script_.data.substr(from) : "");
+            }
+            restart = 0;
+            ::close(data);
+            if (!keepControl)
+                break;
+        } else if (word == "ABOR") {
+            if (script_.answerAbort)
+                sendAll(control, "226 nothing to abort\r\n");
+        } else if (word == "QUIT") {
+            sendAll(control, "221 bye\r\n");
+            break;
+        } else if (word == "CWD") {
+            sendAll(control, "250 here\r\n");
+        } else if (word == "TYPE" || word == "NOOP") {
+            sendAll(control, "200 ok\r\n");
+        } else if (word == "SYST") {
+            sendAll(control, "215 UNIX Type: L8\r\n");
+        } else if (word == "PWD") {
+            sendAll(control, "257 \"/\"\r\n");
+        } else {
+            sendAll(control, "502 not here\r\n");
+        }
+    }
+    if (passive >= 0)
+        ::close(passive);
+}
+
+SilentListener::SilentListener()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        throw std::runtime_error("SilentListener: no listening socket");
+    port_ = ntohs(a.sin_port);
+    // Connections that fill the queue; the kernel then drops further attempts.
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+SilentListener::~SilentListener()
+{
+    for (int fd : fillers_)
+        ::close(fd);
+    ::close(listener_);
+}
+
+} // namespace tooltest

@@ -1,0 +1,86 @@
+// A small FTP server of the tool's tests that misbehaves on purpose: it refuses
+// logons, drips its bytes, lies about SIZE, stalls or closes in the middle of a
+// transfer and puts control characters into names and replies, as its script
+// says. It serves one client on a free loopback port in passive mode, records
+// every command line it receives, and stops (joined) when it goes. Every wait
+// is bounded.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tooltest {
+
+class HostileServer
+{
+public:
+    struct Script {
+        std::string greeting = "220 hostile ready\r\n";
+        int greetingDripMilliseconds = 0;          // > 0: one byte of the greeting at a time
+        std::string passReply = "230 logged on\r\n";
+        long size = -2;                           // the SIZE reply's number; -2: the data's size; -1: 550
+        std::string data;                         // what RETR, LIST and NLST send (RETR from REST on)
+        std::string retrReply = "550 no such file\r\n";   // RETR of anything but dataPath
+        std::string dataPath = "/file.bin";
+        int dripMilliseconds = 0;                 // > 0: one byte at a time with this pause
+        std::size_t stallAfter = std::string::npos;   // stop sending (data kept open) after so many bytes
+        std::size_t closeAfter = std::string::npos;   // close data and control after so many bytes
+        std::string finalReply = "226 done\r\n";
+        bool answerAbort = true;                  // 426 and 226 to ABOR
+        std::string listReply = "150 here it comes\r\n";
+    };
+
+    explicit HostileServer(Script script);
+    ~HostileServer();
+    HostileServer(const HostileServer&) = delete;
+    HostileServer& operator=(const HostileServer&) = delete;
+
+    unsigned short port() const { return port_; }
+    std::string url(const std::string& path = "") const;
+    // Every command line received so far, without CR LF (a PASS line as sent).
+    std::vector<std::string> commands() const;
+    // Bytes sent on data connections so far.
+    std::size_t dataSent() const { return dataSent_; }
+    // What STOR brought.
+    std::string stored() const;
+
+private:
+    void serve();
+    void session(int control);
+    bool readLine(int fd, std::string& line, int milliseconds);
+    bool sendData(int control, int data, const std::string& bytes);
+    void note(const std::string& line);
+
+    Script script_;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> dataSent_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> commands_;
+    std::string stored_;
+    std::string pending_;
+};
+
+// A loopback port that takes no more connections: its listen queue is full, so
+// a connection attempt waits until the client gives up.
+class SilentListener
+{
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    unsigned short port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::vector<int> fillers_;
+};
+
+} // namespace tooltest
