@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using ftptest::ScriptedServer;
 using testsupport::quote;
 
@@ -56,6 +58,7 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
                            "machine ftp.example login bob password notmine\n"
                            "machine ftp.example login alice password fromnetrc\n"
                            "default login alice password fallback\n");
+    ::chmod((home / ".netrc").c_str(), 0600);
     ScriptedServer server;
     server.send("220 proxy\r\n")
         .reply("331 fw password\r\n")
@@ -93,7 +96,7 @@ TEST(FtpProbe, FailedLogonExitsWithOne)
 
     const auto refused = probe("HOME=" + quote(home.str()), url("", ftptest::freeLoopbackPort()));
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: Connect error 0x0000274d\n");
+    EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 }
 
 TEST(FtpProbe, BadUsage)

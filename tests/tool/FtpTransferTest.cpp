@@ -99,7 +99,8 @@ TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
     for (char& c : content)
         c = static_cast<char>(rng());
     writeFile(server_.root() + "/big.bin", content);
-    const std::string part = local_ / "big.bin";
+    const std::string target = local_ / "big.bin";
+    const std::string part = target + ".part";
 
     // Two-byte chunks make the transfer slow enough to be interrupted.
     const std::string source = url("/big.bin");
@@ -108,7 +109,7 @@ TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
         const int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
-        ::execl(TARNTOOL_PATH, TARNTOOL_PATH, "ftp", "get", source.c_str(), part.c_str(), "--buffer-size", "2",
+        ::execl(TARNTOOL_PATH, TARNTOOL_PATH, "ftp", "get", source.c_str(), target.c_str(), "--buffer-size", "2",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -139,7 +140,9 @@ TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
     ASSERT_LT(partial.size(), content.size());
     EXPECT_TRUE(partial == content.substr(0, partial.size()));
 
-    const auto r = tarntool("ftp get " + quote(source) + " " + quote(part) + " --resume");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    const auto r = tarntool("ftp get " + quote(source) + " " + quote(target) + " --resume");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(readFile(part) == content);
+    EXPECT_TRUE(readFile(target) == content);
+    EXPECT_FALSE(std::filesystem::exists(part));
 }
