@@ -53,6 +53,10 @@ TEST_F(FtpTransferCommands, GetPutAndLs)
     // Without a terminal there is no progress bar.
     EXPECT_EQ(r.err, "");
 
+    r = tarntool("ftp get " + quote(url("/hello.txt")) + " " + quote(local_ / "active.txt") + " --active");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(local_ / "active.txt"), "hello world\n");
+
     r = tarntool("ftp put " + quote(file) + " " + quote(url("/pub/")) + " --passive");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(server_.root() + "/pub/hello.txt"), "hello world\n");

@@ -1,0 +1,95 @@
+// tarntool ftp ls and probe with hostile names and replies: what reaches the
+// terminal is escaped, the JSON is always valid, and output errors are failures.
+#include "HostileServer.h"
+#include "ToolRun.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::quote;
+using testsupport::TempDir;
+using tooltest::HostileServer;
+using tooltest::tool;
+
+namespace {
+
+const char* const kHostileNames = "plain\r\n"
+                                  "\x1b]0;pwned\x07title\r\n"
+                                  "caf\xe9\r\n"
+                                  "\xc2\x9b" "csi\r\n"
+                                  "del\x7f\r\n"
+                                  "\xc3\xbcn\xc3\xaf\r\n";
+
+} // namespace
+
+TEST(FtpLs, NamesFromTheServerAreEscaped)
+{
+    TempDir home;
+    HostileServer::Script script;
+    script.data = kHostileNames;
+    HostileServer server(script);
+    const auto r = tool(home.str(), "ftp ls " + quote(server.url("/")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "plain\n\\x1b]0;pwned\\x07title\ncaf\\xe9\n\\xc2\\x9bcsi\ndel\\x7f\n\xc3\xbcn\xc3\xaf\n");
+}
+
+TEST(FtpLs, JsonIsValidWithALosslessFormOfNamesThatAreNotUtf8)
+{
+    TempDir home;
+    HostileServer::Script script;
+    script.data = kHostileNames;
+    HostileServer server(script);
+    const auto r = tool(home.str(), "ftp ls --json " + quote(server.url("/")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "[\n"
+                     "  {\"name\": \"plain\"},\n"
+                     "  {\"name\": \"\\u001b]0;pwned\\u0007title\"},\n"
+                     "  {\"name\": \"caf\xef\xbf\xbd\", \"name_hex\": \"636166e9\"},\n"
+                     "  {\"name\": \"\\u009bcsi\"},\n"
+                     "  {\"name\": \"del\\u007f\"},\n"
+                     "  {\"name\": \"\xc3\xbcn\xc3\xaf\"}\n"
+                     "]\n");
+    // An independent reader agrees, and gets the bytes back from name_hex.
+    testsupport::writeFile(home / "list.json", r.out);
+    const auto check = testsupport::run(
+        "/usr/bin/python3 -c " +
+        quote("import json,sys\n"
+              "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+              "print(ascii([e['name'] for e in d]))\n"
+              "print(bytes.fromhex(d[2]['name_hex']))\n") +
+        " " + quote(home / "list.json"));
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "['plain', '\\x1b]0;pwned\\x07title', 'caf\\ufffd', '\\x9bcsi', 'del\\x7f', '\\xfcn\\xef']\n"
+                         "b'caf\\xe9'\n");
+}
+
+TEST(FtpLs, RepliesFromTheServerAreEscaped)
+{
+    TempDir home;
+    HostileServer::Script script;
+    script.listReply = "550 \x1b[2Jgone\r\n";
+    HostileServer server(script);
+    auto r = tool(home.str(), "ftp ls " + quote(server.url("/")) + " --timeout 2");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tarntool: listing of " + server.url("/") + " failed: the server answered: 550 \\x1b[2Jgone\n");
+
+    HostileServer::Script greeting;
+    greeting.greeting = "220 \x1b]0;title\x07hi\r\n";
+    HostileServer greeter(greeting);
+    r = tool(home.str(), "ftp probe " + quote(greeter.url()) + " --timeout 2");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("< 220 \\x1b]0;title\\x07hi\n> USER anonymous\n", 0), 0u) << r.out;
+}
+
+TEST(FtpLs, WriteErrorOnStandardOutputIsAFailure)
+{
+    TempDir home;
+    HostileServer::Script script;
+    script.data = "a\r\nb\r\n";
+    HostileServer server(script);
+    const auto r = testsupport::run("sh -c " + quote("HOME=" + quote(home.str()) + " " + quote(TARNTOOL_PATH) +
+                                                     " ftp ls " + quote(server.url("/")) + " >/dev/full"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tarntool: cannot write to standard output: no space left on device\n");
+}

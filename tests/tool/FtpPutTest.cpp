@@ -1,0 +1,72 @@
+// tarntool ftp put against the hostile server: what is sent, and resume.
+#include "HostileServer.h"
+#include "ToolRun.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using testsupport::quote;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using tooltest::HostileServer;
+using tooltest::tool;
+
+namespace {
+
+std::string pattern(std::size_t n)
+{
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>('A' + i % 23);
+    return bytes;
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(FtpPut, UploadAndResume)
+{
+    TempDir dir;
+    const std::string content = pattern(1000);
+    writeFile(dir / "up.bin", content);
+
+    HostileServer plain({});
+    auto r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(plain.url("/")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(plain.stored(), content);
+    EXPECT_TRUE(holds(plain.commands(), "STOR /up.bin"));
+    EXPECT_TRUE(holds(plain.commands(), "PASV"));
+
+    // The server holds the first 300 bytes: APPE of the rest.
+    HostileServer::Script partial;
+    partial.dataPath = "/up.bin";
+    partial.data = content.substr(0, 300);
+    HostileServer resumed(partial);
+    r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(resumed.url("/up.bin")) + " --resume");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(holds(resumed.commands(), "APPE /up.bin"));
+    EXPECT_EQ(resumed.stored(), content.substr(300));
+
+    // A remote file larger than the local one cannot be resumed.
+    HostileServer::Script larger;
+    larger.dataPath = "/up.bin";
+    larger.data = pattern(2000);
+    HostileServer big(larger);
+    r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(big.url("/up.bin")) + " --resume");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tarntool: cannot resume the upload to /up.bin: the remote file (2000 bytes) is larger than "
+                     "the local file (1000 bytes)\n");
+    EXPECT_FALSE(holds(big.commands(), "APPE /up.bin"));
+    EXPECT_EQ(big.stored(), "");
+
+    // --active and --passive exclude each other.
+    r = tool(dir.str(), "ftp put --active --passive " + quote(dir / "up.bin") + " " + quote(plain.url("/")));
+    EXPECT_EQ(r.exitCode, 2);
+}
