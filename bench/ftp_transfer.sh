@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Download and upload of a 1 GiB file through vsftpd on loopback, into and out
-# of /dev/shm: tarntool ftp get/put (DownloadFile/UploadFile) with a 64 KiB and
-# with the default 2048-byte buffer against curl, in alternating runs of the
-# same session, compared by the median of each. Goals: 64 KiB at least 1.0x,
-# 2048 bytes at least 0.5x of curl's throughput. Needs root (vsftpd chroots its
-# anonymous user) and curl. Usage: ftp_transfer.sh TARNTOOL [ROUNDS]
+# of /dev/shm: tarntool ftp get/put with the tool's defaults (passive mode, a
+# 1 MiB buffer, the download into NAME.part renamed at the end) and with the
+# library's default 2048-byte buffer, against curl, in alternating runs of the
+# same session, compared by the median of each. Goals with the defaults: the
+# download at least 1.5x, the upload at least 1.2x curl's throughput; 2048
+# bytes at least 0.5x. Needs root (vsftpd chroots its anonymous user) and curl.
+# Usage: ftp_transfer.sh TARNTOOL [ROUNDS]
 set -euo pipefail
 
 tarntool=$(realpath "$1")
@@ -74,13 +76,13 @@ run() {  # name command...
 }
 
 for _ in $(seq "$rounds"); do
-  run get64k   "$tarntool" ftp get "$url/big.bin" "$work/local/down.bin" --passive --buffer-size 65536
+  run get      "$tarntool" ftp get "$url/big.bin" "$work/local/down.bin"
   run getcurl  curl -sS -o "$work/local/down.bin" "$url/big.bin"
-  run get2k    "$tarntool" ftp get "$url/big.bin" "$work/local/down.bin" --passive
+  run get2k    "$tarntool" ftp get "$url/big.bin" "$work/local/down.bin" --buffer-size 2048
   run getcurl  curl -sS -o "$work/local/down.bin" "$url/big.bin"
-  run put64k   "$tarntool" ftp put "$work/local/up.bin" "$url/pub/t.bin" --passive --buffer-size 65536
+  run put      "$tarntool" ftp put "$work/local/up.bin" "$url/pub/t.bin"
   run putcurl  curl -sS -T "$work/local/up.bin" "$url/pub/c.bin"
-  run put2k    "$tarntool" ftp put "$work/local/up.bin" "$url/pub/t.bin" --passive
+  run put2k    "$tarntool" ftp put "$work/local/up.bin" "$url/pub/t.bin" --buffer-size 2048
   run putcurl  curl -sS -T "$work/local/up.bin" "$url/pub/c.bin"
 done
 
@@ -93,7 +95,7 @@ report() {  # label ours curl goal
   printf '%-26s %8.0f MiB/s   curl %8.0f MiB/s   ratio %.2f (goal %.1f)\n' "$1" "$(rate "$ours")" "$(rate "$curl")" "$ratio" "$4"
 }
 echo "1 GiB through vsftpd on loopback, /dev/shm, median of $rounds alternating runs"
-report "download, 64 KiB buffer" get64k getcurl 1.0
+report "download, tool defaults" get getcurl 1.5
 report "download, 2048 B buffer" get2k getcurl 0.5
-report "upload, 64 KiB buffer" put64k putcurl 1.0
+report "upload, tool defaults" put putcurl 1.2
 report "upload, 2048 B buffer" put2k putcurl 0.5

@@ -6,6 +6,8 @@
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace tarntool {
 namespace {
@@ -21,6 +23,14 @@ constexpr milliseconds kAbortGrace(900);
 const char* const kInterrupted = "Interrupted";
 const char* const kReceiveTimeout = "Receive timeout";
 const char* const kSendTimeout = "Send timeout";
+
+// The socket layer's time-out texts start so ("Receive timeout error").
+bool isTimeout(nsSocket::CBlockingSocketException& e)
+{
+    const std::string text = e.GetErrorMessage();
+    return text.compare(0, std::strlen(kReceiveTimeout), kReceiveTimeout) == 0 ||
+           text.compare(0, std::strlen(kSendTimeout), kSendTimeout) == 0;
+}
 
 int millisecondsOf(Clock::duration d)
 {
@@ -62,19 +72,24 @@ void BoundedSocket::Connect(const sockaddr* psa) const
     }
 }
 
+bool BoundedSocket::abortOnInterrupt() const
+{
+    if (!data_ || limits_->abortAsked || limits_->client == nullptr || !tarntools::platform::interruptRequested() ||
+        !limits_->client->IsTransferringData())
+        return false;
+    limits_->abortAsked = true;
+    limits_->abortAskedAt = Clock::now();
+    limits_->client->Abort();
+    return true;
+}
+
 bool BoundedSocket::await(bool writing, int nSecs) const
 {
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::seconds(std::max(nSecs, 0));
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(std::max(nSecs, 0));
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (tarntools::platform::interruptRequested() && data_ && !limits_->abortAsked && limits_->client != nullptr &&
-            limits_->client->IsTransferringData()) {
-            limits_->abortAsked = true;
-            limits_->abortAskedAt = now;
-            limits_->client->Abort();
+        if (abortOnInterrupt())
             return false;
-        }
+        const Clock::time_point now = Clock::now();
         checkLimits(now);
         Clock::time_point until = end;
         if (limits_->hasDeadline)
@@ -91,6 +106,17 @@ bool BoundedSocket::await(bool writing, int nSecs) const
 
 int BoundedSocket::Receive(char* pch, int nSize, int nSecs) const
 {
+    if (abortOnInterrupt())
+        return 0;
+    checkLimits(Clock::now());
+    // Data that is there already is taken at once; only a wait goes through
+    // the slices.
+    try {
+        return CBlockingSocket::Receive(pch, nSize, 0);
+    } catch (nsSocket::CBlockingSocketException& e) {
+        if (!isTimeout(e))
+            throw;
+    }
     if (!await(false, nSecs))
         return 0;
     return CBlockingSocket::Receive(pch, nSize, 1);
@@ -100,9 +126,20 @@ int BoundedSocket::Write(const char* pch, int nSize, int nSecs) const
 {
     int sent = 0;
     while (sent < nSize) {
+        if (abortOnInterrupt())
+            return sent;
+        checkLimits(Clock::now());
+        try {
+            const int n = Send(pch + sent, nSize - sent, 0);
+            sent += n;
+            if (n > 0)
+                continue;
+        } catch (nsSocket::CBlockingSocketException& e) {
+            if (!isTimeout(e))
+                throw;
+        }
         if (!await(true, nSecs))
             return sent;
-        sent += Send(pch + sent, nSize - sent, 1);
     }
     return sent;
 }

@@ -47,6 +47,9 @@ private:
     // true when ready, false when an interrupt has just asked the transfer to
     // abort (data connections only). Throws when the time runs out.
     bool await(bool writing, int nSecs) const;
+    // After Ctrl-C, asks the client to abort its running transfer (once, data
+    // connections only); true when it just did.
+    bool abortOnInterrupt() const;
     // Throws when an interrupt or the deadline forbids further waiting.
     void checkLimits(SocketLimits::Clock::time_point now) const;
 

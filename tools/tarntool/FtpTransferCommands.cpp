@@ -8,12 +8,12 @@
 
 #include "platform/Console.h"
 
-#include <tarntools/core/TarnConvert.h>
 #include <tarntools/ftp/FTPClient.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -28,18 +28,14 @@ using nsFTP::CFTPFileStatus;
 const char* const kPartSuffix = ".part";
 const char* const kStandardStream = "-";
 const char* const kStandardOutputName = "standard output";
+// An upload reads at most this much at a time: a piece that the read has just
+// brought into the processor's cache is still there when the send copies it.
+constexpr std::size_t kUploadPiece = 128u << 10;
 
 std::string lastElement(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring wideName(const std::string& narrow)
-{
-    std::wstring wide;
-    tarnsdll::TarnConvert::CP_to_UTF16(narrow.c_str(), wide);
-    return wide;
 }
 
 std::string bytesText(long n)
@@ -87,6 +83,41 @@ private:
     const long offset_;
     const CFTPClient& client_;
     long written_ = 0;
+    std::string problem_;
+};
+
+// Where an upload's bytes come from: the local file, read unbuffered in
+// pieces that stay in the processor's cache between the read and the send,
+// however large the transfer buffer is.
+class UploadSource : public nsFTP::ITransferNotification
+{
+public:
+    UploadSource(std::FILE* file, std::string name, const CFTPClient& client)
+        : file_(file), name_(std::move(name)), client_(client)
+    {
+    }
+
+    void OnDataReceived(const std::vector<char>&, long) override {}
+    void OnDataToSend(std::vector<char>& buffer, unsigned long long& count) override
+    {
+        count = 0;
+        if (!problem_.empty())
+            return;
+        errno = 0;
+        const std::size_t n = std::fread(buffer.data(), 1, std::min(buffer.size(), kUploadPiece), file_);
+        if (n == 0 && std::ferror(file_)) {
+            problem_ = "cannot read " + name_ + ": " + systemErrorText(errno ? errno : EIO);
+            client_.Abort();
+        }
+        count = n;
+    }
+
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::FILE* const file_;
+    const std::string name_;
+    const CFTPClient& client_;
     std::string problem_;
 };
 
@@ -199,16 +230,32 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
                       ") is larger than the local file (" + bytesText(size) + ")");
     if (!options.resume)
         offset = 0;
-    client.SetResumeMode(options.resume);
+    errno = 0;
+    std::FILE* file = std::fopen(local.c_str(), "rb");
+    if (file == nullptr)
+        throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO));
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool seeked = std::fseek(file, offset, SEEK_SET) == 0;
+    UploadSource source(file, local, client);
     session.watch().begin(size, offset);
-    nsFTP::CReply reply;
-    const bool ok = (offset == size && size > 0) ||
-                    client.UploadFile(wideName(local), remote, reply, unique,
-                                      nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive());
-    session.watch().end(ok);
-    if (!ok) {
+    bool ok = seeked;
+    if (seeked && (offset < size || size == 0)) {
+        const nsFTP::CDatachannelCmd command = offset > 0 ? nsFTP::CDatachannelCmd::APPE()
+                                               : unique   ? nsFTP::CDatachannelCmd::STOU()
+                                                          : nsFTP::CDatachannelCmd::STOR();
+        nsFTP::CReply reply;
+        ok = client.ExecuteDatachannelCommand(command, remote, nsFTP::CRepresentation(nsFTP::CType::Image()),
+                                              session.passive(), 0, &source, reply);
+    }
+    std::fclose(file);
+    const std::string problem = !source.problem().empty() ? source.problem()
+                                : !seeked                ? "cannot read " + local + ": " + systemErrorText(EIO)
+                                : !ok                    ? session.cause()
+                                                         : std::string();
+    session.watch().end(problem.empty());
+    if (!problem.empty()) {
         const long sent = session.watch().moved();
-        throw Failure("upload of " + local + " to " + shown + " failed: " + session.cause() +
+        throw Failure("upload of " + local + " to " + shown + " failed: " + problem +
                       (sent > 0 ? "; " + bytesText(offset + sent) + " are on the server, --resume goes on from there"
                                 : std::string()));
     }
@@ -240,15 +287,18 @@ std::string timeOf(const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
         return std::string();
-    const std::time_t t = static_cast<std::time_t>(s.MTime());
+    const std::time_t t = s.MTime();
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
         return std::string();
-    const char* pattern = s.MTimeType() == CFTPFileStatus::mtUtc            ? "%Y-%m-%dT%H:%M:%SZ"
-                          : s.MTimeType() == CFTPFileStatus::mtServerMinute ? "%Y-%m-%d %H:%M"
-                                                                            : "%Y-%m-%d";
     char text[64];
-    return std::strftime(text, sizeof text, pattern, tm) ? std::string(text) : std::string();
+    std::size_t n = 0;
+    switch (s.MTimeType()) {
+    case CFTPFileStatus::mtUtc: n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", tm); break;
+    case CFTPFileStatus::mtServerMinute: n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
+    default: n = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
+    }
+    return std::string(text, n);
 }
 
 std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
