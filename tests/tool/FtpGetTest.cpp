@@ -16,6 +16,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 using tooltest::HostileServer;
+using tooltest::holds;
+using tooltest::pattern;
 using tooltest::tool;
 
 namespace {
@@ -23,18 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string pattern(std::size_t n)
-{
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<char>('a' + i % 26);
-    return bytes;
-}
 
-bool holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 double secondsSince(Clock::time_point start)
 {

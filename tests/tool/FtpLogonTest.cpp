@@ -15,14 +15,11 @@ using testsupport::quote;
 using testsupport::TempDir;
 using testsupport::writeFile;
 using tooltest::HostileServer;
+using tooltest::holds;
+using tooltest::pattern;
 using tooltest::tool;
 
 namespace {
-
-bool holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Each ftp command with the address of the server.
 std::vector<std::string> everyCommand(const HostileServer& server, const TempDir& dir)

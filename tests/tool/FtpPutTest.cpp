@@ -12,24 +12,9 @@ using testsupport::quote;
 using testsupport::TempDir;
 using testsupport::writeFile;
 using tooltest::HostileServer;
+using tooltest::holds;
+using tooltest::pattern;
 using tooltest::tool;
-
-namespace {
-
-std::string pattern(std::size_t n)
-{
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<char>('A' + i % 23);
-    return bytes;
-}
-
-bool holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-} // namespace
 
 TEST(FtpPut, UploadAndResume)
 {

@@ -26,6 +26,24 @@ inline testsupport::CommandResult tool(const std::string& home, const std::strin
                             " " + environment + " " + testsupport::quote(TARNTOOL_PATH) + " " + arguments);
 }
 
+// True when the lines hold this one.
+inline bool holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+// n bytes of a repeating pattern, so that a misplaced byte shows.
+inline std::string pattern(std::size_t n)
+{
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+}
+
 // Polls the condition every 5 ms for at most the milliseconds; true once it holds.
 inline bool eventually(const std::function<bool()>& condition, int milliseconds)
 {

@@ -6,8 +6,6 @@
 #include "platform/Console.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 namespace tarntool {
 namespace {
@@ -23,14 +21,6 @@ constexpr milliseconds kAbortGrace(900);
 const char* const kInterrupted = "Interrupted";
 const char* const kReceiveTimeout = "Receive timeout";
 const char* const kSendTimeout = "Send timeout";
-
-// The socket layer's time-out texts start so ("Receive timeout error").
-bool isTimeout(nsSocket::CBlockingSocketException& e)
-{
-    const std::string text = e.GetErrorMessage();
-    return text.compare(0, std::strlen(kReceiveTimeout), kReceiveTimeout) == 0 ||
-           text.compare(0, std::strlen(kSendTimeout), kSendTimeout) == 0;
-}
 
 int millisecondsOf(Clock::duration d)
 {
@@ -111,13 +101,7 @@ int BoundedSocket::Receive(char* pch, int nSize, int nSecs) const
     checkLimits(Clock::now());
     // Data that is there already is taken at once; only a wait goes through
     // the slices.
-    try {
-        return CBlockingSocket::Receive(pch, nSize, 0);
-    } catch (nsSocket::CBlockingSocketException& e) {
-        if (!isTimeout(e))
-            throw;
-    }
-    if (!await(false, nSecs))
+    if (!WaitReadable(0) && !await(false, nSecs))
         return 0;
     return CBlockingSocket::Receive(pch, nSize, 1);
 }
@@ -129,17 +113,9 @@ int BoundedSocket::Write(const char* pch, int nSize, int nSecs) const
         if (abortOnInterrupt())
             return sent;
         checkLimits(Clock::now());
-        try {
-            const int n = Send(pch + sent, nSize - sent, 0);
-            sent += n;
-            if (n > 0)
-                continue;
-        } catch (nsSocket::CBlockingSocketException& e) {
-            if (!isTimeout(e))
-                throw;
-        }
-        if (!await(true, nSecs))
+        if (!WaitWritable(0) && !await(true, nSecs))
             return sent;
+        sent += Send(pch + sent, nSize - sent, 1);
     }
     return sent;
 }
