@@ -243,3 +243,25 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     EXPECT_EQ(v6.exitCode, 1);
     EXPECT_EQ(v6.err.rfind("tarntool: logon to ::1 failed: ", 0), 0u) << v6.err;
 }
+
+TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
+{
+    if (!std::filesystem::exists("/usr/bin/script")) {
+        if (ftptest::inCI())
+            FAIL() << "script (bsdutils) is missing";
+        GTEST_SKIP() << "script (bsdutils) is missing";
+    }
+    TempDir home;
+    HostileServer server({});
+    // script runs the tool on a terminal and types what comes on its input,
+    // after the prompt is up.
+    const std::string probe = "env -u TARN_FTP_PASSWORD HOME=" + quote(home.str()) + " timeout 20 " +
+                              quote(TARNTOOL_PATH) + " ftp probe " +
+                              quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) + " --timeout 5";
+    const auto r = testsupport::run("sh -c " + quote("(sleep 1; printf 'typed secret\\n') | /usr/bin/script -qfec " +
+                                                     quote(probe) + " /dev/null"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
+    EXPECT_NE(r.out.find("Password for alice@127.0.0.1: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("typed secret"), std::string::npos) << r.out;
+}

@@ -55,3 +55,26 @@ TEST(FtpPut, UploadAndResume)
     r = tool(dir.str(), "ftp put --active --passive " + quote(dir / "up.bin") + " " + quote(plain.url("/")));
     EXPECT_EQ(r.exitCode, 2);
 }
+
+TEST(FtpPut, CtrlCAbortsAStalledUpload)
+{
+    TempDir dir;
+    writeFile(dir / "up.bin", pattern(64u << 20));
+    HostileServer::Script script;
+    script.storeStall = true;
+    HostileServer server(script);
+    tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"},
+                                  dir / "out", dir / "err");
+    ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    process.signal(SIGINT);
+    ASSERT_TRUE(process.waitEnd(5000));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
+    ASSERT_TRUE(WIFEXITED(process.status()));
+    EXPECT_EQ(WEXITSTATUS(process.status()), 1);
+    const std::string err = testsupport::readFile(dir / "err");
+    EXPECT_EQ(err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: interrupted by Ctrl-C", 0), 0u)
+        << err;
+    EXPECT_TRUE(holds(server.commands(), "ABOR"));
+}

@@ -216,7 +216,12 @@ void HostileServer::session(int control)
             }
             sendAll(control, word == "RETR" ? "150 opening data connection\r\n" : script_.listReply);
             bool keepControl = true;
-            if (word == "STOR" || word == "APPE") {
+            if ((word == "STOR" || word == "APPE") && script_.storeStall) {
+                std::string abort;
+                while (!stopping_ && !(readLine(control, abort, kStep * 5) && abort == "ABOR")) {
+                }
+                sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
+            } else if (word == "STOR" || word == "APPE") {
                 char buffer[65536];
                 ssize_t n = 0;
                 while (!stopping_ && readable(data, kClientWait) && (n = ::recv(data, buffer, sizeof buffer, 0)) > 0) {

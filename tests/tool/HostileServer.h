@@ -31,6 +31,7 @@ public:
         std::string finalReply = "226 done\r\n";
         bool answerAbort = true;                  // 426 and 226 to ABOR
         std::string listReply = "150 here it comes\r\n";
+        bool storeStall = false;                  // STOR reads nothing until ABOR
     };
 
     explicit HostileServer(Script script);

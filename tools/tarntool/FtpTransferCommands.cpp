@@ -256,7 +256,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     if (!problem.empty()) {
         const long sent = session.watch().moved();
         throw Failure("upload of " + local + " to " + shown + " failed: " + problem +
-                      (sent > 0 ? "; " + bytesText(offset + sent) + " are on the server, --resume goes on from there"
+                      (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
                                 : std::string()));
     }
     client.Logout();
