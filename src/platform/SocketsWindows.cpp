@@ -40,9 +40,9 @@ int length32(std::size_t length)
 
 // select for one socket until the deadline; failures (a refused connection
 // among them) count as ready, so that the next call reports them.
-int waitFor(SOCKET s, bool forWriting, int seconds)
+int waitFor(SOCKET s, bool forWriting, long long milliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds < 0 ? 0 : seconds) * 1000u;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         const ULONGLONG left = deadline > now ? deadline - now : 0;
@@ -132,12 +132,55 @@ SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
 
 int waitReadable(SOCKET s, int seconds)
 {
-    return waitFor(s, false, seconds);
+    return waitFor(s, false, static_cast<long long>(seconds) * 1000);
 }
 
 int waitWritable(SOCKET s, int seconds)
 {
-    return waitFor(s, true, seconds);
+    return waitFor(s, true, static_cast<long long>(seconds) * 1000);
+}
+
+int waitReadableMilliseconds(SOCKET s, int milliseconds)
+{
+    return waitFor(s, false, milliseconds);
+}
+
+int waitWritableMilliseconds(SOCKET s, int milliseconds)
+{
+    return waitFor(s, true, milliseconds);
+}
+
+int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
+{
+    u_long on = 1, off = 0;
+    if (::ioctlsocket(s, FIONBIO, &on) != 0)
+        return recordLastError();
+    int result = 0;
+    if (::connect(s, address, length32(length)) != 0) {
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            lastError = error;
+            result = -1;
+        } else {
+            // A refused attempt shows in the exception set of select.
+            const int ready = waitFor(s, true, milliseconds);
+            int failure = 0;
+            int size = sizeof failure;
+            if (ready == 0) {
+                lastError = WSAETIMEDOUT;
+                result = -1;
+            } else if (ready < 0) {
+                result = -1;
+            } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) != 0) {
+                result = recordLastError();
+            } else if (failure != 0) {
+                lastError = failure;
+                result = -1;
+            }
+        }
+    }
+    ::ioctlsocket(s, FIONBIO, &off);
+    return result;
 }
 
 long sendSome(SOCKET s, const char* data, std::size_t n)
