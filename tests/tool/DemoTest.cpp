@@ -1,6 +1,6 @@
 // tarntool demo, run into a temporary folder: every file it says it wrote is
 // there and opens in an independent reader.
-#include "ftp/ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
