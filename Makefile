@@ -7,7 +7,10 @@ CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 600
 # what the build folder was configured with (off in a fresh one).
 TEST_FLAGS := -DTARNTOOLS_WERROR=ON
 
-.PHONY: all deps build demo test test-normal test-asan test-fuzz test-tsan bench package clean
+.PHONY: all deps build demo test test-normal test-asan test-fuzz test-tsan windows test-windows bench package clean
+
+# The Windows build's dependencies, cross-built once into a cache outside the tree.
+WINDOWS_DEPS_CACHE ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/tarntools/windows-deps
 
 all: build
 
@@ -21,7 +24,7 @@ build: deps
 demo: build
 	./build/tarntool demo
 
-test: test-normal test-asan test-fuzz test-tsan
+test: test-normal test-asan test-fuzz test-tsan test-windows
 
 test-normal: BUILD_FLAGS = $(TEST_FLAGS)
 test-normal: build
@@ -44,6 +47,24 @@ test-tsan: deps
 	$(CMAKE) --build build-tsan -j $(JOBS) --target test_undo
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CTEST) -L undo
 
+# 64-bit Windows with mingw-w64: tarntools.dll, tarntool.exe, the test programs
+# and an install tree in build-windows/.  Its tests run under Wine, in a Wine
+# prefix of their own inside build-windows, whose wineserver stops at the end;
+# the Linux build's outputs (build/) are the reference of the byte comparison.
+windows: deps
+	JOBS=$(JOBS) scripts/build-windows-deps $(WINDOWS_DEPS_CACHE)
+	$(CMAKE) -S . -B build-windows $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DTARNTOOLS_WINDOWS_DEPS=$(WINDOWS_DEPS_CACHE)/current \
+	  -DTARNTOOLS_LINUX_BUILD=$(CURDIR)/build \
+	  -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-windows/install
+	$(CMAKE) --build build-windows -j $(JOBS)
+	$(CMAKE) --install build-windows >/dev/null
+
+test-windows: windows build
+	cd build-windows && $(CTEST); status=$$?; \
+	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
+
 bench: deps
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
@@ -54,4 +75,4 @@ package: build
 	$(CMAKE) --build build --target package
 
 clean:
-	rm -rf build build-asan build-fuzz build-tsan build-bench
+	rm -rf build build-asan build-fuzz build-tsan build-bench build-windows

@@ -1,32 +1,55 @@
 // Helpers shared by the test programs: a temporary folder, whole-file reading
 // and writing, and running a command with its output captured.
+//
+// The Windows build's test programs run under Wine, and the commands they run
+// (the independent readers, the servers, tarntool itself through
+// scripts/wine-run) run on the Linux side: run() hands the command line to
+// /bin/sh, and the temporary folders live in a Linux folder that Wine shows
+// on drive Z: (TARNTOOLS_TEST_TMPDIR), so that both sides name the same files.
 #pragma once
 
 #include <tarntools/Export.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/wait.h>
+#endif
 
 namespace testsupport {
 
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
+// A fresh folder under the system's temporary folder (or TARNTOOLS_TEST_TMPDIR
+// when set), removed with everything in it when the object goes.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarntools-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        const char* base = std::getenv("TARNTOOLS_TEST_TMPDIR");
+        const std::filesystem::path root = base != nullptr && *base != '\0'
+                                               ? std::filesystem::path(base)
+                                               : std::filesystem::temp_directory_path();
+        static std::mt19937_64 random(std::random_device{}());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = root / ("tarntools-" + std::to_string(random() % 1000000000));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no temporary folder could be created under " + root.string());
     }
     ~TempDir()
     {
@@ -65,15 +88,59 @@ struct CommandResult {
     std::string err;
 };
 
+#ifdef _WIN32
+// A name under drive Z: (Wine's view of the Linux root) as the Linux side
+// names it; other text unchanged.
+inline std::string linuxName(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] == 'Z' || text[i] == 'z') && i + 2 < text.size() && text[i + 1] == ':' && text[i + 2] == '\\'
+            && (i == 0 || text[i - 1] == '\'' || text[i - 1] == ' ' || text[i - 1] == '=')) {
+            std::size_t end = i + 2;
+            while (end < text.size() && text[end] != '\'' && text[end] != ' ')
+                ++end;
+            std::string name = text.substr(i + 2, end - i - 2);
+            for (char& c : name)
+                if (c == '\\')
+                    c = '/';
+            out += name;
+            i = end - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+#endif
+
 // Runs a shell command line; stdout and stderr are captured separately.
 inline CommandResult run(const std::string& commandLine)
 {
     TempDir scratch;
     const std::string outFile = scratch / "out", errFile = scratch / "err";
+    CommandResult r;
+#ifdef _WIN32
+    // Wine starts the Linux shell but does not report its exit: the shell
+    // writes its status into a file, and the test waits for it (bounded).
+    const std::string statusFile = scratch / "status";
+    const std::string script = linuxName(commandLine + " >'" + outFile + "' 2>'" + errFile + "' </dev/null\n"
+                                         + "echo $? >'" + statusFile + ".part' && mv '" + statusFile + ".part' '"
+                                         + statusFile + "'\n");
+    writeFile(scratch / "command.sh", script);
+    const std::string scriptName = linuxName(scratch / "command.sh");
+    if (_spawnl(_P_NOWAIT, "/bin/sh", "sh", scriptName.c_str(), nullptr) == -1)
+        return r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!std::filesystem::exists(statusFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::filesystem::exists(statusFile))
+        r.exitCode = std::atoi(readFile(statusFile).c_str());
+#else
     const std::string full = commandLine + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
     const int status = std::system(full.c_str());
-    CommandResult r;
     r.exitCode = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+#endif
     r.out = readFile(outFile);
     r.err = readFile(errFile);
     return r;
@@ -105,7 +172,19 @@ inline std::string quote(const std::string& word)
 // The tarntool program of this build, with arguments already quoted.
 inline CommandResult tarntool(const std::string& arguments)
 {
-    return run(std::string(TARNTOOL_PATH) + " " + arguments);
+    CommandResult r = run(std::string(TARNTOOL_PATH) + " " + arguments);
+#ifdef _WIN32
+    // tarntool.exe writes its text in text mode, lines ending in CR LF as
+    // Windows programs' do; the expected texts end lines with LF.
+    for (std::string* text : {&r.out, &r.err}) {
+        std::string lf;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
+                lf += (*text)[i];
+        *text = lf;
+    }
+#endif
+    return r;
 }
 
 } // namespace testsupport

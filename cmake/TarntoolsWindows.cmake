@@ -1,0 +1,43 @@
+# The parts of the build only the cross build to 64-bit Windows has (included
+# from the top-level CMakeLists.txt when WIN32): the DLL's name, the
+# dependencies' DLLs in the install tree, and the test programs run under Wine
+# on the build machine.
+
+# tarntools.dll (import library libtarntools.dll.a), as Windows programs name it.
+set_target_properties(tarntools PROPERTIES PREFIX "")
+
+# The dependencies' DLLs (libgd, TinyXML, OpenSSL) go beside the programs.
+file(GLOB TARNTOOLS_DEPENDENCY_DLLS ${TARNTOOLS_WINDOWS_DEPS}/bin/*.dll)
+install(FILES ${TARNTOOLS_DEPENDENCY_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(CMAKE_CROSSCOMPILING)
+  # Test programs run under Wine, in a Wine prefix inside the build folder
+  # (scripts/wine-run); the tests are listed when CTest runs, not at build time.
+  set(TARNTOOLS_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR} ${TARNTOOLS_WINDOWS_DEPS})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNTOOLS_WINE_RUN})
+  set_target_properties(tarntool PROPERTIES CROSSCOMPILING_EMULATOR "${TARNTOOLS_WINE_RUN}")
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  # The tests run tarntool through the Linux shell (tests/support/TestSupport.h).
+  list(JOIN TARNTOOLS_WINE_RUN " " wine_run_words)
+  set(TARNTOOLS_TEST_TARNTOOL "${wine_run_words} $<TARGET_FILE:tarntool>")
+endif()
+
+# Test sources the Windows build does not compile yet (tests/CMakeLists.txt
+# leaves them out; README.md lists them with the same reasons).
+set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
+  # The scripted FTP server, the data peer and the real-server fixture use
+  # POSIX sockets, fork and signals; the whole ftp suite waits for their
+  # Winsock forms.
+  ftp/
+  # Checks that the unit sets need no constructor: a class whose vtable comes
+  # from a DLL (dllimport) cannot be constant-initialised on Windows.
+  units/TarnUnitsTest.cpp
+  # A FIFO as the undo file (mkfifo); the log's and the memory reservation's
+  # tests run children with fork and poll their pipes.
+  undo/UndoFileTest.cpp report/LogTest.cpp report/MemoryEaterTest.cpp
+  # Symbolic links to /dev/zero as plot targets (symlink).
+  plot/PlotTest.cpp plot/PlotTrueColorTest.cpp
+  # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
+  # machine-wide text file; on Windows these are shell folders and the
+  # registry, which these tests do not cover.
+  files/FoldersTest.cpp brand/ScantraBasicTest.cpp)
