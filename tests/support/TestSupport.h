@@ -114,8 +114,10 @@ inline std::string linuxName(const std::string& text)
 }
 #endif
 
-// Runs a shell command line; stdout and stderr are captured separately.
-inline CommandResult run(const std::string& commandLine)
+// Runs a shell command line; stdout and stderr are captured separately.  The
+// Windows build hands a Linux program the Linux names of the files on drive Z:
+// (windowsProgram false), and a Windows program (tarntool.exe) their own names.
+inline CommandResult run(const std::string& commandLine, [[maybe_unused]] bool windowsProgram = false)
 {
     TempDir scratch;
     const std::string outFile = scratch / "out", errFile = scratch / "err";
@@ -124,9 +126,10 @@ inline CommandResult run(const std::string& commandLine)
     // Wine starts the Linux shell but does not report its exit: the shell
     // writes its status into a file, and the test waits for it (bounded).
     const std::string statusFile = scratch / "status";
-    const std::string script = linuxName(commandLine + " >'" + outFile + "' 2>'" + errFile + "' </dev/null\n"
-                                         + "echo $? >'" + statusFile + ".part' && mv '" + statusFile + ".part' '"
-                                         + statusFile + "'\n");
+    const std::string script = (windowsProgram ? commandLine : linuxName(commandLine))
+                               + linuxName(" >'" + outFile + "' 2>'" + errFile + "' </dev/null\n" + "echo $? >'"
+                                           + statusFile + ".part' && mv '" + statusFile + ".part' '" + statusFile
+                                           + "'\n");
     writeFile(scratch / "command.sh", script);
     const std::string scriptName = linuxName(scratch / "command.sh");
     if (_spawnl(_P_NOWAIT, "/bin/sh", "sh", scriptName.c_str(), nullptr) == -1)
@@ -172,7 +175,7 @@ inline std::string quote(const std::string& word)
 // The tarntool program of this build, with arguments already quoted.
 inline CommandResult tarntool(const std::string& arguments)
 {
-    CommandResult r = run(std::string(TARNTOOL_PATH) + " " + arguments);
+    CommandResult r = run(std::string(TARNTOOL_PATH) + " " + arguments, true);
 #ifdef _WIN32
     // tarntool.exe writes its text in text mode, lines ending in CR LF as
     // Windows programs' do; the expected texts end lines with LF.

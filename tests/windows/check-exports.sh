@@ -13,22 +13,27 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 "$objdump" -p "$dll" > "$scratch/pe"
-sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$scratch/pe" | awk 'NF >= 3 { print $NF }' |
+sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$scratch/pe" | awk '/\[ *[0-9]+\]/ { print $NF }' |
   c++filt > "$scratch/dll-exports"
 [ -s "$scratch/dll-exports" ] || { echo "no exports found in $dll"; exit 1; }
 
 # Nothing of the runtime, the platform layer, the test hooks or TinyXML.
-if grep -E '^(std::|__gnu_cxx::|__cxxabiv1|_Unwind|__emutls|pthread_|tarntools::platform::)|testing::|ForTest|TiXml' \
+if grep -E '^(std::|__gnu_cxx::|__cxxabiv1|_Unwind|__emutls|pthread_|tarntools::platform::)|testing::|ForTest|^TiXml' \
      "$scratch/dll-exports" > "$scratch/unwanted"; then
   echo "exports that are not the public interface:"; cat "$scratch/unwanted"; fail=1
 fi
 
-# The same names as the Linux library's interface.
-strip_params() { sed -e 's/^\(vtable\|typeinfo\|typeinfo name\|VTT\) for /&/' -e 's/(.*$//' -e 's/\[abi:cxx11\]//g' | sort -u; }
-strip_params < "$scratch/dll-exports" > "$scratch/dll-names"
+# The same functions and data as the Linux library's interface.  Compared
+# without parameter lists, vtables and typeinfo (the two ABIs emit those
+# differently), and without the standard library's and Boost's template
+# instances, which the Linux library exports by default visibility.
+names() {
+  grep -vE '^(vtable|typeinfo|typeinfo name|VTT|guard variable) for ' | sed -e 's/(.*$//' -e 's/\[abi:cxx11\]//g' |
+    grep -vE '(^| |[*&])(std|__gnu_cxx|boost)::' | sort -u
+}
+names < "$scratch/dll-exports" > "$scratch/dll-names"
 nm -D --defined-only -C "$so" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
-  grep -vE '^(std::|__gnu_cxx::|(vtable|typeinfo|typeinfo name|VTT|guard variable) for std::|_init$|_fini$|_edata|_end$|__bss_start)' |
-  strip_params > "$scratch/so-names"
+  grep -vE '^(_init|_fini|_edata|_end|__bss_start)$' | names > "$scratch/so-names"
 if ! diff "$scratch/so-names" "$scratch/dll-names" > "$scratch/diff"; then
   echo "the DLL's exports differ from the Linux library's (< Linux only, > DLL only):"
   grep '^[<>]' "$scratch/diff"; fail=1
