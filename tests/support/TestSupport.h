@@ -95,7 +95,8 @@ inline std::string linuxName(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((text[i] == 'Z' || text[i] == 'z') && i + 2 < text.size() && text[i + 1] == ':' && text[i + 2] == '\\'
+        if ((text[i] == 'Z' || text[i] == 'z') && i + 2 < text.size() && text[i + 1] == ':'
+            && (text[i + 2] == '\\' || text[i + 2] == '/')
             && (i == 0 || text[i - 1] == '\'' || text[i - 1] == ' ' || text[i - 1] == '=')) {
             std::size_t end = i + 2;
             while (end < text.size() && text[end] != '\'' && text[end] != ' ')
@@ -115,9 +116,11 @@ inline std::string linuxName(const std::string& text)
 #endif
 
 // Runs a shell command line; stdout and stderr are captured separately.  The
-// Windows build hands a Linux program the Linux names of the files on drive Z:
-// (windowsProgram false), and a Windows program (tarntool.exe) their own names.
-inline CommandResult run(const std::string& commandLine, [[maybe_unused]] bool windowsProgram = false)
+// Windows build hands a Linux program the Linux names of the files on drive Z:,
+// and tarntool.exe their own names; tarntool.exe writes its text in text mode,
+// lines ending in CR LF as Windows programs' do, which the result gives as LF
+// like the expected texts.
+inline CommandResult run(const std::string& commandLine)
 {
     TempDir scratch;
     const std::string outFile = scratch / "out", errFile = scratch / "err";
@@ -126,6 +129,7 @@ inline CommandResult run(const std::string& commandLine, [[maybe_unused]] bool w
     // Wine starts the Linux shell but does not report its exit: the shell
     // writes its status into a file, and the test waits for it (bounded).
     const std::string statusFile = scratch / "status";
+    const bool windowsProgram = commandLine.find(TARNTOOL_PATH) != std::string::npos;
     const std::string script = (windowsProgram ? commandLine : linuxName(commandLine))
                                + linuxName(" >'" + outFile + "' 2>'" + errFile + "' </dev/null\n" + "echo $? >'"
                                            + statusFile + ".part' && mv '" + statusFile + ".part' '" + statusFile
@@ -139,6 +143,17 @@ inline CommandResult run(const std::string& commandLine, [[maybe_unused]] bool w
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (std::filesystem::exists(statusFile))
         r.exitCode = std::atoi(readFile(statusFile).c_str());
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    if (windowsProgram)
+        for (std::string* text : {&r.out, &r.err}) {
+            std::string lf;
+            for (std::size_t i = 0; i < text->size(); ++i)
+                if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
+                    lf += (*text)[i];
+            *text = lf;
+        }
+    return r;
 #else
     const std::string full = commandLine + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
     const int status = std::system(full.c_str());
@@ -175,19 +190,7 @@ inline std::string quote(const std::string& word)
 // The tarntool program of this build, with arguments already quoted.
 inline CommandResult tarntool(const std::string& arguments)
 {
-    CommandResult r = run(std::string(TARNTOOL_PATH) + " " + arguments, true);
-#ifdef _WIN32
-    // tarntool.exe writes its text in text mode, lines ending in CR LF as
-    // Windows programs' do; the expected texts end lines with LF.
-    for (std::string* text : {&r.out, &r.err}) {
-        std::string lf;
-        for (std::size_t i = 0; i < text->size(); ++i)
-            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
-                lf += (*text)[i];
-        *text = lf;
-    }
-#endif
-    return r;
+    return run(std::string(TARNTOOL_PATH) + " " + arguments);
 }
 
 } // namespace testsupport
