@@ -68,6 +68,10 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # tarntool.exe takes arguments that start with '/' or '\' as Windows-style
   # options (CLI11's default on Windows), so "/" and "\\server/share" are lost.
   PathCommandsTest.NormalizeAndExt PathCommandsTest.FreeSpace
+  # The German-locale tests name the locale "de_DE.UTF-8", which neither
+  # mingw's libstdc++ (only "C") nor the C runtime (German_Germany.1252) knows.
+  TarntoolDxfTest.ALocaleWithDecimalCommasChangesNothing DxfFileWriterTest.NumbersIgnoreTheLocale
+  UnitsCommands.GermanLocaleKeepsThePoint GermanLocale.*
   # tarntool demo starts its own pyftpdlib, which a Windows program cannot;
   # these run once the demo takes --server URL for a server started here.
   DemoTest.*)
