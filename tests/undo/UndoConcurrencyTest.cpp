@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,8 +79,7 @@ void runAll(const std::vector<std::function<void()>>& jobs, std::chrono::seconds
         });
     std::unique_lock<std::mutex> lock(m);
     if (!cv.wait_for(lock, limit, [&] { return finished == jobs.size(); })) {
-        std::fprintf(stderr, "threads still running after %lld s: deadlock\n",
-                     static_cast<long long>(limit.count()));
+        std::fprintf(stderr, "threads still running after %s s: deadlock\n", std::to_string(limit.count()).c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
