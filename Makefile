@@ -53,7 +53,7 @@ test-tsan: deps
 # the Linux build's outputs (build/) are the reference of the byte comparison.
 windows: deps
 	JOBS=$(JOBS) scripts/build-windows-deps $(WINDOWS_DEPS_CACHE)
-	$(CMAKE) -S . -B build-windows $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	$(CMAKE) -S . -B build-windows $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_FLAGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DTARNTOOLS_WINDOWS_DEPS=$(WINDOWS_DEPS_CACHE)/current \
 	  -DTARNTOOLS_LINUX_BUILD=$(CURDIR)/build \

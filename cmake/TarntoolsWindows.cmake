@@ -7,15 +7,19 @@
 set_target_properties(tarntools PROPERTIES PREFIX "")
 
 # The dependencies' DLLs (libgd, TinyXML, OpenSSL) go beside the programs.
-file(GLOB TARNTOOLS_DEPENDENCY_DLLS ${TARNTOOLS_WINDOWS_DEPS}/bin/*.dll)
-install(FILES ${TARNTOOLS_DEPENDENCY_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARNTOOLS_INSTALL)
+  file(GLOB TARNTOOLS_DEPENDENCY_DLLS ${TARNTOOLS_WINDOWS_DEPS}/bin/*.dll)
+  install(FILES ${TARNTOOLS_DEPENDENCY_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(CMAKE_CROSSCOMPILING)
   # Test programs run under Wine, in a Wine prefix inside the build folder
   # (scripts/wine-run); the tests are listed when CTest runs, not at build time.
   set(TARNTOOLS_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR} ${TARNTOOLS_WINDOWS_DEPS})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNTOOLS_WINE_RUN})
-  set_target_properties(tarntool PROPERTIES CROSSCOMPILING_EMULATOR "${TARNTOOLS_WINE_RUN}")
+  if(TARGET tarntool)
+    set_target_properties(tarntool PROPERTIES CROSSCOMPILING_EMULATOR "${TARNTOOLS_WINE_RUN}")
+  endif()
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   # The test programs name the tree's fixtures as Wine shows them (drive Z:),
   # and run tarntool through the Linux shell (tests/support/TestSupport.h).
