@@ -35,9 +35,6 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # POSIX sockets, fork and signals; the whole ftp suite waits for their
   # Winsock forms.
   ftp/
-  # Checks that the unit sets need no constructor: a class whose vtable comes
-  # from a DLL (dllimport) cannot be constant-initialised on Windows.
-  units/TarnUnitsTest.cpp
   # A FIFO as the undo file (mkfifo); the log's and the memory reservation's
   # tests run children with fork and poll their pipes.
   undo/UndoFileTest.cpp report/LogTest.cpp report/MemoryEaterTest.cpp
