@@ -34,7 +34,7 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The scripted FTP server, the data peer and the real-server fixture use
   # POSIX sockets, fork and signals; the whole ftp suite waits for their
   # Winsock forms.
-  ftp/
+  ftp/ support/ScriptedServer.cpp support/ServerProcess.cpp
   # A FIFO as the undo file (mkfifo); the log's and the memory reservation's
   # tests run children with fork and poll their pipes.
   undo/UndoFileTest.cpp report/LogTest.cpp report/MemoryEaterTest.cpp
@@ -43,7 +43,11 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
   # machine-wide text file; on Windows these are shell folders and the
   # registry, which these tests do not cover.
-  files/FoldersTest.cpp brand/ScantraBasicTest.cpp)
+  files/FoldersTest.cpp brand/ScantraBasicTest.cpp
+  # The demo's tests start pyftpdlib through the real-server fixture
+  # (POSIX processes); tarntool demo --server under Wine against a
+  # server started on the Linux side has no test yet.
+  tool/DemoTest.cpp)
 
 # Tests that compile but do not pass under Wine yet, left out of the listing
 # by name (README.md lists them with the same reasons).  Each is a difference
@@ -73,6 +77,9 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # mingw's libstdc++ (only "C") nor the C runtime (German_Germany.1252) knows.
   TarntoolDxfTest.ALocaleWithDecimalCommasChangesNothing DxfFileWriterTest.NumbersIgnoreTheLocale
   UnitsCommands.GermanLocaleKeepsThePoint GermanLocale.*
-  # tarntool demo starts its own pyftpdlib, which a Windows program cannot;
-  # these run once the demo takes --server URL for a server started here.
-  DemoTest.*)
+  # The manual page and the bash completion belong to the Linux install; the
+  # completion test's own script gets the fixture's Windows name.
+  Manual.IsInstalledGzippedAndRendersWithoutWarnings Completion.CompletesEveryCommandSubcommandAndOption
+  # A write to /dev/full reaches tarntool.exe as an I/O error under Wine, not
+  # as a full device, so the message names another cause.
+  CommandLine.WriteErrorOnStandardOutputFailsEveryCommand)
