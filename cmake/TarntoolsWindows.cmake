@@ -35,6 +35,8 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # POSIX sockets, fork and signals; the whole ftp suite waits for their
   # Winsock forms.
   ftp/ support/ScriptedServer.cpp support/ServerProcess.cpp
+  # The tool's ftp command tests and their hostile server, likewise.
+  tool/Ftp tool/HostileServer.cpp
   # A FIFO as the undo file (mkfifo); the log's and the memory reservation's
   # tests run children with fork and poll their pipes.
   undo/UndoFileTest.cpp report/LogTest.cpp report/MemoryEaterTest.cpp
