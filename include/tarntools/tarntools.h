@@ -26,6 +26,7 @@
 // ftp
 #include <tarntools/ftp/SocketTypes.h>
 #include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/FirewallType.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>

@@ -191,6 +191,7 @@ void CFTPClient::CNotification::OnUploadStart(const std::wstring&, const std::st
 void CFTPClient::CNotification::OnUploadEnd(const std::wstring&, const std::string&, long) {}
 void CFTPClient::CNotification::OnCommandSent(const std::string&) {}
 void CFTPClient::CNotification::OnReplyReceived(const CReply&) {}
+void CFTPClient::CNotification::OnTlsState(const nsSocket::CTlsState&) {}
 
 // ------------------------------------------------------ life and logon
 
@@ -250,11 +251,14 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
 
     if (IsConnected())
         Logout();
-    if (!OpenControlChannel(targetHost, targetPort))
+    PrepareTls(loginInfo, targetHost);
+    if (!OpenControlChannel(targetHost, targetPort) || !StartTlsBeforeGreeting(loginInfo))
         return false;
 
     CReply reply;
     if (!GetResponse(reply) || reply.Code()[0] != '2')
+        return false;
+    if (!StartTlsAfterGreeting(loginInfo))
         return false;
 
     const LogonSequence& sequence = kLogonSequences[type];
@@ -272,7 +276,7 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
             return false;
         step = cls == '2' ? current.next2xx : current.next3xx;
     }
-    return ChangeWorkingDirectory(kRootDirectory) == 0;
+    return ProtectDataConnections(loginInfo) && ChangeWorkingDirectory(kRootDirectory) == 0;
 }
 
 int CFTPClient::Logout()

@@ -222,7 +222,7 @@ bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelC
     const bool open = fPasv ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, accepted)
                             : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, Reply,
                                                        accepted);
-    if (!open) {
+    if (!open || !SecureDataConnection(*data.socket)) {
         data.socket->Cleanup();
         if (accepted)
             DropTransferReplies(1);

@@ -24,6 +24,7 @@
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
+#include <tarntools/ftp/TlsSocket.h>
 
 #include <atomic>
 #include <ctime>
@@ -58,6 +59,10 @@ public:
         // The command line without its line end; a PASS line as "PASS ****".
         virtual void OnCommandSent(const std::string& strCommand);
         virtual void OnReplyReceived(const CReply& Reply);
+        // The control connection was secured: the version, cipher and server
+        // certificate agreed on, and how the certificate was accepted (a logon
+        // with verification turned off says so here).
+        virtual void OnTlsState(const nsSocket::CTlsState& State);
     };
 
     typedef std::set<CNotification*> TObserverSet;
@@ -75,7 +80,11 @@ public:
     CFTPClient& operator=(const CFTPClient&) = delete;
 
     // Connects (dropping an existing connection with Logout first), logs on by
-    // the sequence of the firewall type and changes to "/".
+    // the sequence of the firewall type and changes to "/". A logon with TLS
+    // (CLogonInfo::SetTls) wraps the control socket in a CTlsSocket, secures
+    // the control connection before USER, then sends PBSZ 0 and PROT P; a
+    // failed handshake or certificate check is an OnError report with
+    // OpenSSL's reason and ends the logon.
     bool Login(const CLogonInfo& loginInfo);
     // QUIT; on a reply closes the connection and returns its class, else -1
     // with the connection left open.
@@ -269,6 +278,24 @@ private:
     // The address the control connection was made to: the only one data
     // connections go to or are accepted from.
     nsSocket::CSockAddr m_ControlPeerAddress;
+
+    // ---- TLS (FTPClientTls.cpp)
+    // Readies the control socket for the logon's TLS mode.
+    void PrepareTls(const CLogonInfo& loginInfo, const std::string& strTargetHost);
+    // Implicit TLS, before the greeting is read.
+    bool StartTlsBeforeGreeting(const CLogonInfo& loginInfo);
+    // AUTH TLS, after the greeting.
+    bool StartTlsAfterGreeting(const CLogonInfo& loginInfo);
+    // PBSZ 0 and PROT P once logged on over a secured control connection.
+    bool ProtectDataConnections(const CLogonInfo& loginInfo);
+    bool SecureControlConnection();
+    // Secures an opened data connection when PROT P is in force.
+    bool SecureDataConnection(nsSocket::IBlockingSocket& sckDataConnection) const;
+    nsSocket::CTlsSocket* ControlTls() const;
+
+    // The name the server's certificate is checked against.
+    std::string m_strTlsServerName;
+    bool m_fProtectData = false;
 };
 
 } // namespace nsFTP

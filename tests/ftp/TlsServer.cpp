@@ -1,0 +1,136 @@
+#include "TlsServer.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ftptest {
+namespace {
+
+const char* const kVsftpd = "/usr/sbin/vsftpd";
+const char* const kPython = "/usr/bin/python3";
+const char* const kFingerprintMark = "Fingerprint=";
+
+std::string lowerHexWithoutColons(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::string pythonWithTls()
+{
+    if (::access(kPython, X_OK) != 0)
+        return std::string(kPython) + " is not installed";
+    if (testsupport::run(std::string(kPython) + " -c 'import pyftpdlib, OpenSSL'").exitCode != 0)
+        return "python3-pyftpdlib or python3-openssl is not installed";
+    return std::string();
+}
+
+} // namespace
+
+std::string makeCertificate(const std::string& folder, const std::string& commonName, const std::string& altNames,
+                            TestCertificate& certificate)
+{
+    certificate.certFile = folder + "/cert.pem";
+    certificate.keyFile = folder + "/key.pem";
+    const testsupport::CommandResult made = testsupport::run(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj " +
+        testsupport::quote("/CN=" + commonName) + " -addext " + testsupport::quote("subjectAltName=" + altNames) +
+        " -keyout " + testsupport::quote(certificate.keyFile) + " -out " + testsupport::quote(certificate.certFile));
+    if (made.exitCode != 0)
+        return "openssl req failed: " + made.err;
+    const testsupport::CommandResult print = testsupport::run(
+        "openssl x509 -noout -fingerprint -sha256 -in " + testsupport::quote(certificate.certFile));
+    const std::size_t mark = print.out.find(kFingerprintMark);
+    if (print.exitCode != 0 || mark == std::string::npos)
+        return "openssl x509 failed: " + print.err;
+    certificate.sha256 = lowerHexWithoutColons(print.out.substr(mark + std::string(kFingerprintMark).size()));
+    ::chmod(certificate.keyFile.c_str(), 0644);
+    return std::string();
+}
+
+TlsFtpServer::TlsFtpServer(Kind kind, Mode mode, const std::string& altNames)
+    : kind_(kind), mode_(mode), altNames_(altNames)
+{
+}
+
+std::string TlsFtpServer::log() const
+{
+    return testsupport::readFile(dir_ / "server.log");
+}
+
+std::string TlsFtpServer::start()
+{
+    if (kind_ == Vsftpd && ::access(kVsftpd, X_OK) != 0)
+        return std::string(kVsftpd) + " is not installed";
+    if (kind_ == Pyftpdlib) {
+        const std::string why = pythonWithTls();
+        if (!why.empty())
+            return why;
+    }
+    const std::string made = makeCertificate(dir_.str(), "localhost", altNames_, certificate_);
+    if (!made.empty())
+        return made;
+
+    const std::string root = this->root(), pub = root + "/pub";
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir(pub.c_str(), 0755);
+    ::chmod(dir_.str().c_str(), 0755);
+    testsupport::writeFile(root + "/hello.txt", "hello world\n");
+    port_ = freeLoopbackPort();
+
+    std::vector<std::string> argv;
+    if (kind_ == Vsftpd) {
+        const passwd* ftp = ::getpwnam("ftp");
+        if (ftp == nullptr)
+            return "the ftp user of the vsftpd package is missing";
+        ::chown(pub.c_str(), ftp->pw_uid, ftp->pw_gid);
+        const std::string empty = dir_ / "empty";
+        ::mkdir(empty.c_str(), 0755);
+        const std::string conf = dir_ / "vsftpd.conf";
+        // Anonymous sessions with TLS forced on logon and data: the same rules
+        // as force_local_*, without a system account for the test.
+        testsupport::writeFile(conf,
+            "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port_) +
+            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
+            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
+            "anon_umask=022\nanon_root=" + root + "\nftp_username=ftp\nno_anon_password=NO\n"
+            "secure_chroot_dir=" + empty + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+            "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
+            "pasv_enable=YES\npasv_address=127.0.0.1\n"
+            "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+            "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+            "ssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\nssl_ciphers=HIGH\n"
+            "rsa_cert_file=" + certificate_.certFile + "\nrsa_private_key_file=" + certificate_.keyFile + "\n" +
+            (mode_ == Implicit ? "implicit_ssl=YES\n" : ""));
+        argv = {kVsftpd, conf};
+    } else {
+        argv = {kPython, std::string(TEST_SOURCE_DIR) + "/tls_ftp_server.py", "127.0.0.1", std::to_string(port_),
+                root, certificate_.certFile, certificate_.keyFile, mode_ == Implicit ? "implicit" : "explicit"};
+    }
+    if (!process_.start(argv, dir_ / "server.log", port_))
+        return argv[0] + " did not start: " + log();
+    return std::string();
+}
+
+std::string TlsDropServer::start()
+{
+    const std::string why = pythonWithTls();
+    if (!why.empty())
+        return why;
+    const std::string made = makeCertificate(dir_.str(), "localhost", "DNS:localhost,IP:127.0.0.1", certificate_);
+    if (!made.empty())
+        return made;
+    port_ = freeLoopbackPort();
+    const std::vector<std::string> argv = {kPython, std::string(TEST_SOURCE_DIR) + "/tls_drop_server.py",
+                                           std::to_string(port_), certificate_.certFile, certificate_.keyFile, mode_};
+    if (!process_.start(argv, dir_ / "server.log", port_))
+        return "tls_drop_server.py did not start: " + testsupport::readFile(dir_ / "server.log");
+    return std::string();
+}
+
+} // namespace ftptest
