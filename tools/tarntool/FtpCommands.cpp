@@ -72,7 +72,7 @@ void addFtpCommands(CLI::App& app)
         "Log on, send SYST, PWD and NOOP, print the dialogue (passwords masked) and log out. "
         "The password comes from " + std::string(kPasswordVariable) + ", ~/.netrc or a prompt on a terminal, "
         "a firewall password from " + kFirewallPasswordVariable + "; never from the command line.");
-    cmd->add_option("url", options->connection.url, "ftp://[user@]host[:port]; user anonymous when none is given")
+    cmd->add_option("url", options->connection.url, "ftp[s]://[user@]host[:port]; user anonymous when none is given")
         ->required();
     cmd->add_option("--port", options->port, "Port of the server (overrides the address's)")->check(CLI::Range(1, 65535));
     cmd->add_option("--firewall", options->firewall, "Firewall type by its storage name, e.g. USER_AFTER_LOGON");

@@ -11,7 +11,6 @@
 namespace tarntool {
 namespace {
 
-const unsigned short kDefaultPort = 21;
 constexpr double kMaxTimeLimit = 1e6;
 
 std::string secondsText(double seconds)
@@ -38,10 +37,11 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
     auto* verbose = cmd->add_flag("-v,--verbose", options.verbose,
                                   "Show the control dialogue on stderr (passwords masked)");
     quiet->excludes(verbose);
+    addTlsOptions(cmd, options.tls);
 }
 
 FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
-    : options_(options), url_(parseUrl(options.url)), limits_(std::make_shared<SocketLimits>())
+    : options_(options), tls_(options.tls), url_(parseUrl(takeTlsScheme(options.url, tls_))), limits_(std::make_shared<SocketLimits>())
 {
     limits_->connectMilliseconds = static_cast<int>(options.timeout * 1000u);
     if (options.maxTime > 0) {
@@ -67,8 +67,9 @@ void FtpSession::logon()
 void FtpSession::logon(nsFTP::CLogonInfo info)
 {
     const FtpCredentials credentials = credentialsFor(url_, options_.netrcFile);
-    const unsigned short port = url_.port ? url_.port : kDefaultPort;
+    const unsigned short port = url_.port ? url_.port : defaultPort(tls_);
     info.SetHost(url_.host, port, credentials.user, credentials.password, "");
+    applyTls(tls_, info);
     if (!client_->Login(info))
         throw Failure("logon to " + url_.host + " failed: " + cause());
 }

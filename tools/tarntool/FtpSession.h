@@ -4,6 +4,7 @@
 
 #include "BoundedSocket.h"
 #include "FtpLogon.h"
+#include "FtpTls.h"
 #include "TransferWatch.h"
 
 #include <CLI/CLI.hpp>
@@ -28,9 +29,11 @@ struct ConnectionOptions {
     bool quiet = false;
     bool verbose = false;
     unsigned int bufferSize = 1u << 20;
+    TlsOptions tls;
 };
 
-// --timeout, --max-time, --active/--passive, --netrc-file, -q/--quiet, -v/--verbose.
+// --timeout, --max-time, --active/--passive, --netrc-file, -q/--quiet, -v/--verbose,
+// --tls, --tls-ca, --tls-insecure.
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options);
 
 // The library's client with its data-channel pump open to the tool, which
@@ -73,6 +76,8 @@ public:
 
 private:
     const ConnectionOptions& options_;
+    // The TLS options with the address's ftps:// taken into account.
+    TlsOptions tls_;
     FtpUrl url_;
     std::shared_ptr<SocketLimits> limits_;
     // The client outlives the watch; the watch detaches itself when it goes.

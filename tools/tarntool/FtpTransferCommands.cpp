@@ -377,7 +377,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto* get = ftp->add_subcommand("get",
         "Download a file (TYPE I) into LOCAL.part, which becomes LOCAL once complete; - writes to stdout. "
         "Ctrl-C aborts and keeps the part for --resume." + passwords);
-    get->add_option("url", getOptions->url, "ftp://[user@]host[:port]/path of the file")->required();
+    get->add_option("url", getOptions->url, "ftp[s]://[user@]host[:port]/path of the file")->required();
     get->add_option("local", *local,
                     "Local file or folder; the remote file's name in the current folder when left out; - for stdout");
     addConnectionOptions(get, *getOptions);
@@ -392,7 +392,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto* put = ftp->add_subcommand("put",
         "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
     put->add_option("local", *source, "Local file")->required()->check(CLI::ExistingFile);
-    put->add_option("url", putOptions->url, "ftp://[user@]host[:port]/path of the remote file")->required();
+    put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
     put->add_flag("--unique", *unique, "STOU: let the server choose a unique name");
@@ -405,7 +405,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto json = std::make_shared<bool>(false);
     auto* ls = ftp->add_subcommand("ls",
         "List a folder: names (NLST), or with --long the parsed LIST records." + passwords);
-    ls->add_option("url", lsOptions->url, "ftp://[user@]host[:port]/folder")->required();
+    ls->add_option("url", lsOptions->url, "ftp[s]://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);
     ls->add_flag("--long", *longForm, "Kind, size, time with its exactness, attributes and name of each entry");
     ls->add_flag("--json", *json,

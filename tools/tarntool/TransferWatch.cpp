@@ -133,6 +133,12 @@ void TransferWatch::OnCommandSent(const std::string& command)
         *dialogue_ << "> " << printable(command) << "\n";
 }
 
+void TransferWatch::OnTlsState(const nsSocket::CTlsState& state)
+{
+    if (dialogue_)
+        *dialogue_ << "* TLS: " << printable(state.Text()) << "\n";
+}
+
 void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
 {
     const char cls = reply.Text().empty() ? '\0' : reply.Text()[0];

@@ -41,6 +41,8 @@ public:
     void OnError(const std::string& message, const std::string&, unsigned long) override;
     void OnCommandSent(const std::string& command) override;
     void OnReplyReceived(const nsFTP::CReply& reply) override;
+    // "* TLS: <version, cipher, certificate, verification>" in the dialogue.
+    void OnTlsState(const nsSocket::CTlsState& state) override;
 
     // Why the last operation failed, as a cause a user can act on:
     // "interrupted by Ctrl-C", "connection refused", "timed out after 2 s"
