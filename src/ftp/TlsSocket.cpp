@@ -26,6 +26,10 @@ constexpr std::size_t kStagingBytes = 256u << 10;
 // that a large Write takes.
 constexpr std::size_t kWriteSliceBytes = 256u << 10;
 constexpr std::size_t kSha256Bytes = 32;
+// TLS 1.3 suites in the order offered: AES-128-GCM first, as browsers offer
+// it, since it costs both ends a third less work than AES-256-GCM for bulk
+// transfers at a strength that is not in question.
+const char* const kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
 
 const char* const kHandshakeFailed = "TLS handshake failed: ";
 const char* const kClosedInHandshake = "the server closed the connection";
@@ -193,6 +197,7 @@ std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
         throw CTlsError(kHandshakeFailed + queuedReason());
     SSL_CTX_set_min_proto_version(context->ctx, TLS1_2_VERSION);
     SSL_CTX_set_mode(context->ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    SSL_CTX_set_ciphersuites(context->ctx, kTls13Suites);
     if (verification.VerifyPeer() && context->pin.empty()) {
         const bool loaded = verification.CaFile().empty()
             ? SSL_CTX_set_default_verify_paths(context->ctx) == 1
