@@ -94,14 +94,7 @@ std::string TlsFtpServer::start()
         const std::string conf = dir_ / "vsftpd.conf";
         // Anonymous sessions with TLS forced on logon and data: the same rules
         // as force_local_*, without a system account for the test.
-        testsupport::writeFile(conf,
-            "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port_) +
-            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
-            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-            "anon_umask=022\nanon_root=" + root + "\nftp_username=ftp\nno_anon_password=NO\n"
-            "secure_chroot_dir=" + empty + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-            "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
-            "pasv_enable=YES\npasv_address=127.0.0.1\n"
+        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty) +
             "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
             "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
             "ssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\nssl_ciphers=HIGH\n"

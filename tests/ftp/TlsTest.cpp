@@ -12,14 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <pwd.h>
-#include <random>
 #include <unistd.h>
 
 using namespace nsFTP;
 using ftptest::Recorder;
 using ftptest::TlsFtpServer;
+using testsupport::randomBytes;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -30,17 +29,6 @@ constexpr unsigned kTimeout = 10;
 constexpr std::size_t kBigFile = 64u << 20;
 
 const char* const kAuthRefused = "The server refused AUTH TLS: the logon ends before USER is sent.";
-
-std::string randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const std::uint64_t v = rng();
-        std::memcpy(&bytes[i], &v, 8);
-    }
-    return bytes;
-}
 
 std::wstring wide(const std::string& s)
 {

@@ -10,17 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <pwd.h>
-#include <random>
 #include <unistd.h>
 
 using namespace nsFTP;
 using ftptest::RealFtpServer;
 using ftptest::Recorder;
+using testsupport::randomBytes;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -29,19 +28,6 @@ namespace {
 
 constexpr unsigned kTimeout = 5;
 constexpr std::size_t kBigFile = 64u << 20;
-
-std::string randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const std::uint64_t v = rng();
-        std::memcpy(&bytes[i], &v, 8);
-    }
-    for (std::size_t i = n - n % 8; i < n; ++i)
-        bytes[i] = static_cast<char>(rng());
-    return bytes;
-}
 
 std::wstring wide(const std::string& s)
 {

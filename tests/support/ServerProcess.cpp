@@ -57,6 +57,17 @@ bool inCI()
     return ci != nullptr && std::string(ci) == "true";
 }
 
+std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir)
+{
+    return "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+           "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
+           "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
+           "anon_umask=022\nanon_root=" + root + "\nftp_username=ftp\nno_anon_password=NO\n"
+           "secure_chroot_dir=" + emptyDir + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+           "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
+           "pasv_enable=YES\npasv_address=127.0.0.1\n";
+}
+
 bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port)
 {
     std::vector<char*> args;
@@ -144,14 +155,7 @@ std::string RealFtpServer::start()
         const std::string empty = dir_ / "empty";
         ::mkdir(empty.c_str(), 0755);
         const std::string conf = dir_ / "vsftpd.conf";
-        testsupport::writeFile(conf,
-            "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port_) +
-            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
-            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-            "anon_umask=022\nanon_root=" + root + "\nftp_username=ftp\nno_anon_password=NO\n"
-            "secure_chroot_dir=" + empty + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-            "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
-            "pasv_enable=YES\npasv_address=127.0.0.1\n");
+        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty));
         argv = {kVsftpd, conf};
     } else {
         argv = {kPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-w", "-d", root};

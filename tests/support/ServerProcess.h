@@ -22,6 +22,11 @@ unsigned short freeLoopbackPort();
 // True when CI=true is set: a missing server then fails the test.
 bool inCI();
 
+// The configuration of a vsftpd in the foreground on 127.0.0.1:port whose
+// anonymous user (the package's "ftp") is chrooted into root and may write,
+// with emptyDir as its secure chroot folder.
+std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir);
+
 class ServerProcess
 {
 public:

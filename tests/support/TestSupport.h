@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -67,6 +69,20 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// n bytes that do not repeat, the same for the same seed.
+inline std::string randomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(&bytes[i], &v, 8);
+    }
+    for (std::size_t i = n - n % 8; i < n; ++i)
+        bytes[i] = static_cast<char>(rng());
+    return bytes;
+}
 
 inline std::string readFile(const std::string& path)
 {
