@@ -391,16 +391,20 @@ TEST(FtpsScripted, TlsIfOfferedGoesOnInTheClearWhenRefused)
 
 TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
 {
-    // The start of a ServerHello record, then the end (the client's unread
-    // ClientHello makes it a reset) or silence.
+    // The start of a ServerHello record, then the end or silence. The end
+    // reads as a close, or as a reset when the client's ClientHello reached
+    // the server unread.
     const std::string partialRecord("\x16\x03\x03\x00\x7a\x02\x00\x00\x76\x03\x03", 11);
     struct Case {
         const char* name;
         bool closes;
-        const char* error;
+        // The report starts with one of these (a time-out's error number is
+        // whatever the socket layer recorded last).
+        std::vector<std::string> errors;
     } cases[] = {
-        {"closed", true, "TLS handshake failed: Receive error 0x00002746"},
-        {"silent", false, "TLS handshake failed: Receive timeout"},
+        {"closed", true,
+         {"TLS handshake failed: the server closed the connection", "TLS handshake failed: Receive error 0x00002746"}},
+        {"silent", false, {"TLS handshake failed: Receive timeout error"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +428,10 @@ TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
             EXPECT_GE(took, 1.9);
         }
         ASSERT_EQ(recorder.errors.size(), 1u);
-        EXPECT_EQ(recorder.errors[0].rfind(c.error, 0), 0u) << recorder.errors[0];
+        const std::string& error = recorder.errors[0];
+        EXPECT_TRUE(std::any_of(c.errors.begin(), c.errors.end(),
+                                [&error](const std::string& e) { return error.rfind(e, 0) == 0; }))
+            << error;
         EXPECT_FALSE(client.IsConnected());
         server.stop();
         EXPECT_EQ(server.lines().front(), "AUTH TLS");
