@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, Ftps,
                                            TlsCase{TlsFtpServer::Vsftpd, TlsFtpServer::Implicit},
                                            TlsCase{TlsFtpServer::Pyftpdlib, TlsFtpServer::Explicit},
                                            TlsCase{TlsFtpServer::Pyftpdlib, TlsFtpServer::Implicit}),
-                         [](const ::testing::TestParamInfo<TlsCase>& info) { return nameOf(info.param); });
+                         [](const ::testing::TestParamInfo<TlsCase>& test) { return nameOf(test.param); });
 
 // ---------------------------------------------------------- certificates
 
