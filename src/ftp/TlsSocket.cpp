@@ -20,8 +20,9 @@
 namespace nsSocket {
 namespace {
 
-// One read of the plain socket at most; large enough for many records.
-constexpr std::size_t kStagingBytes = 256u << 10;
+// One read of the plain socket at most: a megabyte takes in what a fast
+// connection has buffered, so that bulk transfers cost few reads.
+constexpr std::size_t kStagingBytes = 1u << 20;
 // Plaintext handed to OpenSSL before its records go out, bounding the memory
 // that a large Write takes.
 constexpr std::size_t kWriteSliceBytes = 256u << 10;
