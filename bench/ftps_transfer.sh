@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Download and upload of a 1 GiB file over FTPS (explicit TLS, protected data
 # connections that resume the control session) through vsftpd on loopback,
-# into and out of /dev/shm: tarntool ftp get/put --tls with a 1 MiB buffer
-# (the tool's default) against curl --ssl-reqd, in alternating runs of the
+# into and out of /dev/shm: tarntool ftp get/put --tls with its default buffer
+# (1 MiB) against curl --ssl-reqd, in alternating runs of the
 # same session, compared by the median of each. Goal: at least 1.0x curl's
 # throughput both ways. Needs root (vsftpd chroots its anonymous user), curl
 # and openssl. Usage: ftps_transfer.sh TARNTOOL [ROUNDS]
@@ -70,7 +70,7 @@ done
 
 export TARN_FTP_PASSWORD=bench@localhost
 url="ftp://127.0.0.1:$port"
-tls=(--tls --tls-ca "$work/cert.pem" --passive --buffer-size 1048576)
+tls=(--tls --tls-ca "$work/cert.pem" --passive)
 ssl=(--ssl-reqd --cacert "$work/cert.pem" -u anonymous:bench@localhost)
 seconds() {
   local start end
