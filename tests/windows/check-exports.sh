@@ -26,9 +26,12 @@ fi
 # The same functions and data as the Linux library's interface.  Compared
 # without parameter lists, vtables and typeinfo (the two ABIs emit those
 # differently), and without the standard library's and Boost's template
-# instances, which the Linux library exports by default visibility.
+# instances, which the Linux library exports by default visibility.  The
+# conversion to SOCKET names the handle's type, which is unsigned long on Linux
+# and unsigned long long on Windows.
 names() {
-  grep -vE '^(vtable|typeinfo|typeinfo name|VTT|guard variable) for ' | sed -e 's/(.*$//' -e 's/\[abi:cxx11\]//g' |
+  grep -vE '^(vtable|typeinfo|typeinfo name|VTT|guard variable) for ' | sed -e 's/(.*$//' -e 's/\[abi:cxx11\]//g' \
+    -e 's/::operator unsigned long\( long\)\?$/::operator SOCKET/' |
     grep -vE '(^| |[*&])(std|__gnu_cxx|boost)::' | sort -u
 }
 names < "$scratch/dll-exports" > "$scratch/dll-names"
