@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cwchar>
@@ -746,7 +747,8 @@ bool FileName::MkDirWithoutName() const
 {
     FileName folder(path_);
     const std::size_t last = folder.path_.rfind(kSlash);
-    folder.path_.resize(last == std::wstring::npos ? 0 : last);
+    // A name in the root folder ("/file.txt") has the root as its folder.
+    folder.path_.resize(last == std::wstring::npos ? 0 : std::max<std::size_t>(last, 1));
     return folder.MkDir();
 }
 

@@ -56,9 +56,10 @@ bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned
 // GetModuleFileNameW); empty when it cannot be read.
 std::wstring executableName();
 
-// The user's data folder: on POSIX $XDG_DATA_HOME, else $HOME/.local/share,
-// empty when neither is set; on Windows the roaming application-data folder
-// (SHGetFolderPathW with CSIDL_APPDATA), empty when the shell cannot name it.
+// The user's data folder: on POSIX $XDG_DATA_HOME when it is an absolute name,
+// else $HOME/.local/share (joined with one '/'), empty when neither is set; on
+// Windows the roaming application-data folder (SHGetFolderPathW with
+// CSIDL_APPDATA), empty when the shell cannot name it.
 std::wstring userDataFolder();
 
 // Makes the folder the process's current directory.

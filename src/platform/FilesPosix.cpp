@@ -196,13 +196,18 @@ std::wstring executableName()
 
 std::wstring userDataFolder()
 {
+    // The XDG rules: a relative $XDG_DATA_HOME is invalid and ignored.
     const char* dataHome = std::getenv(kDataHomeVariable);
-    if (dataHome != nullptr && *dataHome != '\0')
+    if (dataHome != nullptr && *dataHome == '/')
         return fromKernel(dataHome);
     const char* home = std::getenv(kHomeVariable);
-    if (home != nullptr && *home != '\0')
-        return fromKernel(std::string(home) + kDataHomeBelowHome);
-    return std::wstring();
+    if (home == nullptr || *home == '\0')
+        return std::wstring();
+    // HOME=/ must not give "//.local/share", which names a network share.
+    std::string folder = home;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return fromKernel(folder + kDataHomeBelowHome);
 }
 
 bool changeDirectory(const std::wstring& folder)

@@ -109,7 +109,7 @@ TarnUnit* TarnUnits::CurrentPtr()
     return current_ != nullptr ? current_ : &fallbackMeter;
 }
 
-TarnUnit& TarnUnits::getMeterUnit() { return *owned_[0]; }
+TarnUnit& TarnUnits::getMeterUnit() { return (*this)[0]; }
 
 const char* TarnUnits::Current() const { return current().Name(); }
 const char* TarnUnits::Unit() const { return current().Unit(); }

@@ -106,6 +106,8 @@ TEST_F(FileSystemTest, MkDirWithoutName)
     EXPECT_EQ(name.WString(), wide("new/deeper/file.txt"));
 
     EXPECT_FALSE(FileName(L"file.txt").MkDirWithoutName());
+    EXPECT_TRUE(FileName(L"/file.txt").MkDirWithoutName()) << "the root folder exists";
+    EXPECT_FALSE(fs::exists("/file.txt"));
 }
 
 TEST_F(FileSystemTest, RenameForms)

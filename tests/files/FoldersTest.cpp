@@ -75,6 +75,37 @@ TEST_F(FolderTest, UserAppDataPathFromHome)
     EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), L"/home/u/.local/share/Tarn");
 }
 
+TEST_F(FolderTest, UserAppDataPathJoinsWithOneSlashAndIgnoresARelativeDataHome)
+{
+    struct Case {
+        const char* dataHome;   // null: unset
+        const char* home;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "/", L"/.local/share/Tarn"},
+        {nullptr, "/home/u/", L"/home/u/.local/share/Tarn"},
+        {nullptr, "//", L"/.local/share/Tarn"},
+        {"relative/data", "/home/u", L"/home/u/.local/share/Tarn"},
+        {"./data", "/", L"/.local/share/Tarn"},
+        {"relative", nullptr, L""},
+        {"/", "/home/u", L"/Tarn"},
+    };
+    for (const Case& c : cases) {
+        FilePath::sUserAppPath.clear();
+        if (c.dataHome != nullptr)
+            ASSERT_EQ(setenv("XDG_DATA_HOME", c.dataHome, 1), 0);
+        else
+            ASSERT_EQ(unsetenv("XDG_DATA_HOME"), 0);
+        if (c.home != nullptr)
+            ASSERT_EQ(setenv("HOME", c.home, 1), 0);
+        else
+            ASSERT_EQ(unsetenv("HOME"), 0);
+        EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), c.expected)
+            << (c.dataHome ? c.dataHome : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+    }
+}
+
 TEST_F(FolderTest, UserAppDataPathEmptyAsksAgain)
 {
     ASSERT_EQ(setenv("XDG_DATA_HOME", "", 1), 0);

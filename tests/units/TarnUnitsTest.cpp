@@ -146,6 +146,7 @@ TEST(TarnUnitsAccess, OutOfRangeIndexGivesTheFallbackMetre)
     TarnUnit& fallback = empty[0];
     EXPECT_STREQ(fallback.Name(), "Meter");
     EXPECT_EQ(empty.CurrentPtr(), &fallback);
+    EXPECT_EQ(&empty.getMeterUnit(), &fallback);
 
     TarnUnits set;
     set.Init("Feet");

@@ -39,7 +39,7 @@ public:
     // Unit i; an index at or beyond Units() yields the fallback metre unit.
     TarnUnit& operator[](unsigned int i);
     TarnUnit* CurrentPtr();
-    // Unit 0, the metre after Init. Only for a set that is not empty.
+    // Unit 0, the metre after Init; the fallback metre unit on an empty set.
     TarnUnit& getMeterUnit();
     const char* Current() const;
 
