@@ -49,7 +49,9 @@ bool appendToFile(const std::wstring& name, const std::string& bytes);
 bool createFolders(const std::wstring& folder);
 
 // Bytes free to the caller and the total size of the file system that holds
-// the named file or folder. False when it cannot be queried.
+// the named file or folder; for a name that does not exist yet, that of the
+// nearest folder above it that exists (the current folder for a relative name
+// without one). False when it cannot be queried.
 bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes);
 
 // The full name of the running program's file (/proc/self/exe,

@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@ const char* const kSelfExe = "/proc/self/exe";
 const char* const kDataHomeVariable = "XDG_DATA_HOME";
 const char* const kHomeVariable = "HOME";
 const char* const kDataHomeBelowHome = "/.local/share";
+const char* const kCurrentFolder = ".";
+const char* const kRootFolder = "/";
 
 std::wstring fromKernel(const std::string& bytes)
 {
@@ -171,9 +174,16 @@ bool createFolders(const std::wstring& folder)
 
 bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)
 {
+    // A file about to be written does not exist yet: what counts is the file
+    // system of the nearest folder above it that does.
+    std::string path = kernelName(name);
     struct statvfs info;
-    if (::statvfs(kernelName(name).c_str(), &info) != 0)
-        return false;
+    while (::statvfs(path.c_str(), &info) != 0) {
+        if ((errno != ENOENT && errno != ENOTDIR) || path.empty() || path == kCurrentFolder || path == kRootFolder)
+            return false;
+        const std::size_t slash = path.find_last_of('/');
+        path = slash == std::string::npos ? kCurrentFolder : path.substr(0, std::max<std::size_t>(slash, 1));
+    }
     freeBytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
     totalBytes = static_cast<unsigned long long>(info.f_blocks) * info.f_frsize;
     return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 using testsupport::TempDir;
+using testsupport::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -176,17 +177,50 @@ TEST(CheckFreeSpaceTest, OnlyTheFirstElementOfARelativePathCounts)
     EXPECT_NEAR(free, expected, tolerance(expected));
 }
 
-TEST(CheckFreeSpaceTest, MissingPath)
+TEST(CheckFreeSpaceTest, AFileNotYetWrittenCountsOnTheNearestExistingFolder)
 {
-    const std::wstring missing = L"/no-such-folder-of-tarntools/x";
-    EXPECT_EQ(CheckFreeSpace::getFreeSpace(missing), -1.0f);
-    EXPECT_EQ(CheckFreeSpace::getFreeSpace(std::string("/no-such-folder-of-tarntools/x")), -1.0f);
-    EXPECT_EQ(CheckFreeSpace::getFreeSpaceMByte(missing), -0.0009765625f);
-    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceKilo(missing, 1e15f, false)) << "unknown counts as enough";
-    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceByte(missing, 1e18f));
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    writeFile(dir / "plain.txt", "x");
+    const double expected = availableKiB(dir.str());
+    const std::string names[] = {
+        dir / "new.dat",
+        dir / "sub/missing/deeper/new.dat",
+        dir / "sub/missing/",
+        dir / "plain.txt/below-a-file",
+    };
+    for (const std::string& name : names) {
+        const std::wstring wide = fs::path(name).wstring();
+        EXPECT_NEAR(CheckFreeSpace::getFreeSpace(wide), expected, tolerance(expected)) << name;
+        EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceKilo(wide, 1e15f, false)) << name;
+        EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceKilo(name, 1e15f, false)) << name;
+        EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceByte(wide, 1e18f)) << name;
+        EXPECT_FALSE(CheckFreeSpace::checkFreeSpaceByte(name, 1e18f)) << name;
+        int percent = -1, free2048 = -1;
+        EXPECT_TRUE(CheckFreeSpace::checkFreeSpacePercent(name, percent, &free2048)) << name;
+        EXPECT_GE(percent, 0) << name;
+        EXPECT_GT(free2048, 0) << name;
+    }
+
+    // A relative name without a folder: the current folder's file system.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const float free = CheckFreeSpace::getFreeSpace(std::wstring(L"not-yet-written.dat"));
+    fs::current_path(before);
+    EXPECT_NEAR(free, expected, tolerance(expected));
+}
+
+TEST(CheckFreeSpaceTest, ANameThatCannotBeQueried)
+{
+    const std::wstring empty;
+    EXPECT_EQ(CheckFreeSpace::getFreeSpace(empty), -1.0f);
+    EXPECT_EQ(CheckFreeSpace::getFreeSpace(std::string()), -1.0f);
+    EXPECT_EQ(CheckFreeSpace::getFreeSpaceMByte(empty), -0.0009765625f);
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceKilo(empty, 1e15f, false)) << "unknown counts as enough";
+    EXPECT_TRUE(CheckFreeSpace::checkFreeSpaceByte(empty, 1e18f));
 
     int percent = 42, free2048 = 42;
-    EXPECT_FALSE(CheckFreeSpace::checkFreeSpacePercent("/no-such-folder-of-tarntools/x", percent, &free2048));
+    EXPECT_FALSE(CheckFreeSpace::checkFreeSpacePercent("", percent, &free2048));
     EXPECT_EQ(percent, 42);
     EXPECT_EQ(free2048, 0);
 }
