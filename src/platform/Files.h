@@ -26,11 +26,16 @@ bool deleteFile(const std::wstring& name);
 // a target that exists already.
 int renameNoReplace(const std::wstring& from, const std::wstring& to);
 
-// Copies a file's content; an existing target is overwritten. (Windows: the
-// source must be a regular file, and CopyFileW never copies a file onto itself.)
+// Copies a regular file's content; an existing regular target is replaced.
+// Refused, with nothing touched, when the source is not a regular file (a FIFO
+// is not waited for), the target is the source itself (the same file under
+// another name or a link) or the target exists and is not a regular file. The
+// copy is written beside the target and renamed over it when complete, so a
+// failed copy leaves an existing target as it was.
 bool copyFile(const std::wstring& from, const std::wstring& to);
 
 // Makes the file exist: created empty when missing, an existing one untouched.
+// False for a name that is not a regular file.
 bool createIfMissing(const std::wstring& name);
 
 // The short (8.3) form of the name of an existing file or folder, when it fits
@@ -41,6 +46,8 @@ bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)
 
 // Appends the bytes to the file (created when missing) with one write, so that
 // lines of several writers do not interleave. True when all bytes were written.
+// A name that is not a regular file (a FIFO, a device, a folder) is refused
+// at once.
 bool appendToFile(const std::wstring& name, const std::string& bytes);
 
 // Creates the folder and its missing parents after dropping "." elements and

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,9 @@ const char* const kHomeVariable = "HOME";
 const char* const kDataHomeBelowHome = "/.local/share";
 const char* const kCurrentFolder = ".";
 const char* const kRootFolder = "/";
+// The name a copy is written under before it replaces its target (mkostemp's pattern).
+const char* const kCopySuffix = ".part-XXXXXX";
+constexpr mode_t kPermissionBits = 07777;
 
 std::wstring fromKernel(const std::string& bytes)
 {
@@ -108,31 +112,54 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to)
 
 bool copyFile(const std::wstring& from, const std::wstring& to)
 {
-    Descriptor in(::open(kernelName(from).c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string target = kernelName(to);
+    struct stat source;
+    Descriptor in(posix::openRegular(kernelName(from).c_str(), O_RDONLY, 0, &source));
     if (!in.ok())
         return false;
-    Descriptor out(::open(kernelName(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Writing over the source itself (a link to it under the target's name)
+    // would cut it to nothing; an existing target must be a regular file.
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
+            errno = EINVAL;
+            return false;
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+    }
+    // The copy goes to a new name beside the target and replaces it only when
+    // complete, so a failed copy leaves an existing target as it was.
+    std::string temporary = target + kCopySuffix;
+    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!out.ok())
         return false;
     std::vector<char> buffer(1 << 16);
-    for (;;) {
+    bool copied = ::fchmod(out.get(), source.st_mode & kPermissionBits) == 0;
+    while (copied) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
             break;
-        if (!posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
-            return false;
+        }
+        copied = posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got));
     }
-    return out.close();
+    copied = out.close() && copied && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!copied) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+    }
+    return copied;
 }
 
 bool createIfMissing(const std::wstring& name)
 {
-    Descriptor fd(::open(kernelName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    Descriptor fd(posix::openRegular(kernelName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND));
     return fd.ok() && fd.close();
 }
 
@@ -146,7 +173,8 @@ bool shortName(const std::wstring& name, std::size_t, std::wstring& result)
 
 bool appendToFile(const std::wstring& name, const std::string& bytes)
 {
-    Descriptor fd(::open(kernelName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    // A FIFO without a reader would block the writer for ever.
+    Descriptor fd(posix::openRegular(kernelName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT));
     if (!fd.ok())
         return false;
     ssize_t written;

@@ -45,34 +45,12 @@ std::FILE* openRegularFileForReading(const wchar_t* path)
         errno = EINVAL;
         return nullptr;
     }
-    const std::string name = kernelName(path);
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = posix::openRegular(kernelName(path).c_str(), O_RDONLY);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (S_ISDIR(st.st_mode))
-        err = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        err = EINVAL;
-    if (err != 0) {
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        err = errno;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
-        err = errno;
+        const int err = errno;
         ::close(fd);
         errno = err;
     }

@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,6 +63,8 @@ TEST(ScantraBasicTest, CopyOverwritesAnEarlierCopy)
     EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), expected);
     EXPECT_EQ(readFile(dir / "Site_A_scantra.tarnprj"), "second, shorter");
     EXPECT_EQ(readFile(project), "second, shorter");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+        << "no scratch file stays";
 }
 
 TEST(ScantraBasicTest, AFailedCopyGivesEmptyText)
@@ -71,6 +78,86 @@ TEST(ScantraBasicTest, AFailedCopyGivesEmptyText)
     writeFile(project, "x");
     std::filesystem::create_directory(dir.path() / "p_scantra.tarnprj");
     EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), L"");
+}
+
+// The copy's target is the project itself under the copy's name, or the
+// project is no regular file: nothing is copied, the project keeps its bytes,
+// an existing target stays as it was and no scratch file stays behind.
+TEST(ScantraBasicTest, ACopyThatWouldHarmOrCannotBeMadeIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& project, const fs::path& copy)> prepare;
+    };
+    const std::string content = "project bytes\r\n";
+    const Case cases[] = {
+        {"copy is a symbolic link to the project",
+         [](const fs::path& project, const fs::path& copy) { fs::create_symlink(project, copy); }},
+        {"copy is a hard link to the project",
+         [](const fs::path& project, const fs::path& copy) { fs::create_hard_link(project, copy); }},
+        {"copy is a link to a link to the project",
+         [](const fs::path& project, const fs::path& copy) {
+             fs::create_symlink(project, project.string() + ".link");
+             fs::create_symlink(project.string() + ".link", copy);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path project = dir.path() / "Site.tarnprj", copy = dir.path() / "Site_scantra.tarnprj";
+        writeFile(project.string(), content);
+        c.prepare(project, copy);
+        std::set<fs::path> before;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            before.insert(entry.path());
+        EXPECT_EQ(ScantraBasic::copyPrj4Scantra(project.wstring()), L"") << c.what;
+        EXPECT_EQ(readFile(project.string()), content) << c.what;
+        std::set<fs::path> after;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            after.insert(entry.path());
+        EXPECT_EQ(after, before) << c.what;
+    }
+}
+
+TEST(ScantraBasicTest, ANonRegularProjectIsRefusedWithoutWaitingAndTheOldCopyStays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& project)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path project = dir.path() / "p.tarnprj", copy = dir.path() / "p_scantra.tarnprj";
+        c.make(project);
+        writeFile(copy.string(), "earlier copy");
+        std::wstring result = L"unset";
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(project.string(),
+                                                         [&] { result = ScantraBasic::copyPrj4Scantra(project.wstring()); }))
+            << c.what;
+        EXPECT_EQ(result, L"") << c.what;
+        EXPECT_EQ(readFile(copy.string()), "earlier copy") << c.what;
+        std::size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            entries += entry.path() == project || entry.path() == copy ? 1 : 100;
+        EXPECT_EQ(entries, 2u) << c.what << ": no scratch file stays";
+    }
+}
+
+TEST(ScantraBasicTest, ACopyTargetThatIsNoRegularFileIsLeftAlone)
+{
+    TempDir dir;
+    const fs::path project = dir.path() / "p.tarnprj", copy = dir.path() / "p_scantra.tarnprj";
+    writeFile(project.string(), "x");
+    ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0);
+    std::wstring result = L"unset";
+    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(copy.string(),
+                                                     [&] { result = ScantraBasic::copyPrj4Scantra(project.wstring()); }));
+    EXPECT_EQ(result, L"");
+    EXPECT_TRUE(fs::is_fifo(copy));
 }
 
 TEST(ScantraBasicTest, ObjectsCarryNothing)

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +150,37 @@ TEST(LogTest, AMissingFolderWritesNothingAndCreatesNothing)
     std::filesystem::create_directory(dir / "missing");
     log("found");
     EXPECT_EQ(readFile(file), "found\n");
+}
+
+TEST(LogTest, ANameThatIsNoRegularFileDropsTheLineWithoutWaiting)
+{
+    struct Case {
+        const char* what;
+        bool fifo;   // else a folder
+    };
+    const Case cases[] = {{"a FIFO without a reader", true}, {"a folder", false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir / "run.log";
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(name);
+        tarn::Log log(name);
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(name, [&] {
+            log("dropped");
+            log.printf("%d", 2);
+        })) << c.what;
+        EXPECT_EQ(c.fifo, std::filesystem::is_fifo(name)) << c.what;
+        // A reader that comes later finds nothing waiting in the FIFO.
+        if (c.fifo) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(fd, 0);
+            char byte;
+            EXPECT_EQ(::read(fd, &byte, 1), 0) << c.what;
+            ::close(fd);
+        }
+    }
 }
 
 TEST(LogTest, ClearDeletesTheFileAndTheNextLineStartsANewOne)

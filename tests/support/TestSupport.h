@@ -1,5 +1,6 @@
 // Helpers shared by the test programs: a temporary folder, whole-file reading
-// and writing, and running a command with its output captured.
+// and writing, running a command with its output captured, a bound on calls
+// that might wait on a FIFO, and a thread with a small stack.
 //
 // The Windows build's test programs run under Wine, and the commands they run
 // (the independent readers, the servers, tarntool itself through
@@ -20,6 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <pthread.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,7 +31,10 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace testsupport {
@@ -207,6 +214,52 @@ inline std::string quote(const std::string& word)
 inline CommandResult tarntool(const std::string& arguments)
 {
     return run(std::string(TARNTOOL_PATH) + " " + arguments);
+}
+
+// Runs call on a thread of its own; true when it returned within the bound.
+// A call still waiting then on the FIFO is released by opening the FIFO's two
+// ends for a moment (with SIGPIPE ignored), so that the test fails instead of
+// hanging.
+inline bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& call,
+                                    std::chrono::seconds bound = std::chrono::seconds(10))
+{
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread worker([&] {
+        call();
+        done.set_value();
+    });
+    const bool inTime = returned.wait_for(bound) == std::future_status::ready;
+    void (*previous)(int) = SIG_DFL;
+    if (!inTime) {
+        previous = std::signal(SIGPIPE, SIG_IGN);
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    worker.join();
+    if (!inTime)
+        std::signal(SIGPIPE, previous);
+    return inTime;
+}
+
+// Runs call on a new thread whose stack has the given size (std::thread cannot
+// set one) and waits for it. False when the thread could not be started.
+inline bool runWithStackSize(std::size_t bytes, const std::function<void()>& call)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    std::function<void()> run = call;
+    pthread_t thread;
+    const auto start = [](void* f) -> void* {
+        (*static_cast<std::function<void()>*>(f))();
+        return nullptr;
+    };
+    const bool started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+                         pthread_create(&thread, &attr, start, &run) == 0;
+    pthread_attr_destroy(&attr);
+    return started && pthread_join(thread, nullptr) == 0;
 }
 
 } // namespace testsupport
