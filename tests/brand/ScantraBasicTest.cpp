@@ -127,7 +127,7 @@ TEST(ScantraBasicTest, ANonRegularProjectIsRefusedWithoutWaitingAndTheOldCopySta
     const Case cases[] = {
         {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
     };
     for (const Case& c : cases) {
         TempDir dir;

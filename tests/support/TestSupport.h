@@ -218,8 +218,8 @@ inline CommandResult tarntool(const std::string& arguments)
 
 // Runs call on a thread of its own; true when it returned within the bound.
 // A call still waiting then on the FIFO is released by opening the FIFO's two
-// ends for a moment (with SIGPIPE ignored), so that the test fails instead of
-// hanging.
+// ends for a moment, again until it returns (with SIGPIPE ignored), so that
+// the test fails instead of hanging.
 inline bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& call,
                                     std::chrono::seconds bound = std::chrono::seconds(10))
 {
@@ -230,16 +230,16 @@ inline bool returnsWithoutWaitingOn(const std::string& fifo, const std::function
         done.set_value();
     });
     const bool inTime = returned.wait_for(bound) == std::future_status::ready;
-    void (*previous)(int) = SIG_DFL;
     if (!inTime) {
-        previous = std::signal(SIGPIPE, SIG_IGN);
-        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        do {
+            const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        } while (returned.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+        std::signal(SIGPIPE, previous);
     }
     worker.join();
-    if (!inTime)
-        std::signal(SIGPIPE, previous);
     return inTime;
 }
 
