@@ -6,6 +6,7 @@
 
 #include "platform/ImageFile.h"
 #include "plot/GdImage.h"
+#include "plot/ImageName.h"
 #include "plot/NamedColours.h"
 
 #include <gdfontg.h>
@@ -24,7 +25,7 @@ using tarntools::plot::GdImage;
 namespace {
 
 const char* const kFontFile = "times.ttf";
-const char* const kGifEnding = ".gif";
+const wchar_t* const kGifEnding = L".gif";
 constexpr int kCubeMode = 64;
 constexpr int kFirstTrueTypeFont = 5;
 constexpr int kDefaultTrueTypeSize = 18;
@@ -351,7 +352,7 @@ bool Plot::Save(const std::string& path, int format)
 {
     tarnsdll::FileName name(path);
     if (format == 0 && !name.endsWith(kGifEnding))
-        name.ReplaceExt(kGifEnding);
+        name = tarntools::plot::withEnding(name, kGifEnding);
     if (!image_)
         return false;
     // Encoded before the file is opened, so that a failed encoding leaves an

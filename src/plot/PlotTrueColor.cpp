@@ -5,6 +5,7 @@
 
 #include "platform/ImageFile.h"
 #include "plot/GdImage.h"
+#include "plot/ImageName.h"
 #include "plot/NamedColours.h"
 
 #include <climits>
@@ -21,7 +22,7 @@ constexpr int kFrameColour = 0xFFC023;
 constexpr int kTransparentRed = 0xFF0000;
 
 // The extensions of formats 0, 1 and 2; only format 0 is written.
-const char* const kFormatEndings[] = {".gif", ".jpg", ".png"};
+const wchar_t* const kFormatEndings[] = {L".gif", L".jpg", L".png"};
 constexpr int kGifFormat = 0;
 
 const char* const kCantOpen = "Can't open file ";
@@ -262,7 +263,7 @@ std::string PlotTrueColor::Save(tarnsdll::FileName& name, int format)
         return std::string();
     tarnsdll::FileName used(name);
     if (format >= 0 && format < static_cast<int>(std::size(kFormatEndings)))
-        used.ReplaceExt(kFormatEndings[format]);
+        used = tarntools::plot::withEnding(used, kFormatEndings[format]);
 
     tarntools::platform::ImageFile file;
     if (!file.open(used.WString(), false))

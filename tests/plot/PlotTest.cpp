@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using plottest::Gif;
@@ -497,6 +498,41 @@ TEST_F(PlotTest, SaveFixesTheExtensionOnlyForFormatZero)
     testsupport::writeFile(dir / "old.gif", std::string(100000, 'x'));
     EXPECT_TRUE(plot.Save(dir / "old.gif", 0));
     EXPECT_EQ(readGif(dir / "old.gif").width, 8) << "an existing file is replaced whole";
+}
+
+// Run from dir/sub, beside dir/run.2 and dir/x: only the last element's
+// extension is replaced, ".gif" is appended where it has none.
+TEST_F(PlotTest, SaveFixesOnlyTheExtensionOfTheLastElement)
+{
+    struct Case {
+        const char* path;
+        const char* written;   // below dir
+    };
+    const Case cases[] = {
+        {"../run.2/plot", "run.2/plot.gif"},
+        {"./plot", "sub/plot.gif"},
+        {"../x/plot", "x/plot.gif"},
+        {"../run.2/plot.png", "run.2/plot.gif"},
+        {"../run.2/.hidden", "run.2/.hidden.gif"},
+        {"plain", "sub/plain.gif"},
+    };
+    Plot plot;
+    ASSERT_TRUE(plot.Create(8, 8, kWhite, false, 16));
+    for (const char* folder : {"sub", "run.2", "x"})
+        std::filesystem::create_directory(dir.path() / folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path() / "sub");
+    for (const Case& c : cases) {
+        EXPECT_TRUE(plot.Save(c.path, 0)) << c.path;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file())
+                files.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+        EXPECT_EQ(files, std::vector<std::string>{c.written}) << c.path;
+        for (const std::string& file : files)
+            std::filesystem::remove(dir.path() / file);
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST_F(PlotTest, SaveReportsFailures)

@@ -169,6 +169,43 @@ TEST_F(PlotTrueColorTest, SaveWritesGifAndReportsTheNameUsed)
     EXPECT_EQ(readGif(old).width, 1100) << "the old content is replaced whole";
 }
 
+TEST_F(PlotTrueColorTest, SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNameBack)
+{
+    struct Case {
+        const char* path;
+        const char* used;   // the name handed back, and the file written below dir
+    };
+    const Case cases[] = {
+        {"run.2/plot", "run.2/plot.gif"},
+        {"run.2/plot.gif", "run.2/plot.gif"},
+        {"run.2/plot.tar.png", "run.2/plot.tar.gif"},
+        {"run.2/.hidden", "run.2/.hidden.gif"},
+    };
+    std::filesystem::create_directory(dir.path() / "run.2");
+    for (const Case& c : cases) {
+        std::string narrow = dir / c.path;
+        EXPECT_EQ(plot.Save(narrow, 0), "") << c.path;
+        EXPECT_EQ(narrow, dir / c.used);
+        std::wstring wide = std::filesystem::path(dir / c.path).wstring();
+        EXPECT_EQ(plot.Save(wide, 0), "") << c.path;
+        EXPECT_EQ(wide, std::filesystem::path(dir / c.used).wstring());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "run.2"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.path;
+        EXPECT_TRUE(std::filesystem::remove(dir / c.used)) << c.path;
+    }
+    // Relative to the current folder: "./plot" is plot.gif, not ".gif".
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::string relative = "./plot";
+    EXPECT_EQ(plot.Save(relative, 0), "");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative, "./plot.gif");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "plot.gif"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".gif"));
+}
+
 TEST_F(PlotTrueColorTest, SaveMessages)
 {
     // Formats 1 and 2 change the extension, then refuse; the name is unchanged.
