@@ -152,7 +152,24 @@ void DXFAdd(const char* text)
 {
     if (streamOutput.stream == nullptr || text == nullptr)
         return;
-    streamOutput.stream->write(text, static_cast<std::streamsize>(std::strlen(text)));
+    if (!streamOutput.file) {
+        streamOutput.stream->write(text, static_cast<std::streamsize>(std::strlen(text)));
+        return;
+    }
+    // Our own file is written as a text-mode file: every line ends with CR LF,
+    // also those of the caller's raw text (a CR LF it holds stays one).
+    DxfOutput out(*streamOutput.stream);
+    for (const char* rest = text; *rest != '\0';) {
+        const char* lineFeed = std::strchr(rest, '\n');
+        if (lineFeed == nullptr) {
+            out.put(rest);
+            break;
+        }
+        const bool hasCarriageReturn = lineFeed > rest && lineFeed[-1] == '\r';
+        out.put(std::string_view(rest, static_cast<std::size_t>(lineFeed - rest) - (hasCarriageReturn ? 1 : 0)));
+        out.put(fragments.lineEnd);
+        rest = lineFeed + 1;
+    }
 }
 
 void DXFAdd(TarnVec3dDxf&, int, const char*) {}

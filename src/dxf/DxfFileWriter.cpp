@@ -22,7 +22,8 @@ constexpr int kMinColour = 1;
 constexpr int kMaxColour = 255;
 
 // Characters that AutoCAD does not accept in a layer name, and their stand-in.
-constexpr char kForbiddenLayerCharacters[] = {'<', '>', '/', '\\', '"', ':', ';', '?', '*', '|', '=', '\'', ' '};
+// A CR or LF would also split the group value and corrupt the drawing.
+constexpr char kForbiddenLayerCharacters[] = {'<', '>', '/', '\\', '"', ':', ';', '?', '*', '|', '=', '\'', ' ', '\r', '\n'};
 constexpr char kLayerCharacterStandIn = '_';
 
 // Faces are written as "%4f": at least four characters, six decimals.

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxIntLength = 12;
 
 } // namespace
 
-DxfOutput::DxfOutput(std::ostream& out) : out_(out) {}
+DxfOutput::DxfOutput(std::ostream& out) : out_(out), buffer_(new char[kCapacity]) {}
 
 DxfOutput::~DxfOutput()
 {
@@ -39,13 +39,13 @@ char* DxfOutput::room(std::size_t n)
 {
     if (n > kCapacity - used_)
         flush();
-    return buffer_ + used_;
+    return buffer_.get() + used_;
 }
 
 void DxfOutput::flush()
 {
     if (used_ > 0)
-        out_.write(buffer_, static_cast<std::streamsize>(used_));
+        out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
 }
 
@@ -58,7 +58,7 @@ void DxfOutput::put(std::string_view text)
             return;
         }
     }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
 }
 
@@ -82,7 +82,7 @@ void DxfOutput::putValue(const std::string& text)
 void DxfOutput::putValue(int value)
 {
     char* first = room(kMaxIntLength);
-    used_ += static_cast<std::size_t>(std::to_chars(first, buffer_ + kCapacity, value).ptr - first);
+    used_ += static_cast<std::size_t>(std::to_chars(first, buffer_.get() + kCapacity, value).ptr - first);
     put(fragments.lineEnd);
 }
 
@@ -93,7 +93,7 @@ void DxfOutput::putValue(double value, int decimals, int width)
     const int exact = std::min(decimals, kMaxNonZeroDecimals);
     const std::size_t padded = static_cast<std::size_t>(std::max(width, 0));
     char* first = room(kMaxFixedPrefix + static_cast<std::size_t>(exact) + padded);
-    const char* end = std::to_chars(first, buffer_ + kCapacity, value, std::chars_format::fixed, exact).ptr;
+    const char* end = std::to_chars(first, buffer_.get() + kCapacity, value, std::chars_format::fixed, exact).ptr;
     std::size_t length = static_cast<std::size_t>(end - first);
     if (length < padded) {
         std::memmove(first + (padded - length), first, length);

@@ -6,6 +6,7 @@
 #include <tarntools/dxf/TarnVec3dDxf.h>
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,7 +42,8 @@ private:
     static constexpr std::size_t kCapacity = 1 << 16;
 
     std::ostream& out_;
-    char buffer_[kCapacity];
+    // On the heap: the writers must run on a thread with a small stack.
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 

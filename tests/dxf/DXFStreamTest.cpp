@@ -169,6 +169,56 @@ TEST_F(DXFStreamTest, LineBreaksInNamesAndLabelsBecomeBlanksButRawTextStaysRaw)
                              text("a  b", "1.0000", "1.0000", "1.0000", "x y") + "999\n100% raw\r\n");
 }
 
+TEST_F(DXFStreamTest, RawTextInTheFileItOpenedEndsItsLinesWithCrLf)
+{
+    struct Case {
+        const char* raw;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"999\n100% raw\n", "999\r\n100% raw\r\n"},
+        {"999\r\nkept\r\n", "999\r\nkept\r\n"},
+        {"\n\nno end", "\r\n\r\nno end"},
+        {"lone\rCR\n", "lone\rCR\r\n"},
+        {"", ""},
+    };
+    const std::string path = dir / "raw.dxf";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DXFStart(path.c_str()));
+        DXFAdd(c.raw);
+        DXFClose();
+        EXPECT_EQ(testsupport::readFile(path), kTableHead + c.written) << c.raw;
+    }
+}
+
+// Every stream function on a thread whose whole stack is 64 KiB writes what
+// it writes on the main thread.
+TEST_F(DXFStreamTest, WritesOnAThreadWithASmallStack)
+{
+    const auto draw = [](const std::string& path) {
+        const bool started = DXFStart(path.c_str());
+        DXFAddLayer("Scan", 3);
+        const std::vector<TarnVec3dDxf> points = {at(1, 1, 1, "a"), at(0, 0, 0), at(2, 2, 2, "", true), at(3, 3, 3)};
+        const bool added = DXFAddDataToLayer("Scan", points);
+        DXFBeginData();
+        DXFAdd("999\nraw\n");
+        DXFEnde();
+        DXFClose();
+        DXFDestroy();
+        return started && added;
+    };
+    const std::string small = dir / "small-stack.dxf", main = dir / "main.dxf";
+    bool drawn = false;
+    ASSERT_TRUE(testsupport::runWithStackSize(64 * 1024, [&] { drawn = draw(small); }));
+    EXPECT_TRUE(drawn);
+    ASSERT_TRUE(draw(main));
+    const std::string file = testsupport::readFile(small);
+    EXPECT_EQ(file, testsupport::readFile(main));
+    EXPECT_EQ(file.substr(0, kTableHead.size()), kTableHead);
+    EXPECT_NE(file.find(vertex("Scan", "3.0000", "3.0000", "3.0000")), std::string::npos);
+    EXPECT_NE(file.find("999\r\nraw\r\n" + kFileEnd), std::string::npos);
+}
+
 TEST_F(DXFStreamTest, WithoutAStreamNothingHappens)
 {
     EXPECT_FALSE(DXFStart(static_cast<std::ostream*>(nullptr)));

@@ -185,20 +185,44 @@ TEST_F(DxfFileWriterTest, LayersAreFoundNewestFirstOrCreatedAfterTheOthers)
                                 point("scan", "1", "4.0000", "0.0000", "0.0000")));
 }
 
-TEST_F(DxfFileWriterTest, LineBreaksInNamesAndLabelsBecomeBlanks)
+TEST_F(DxfFileWriterTest, LineBreaksBecomeUnderscoresInLayerNamesAndBlanksInLabels)
 {
     const std::string file = write([](DxfFileWriter& w) {
         w.addLayer("two\r\nlines", 9);
         w.addPointsWithTextLabelsToLayer({at(1, 1, 1, "a\nb"), at(2, 2, 2, "c\rd")}, "two\r\nlines");
-        w.addTextLabelToLayer(at(3, 3, 3, std::string(70000, 'x') + "\n" + std::string(70000, 'y')), "two\r\nlines");
+        w.addTextLabelToLayer(at(3, 3, 3, std::string(70000, 'x') + "\n" + std::string(70000, 'y')), "two__lines");
+        w.addPointToLayer(at(4, 4, 4), "lf\nonly");
     });
-    EXPECT_EQ(file, drawing(layerEntry("two  lines", "9"),
-                            point("two  lines", "9", "1.0000", "1.0000", "1.0000") +
-                                point("two  lines", "9", "2.0000", "2.0000", "2.0000") +
-                                text("two  lines", "1.0000", "1.0000", "1.0000", "a b") +
-                                text("two  lines", "2.0000", "2.0000", "2.0000", "c d") +
-                                text("two  lines", "3.0000", "3.0000", "3.0000",
-                                     std::string(70000, 'x') + " " + std::string(70000, 'y'))));
+    EXPECT_EQ(file, drawing(layerEntry("two__lines", "9") + layerEntry("lf_only", "1"),
+                            point("two__lines", "9", "1.0000", "1.0000", "1.0000") +
+                                point("two__lines", "9", "2.0000", "2.0000", "2.0000") +
+                                text("two__lines", "1.0000", "1.0000", "1.0000", "a b") +
+                                text("two__lines", "2.0000", "2.0000", "2.0000", "c d") +
+                                text("two__lines", "3.0000", "3.0000", "3.0000",
+                                     std::string(70000, 'x') + " " + std::string(70000, 'y')) +
+                                point("lf_only", "1", "4.0000", "4.0000", "4.0000")));
+}
+
+// Every writing call on a thread whose whole stack is 64 KiB.
+TEST_F(DxfFileWriterTest, WritesOnAThreadWithASmallStack)
+{
+    std::string onSmallStack;
+    const auto fill = [](DxfFileWriter& w) {
+        w.addLayer("L", 2);
+        w.addPointWithTextLabelToLayer(at(1, 2, 3, "p"), "L");
+        w.addPolygonalLineToLayer({at(1, 1, 1), at(2, 2, 2)}, "L");
+        w.addFaceToLayer({at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}, "L");
+    };
+    ASSERT_TRUE(testsupport::runWithStackSize(64 * 1024, [&] {
+        {
+            bool ok = false;
+            DxfFileWriter writer(wide(path), ok);
+            fill(writer);
+        }
+        onSmallStack = testsupport::readFile(path);
+    }));
+    EXPECT_EQ(onSmallStack, write(fill));
+    EXPECT_NE(onSmallStack.find("3DFACE"), std::string::npos);
 }
 
 // The numbers must be printf's to the last digit; snprintf is the reference.

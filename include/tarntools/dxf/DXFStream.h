@@ -42,7 +42,9 @@ TARNTOOLS_API bool DXFAddDataToLayer(const char* name, const std::vector<TarnVec
 // not changed, so a later call writes the same entities again.
 TARNTOOLS_API void DXFBeginData();
 
-// With an output stream: writes the text as it is.
+// With an output stream: writes the text. Into the file DXFStart(path) opened,
+// every line end becomes CR LF like the rest of the file (a CR LF stays one);
+// a caller's stream gets the text as it is.
 TARNTOOLS_API void DXFAdd(const char* text);
 // Does nothing.
 TARNTOOLS_API void DXFAdd(TarnVec3dDxf& p, int colour, const char* layer);

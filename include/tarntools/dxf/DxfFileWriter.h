@@ -28,11 +28,11 @@ struct TARNTOOLS_API LayerDxfFileWriter
 // destruction; the adding operations only fill memory. Lines end with CR LF.
 // A writer whose file could not be created is inert: every call does nothing.
 //
-// Layer names: each of < > / \ " : ; ? * | = ' and the blank becomes '_', so
-// "A B" and "A_B" name one layer and "abc" and "ABC" two. An adding call with a
-// null layer does nothing; one naming a layer that does not exist creates it
-// with colour 1. Where several layers share a name, the newest one receives.
-// A CR or LF inside a layer name or label is written as a blank.
+// Layer names: each of < > / \ " : ; ? * | = ', the blank, CR and LF becomes
+// '_', so "A B" and "A_B" name one layer and "abc" and "ABC" two. An adding call
+// with a null layer does nothing; one naming a layer that does not exist creates
+// it with colour 1. Where several layers share a name, the newest one receives.
+// A CR or LF inside a label is written as a blank.
 //
 // Point and label coordinates are written with four decimals, face corners
 // with six; polyline vertices with the precision of the metre unit of the shared
