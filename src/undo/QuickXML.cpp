@@ -4,11 +4,13 @@
 #include <tarntools/core/TarnConvert.h>
 
 #include "platform/WideFile.h"
+#include "undo/XmlLimits.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using tarnsdll::TarnConvert;
 
@@ -28,9 +30,11 @@ std::string utf8FromUtf16(const wchar_t* text)
     return out;
 }
 
+// TinyXML asserts on an empty attribute name.
 void setAttribute(TiXmlElement* e, const std::string& name, const std::string& value)
 {
-    e->SetAttribute(name, value);
+    if (!name.empty())
+        e->SetAttribute(name, value);
 }
 
 } // namespace
@@ -127,13 +131,14 @@ namespace tarntools {
 namespace {
 
 constexpr std::size_t kReadPastEnd = 8;
+constexpr std::size_t kReadChunk = 1 << 16;
 
 bool readAll(std::FILE* file, std::string& text)
 {
-    char chunk[65536];
+    std::vector<char> chunk(kReadChunk);
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+        text.append(chunk.data(), n);
     return std::ferror(file) == 0;
 }
 
@@ -153,10 +158,6 @@ void unifyLineEnds(std::string& text)
     text.resize(out);
 }
 
-// TinyXML's parser recurses once per level of nested elements, so a document
-// nested deeply enough exhausts the stack (100,000 levels do). A document that
-// might nest deeper than this is refused as malformed before it is parsed.
-constexpr int kMaxNesting = 1000;
 
 bool startsAt(const std::string& t, std::size_t i, const char* word, bool ignoreCase = false)
 {
@@ -225,15 +226,23 @@ std::size_t plainDeclaration(const std::string& t, std::size_t i, std::string& e
 // the bytes TinyXML takes as one character are stepped over as it steps over
 // them. What the scan cannot follow exactly (a declaration of another form)
 // counts as too deep.
-bool nestingWithin(const std::string& t, TiXmlEncoding encoding, int limit)
+//
+// The same scan bounds the attributes of each element: every '=' inside a
+// start tag outside its quoted values counts as one (TinyXML reads no
+// attribute without one), and more than the limit of them is refused.
+bool withinLimits(const std::string& t, TiXmlEncoding encoding)
 {
+    const int limit = xmllimits::kMaxNesting;
     const auto opensElement = [&t](std::size_t i) {
         return t[i] == '<' && i + 1 < t.size() && t[i + 1] != '/' && t[i + 1] != '!' && t[i + 1] != '?';
     };
     int opens = 0;
-    for (std::size_t i = 0; i < t.size(); ++i)
+    std::size_t equalSigns = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
         opens += opensElement(i);
-    if (opens <= limit)
+        equalSigns += t[i] == '=';
+    }
+    if (opens <= limit && equalSigns <= static_cast<std::size_t>(xmllimits::kMaxAttributes))
         return true;
 
     bool utf8 = encoding == TIXML_ENCODING_UTF8;
@@ -245,6 +254,7 @@ bool nestingWithin(const std::string& t, TiXmlEncoding encoding, int limit)
     enum class In { Text, StartTag, Quoted, EndTag, Comment, CData, Other } in = In::Text;
     char quote = '\0';
     int depth = 0;
+    int attributes = 0;   // of the start tag being read
     std::size_t inCharacter = 0;   // bytes left of a UTF-8 character TinyXML takes whole
     const auto close = [&depth] { depth = depth > 0 ? depth - 1 : 0; };
     const auto characterLength = [&](std::size_t i) -> std::size_t {
@@ -290,11 +300,14 @@ bool nestingWithin(const std::string& t, TiXmlEncoding encoding, int limit)
             } else if (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) >= 0x7F ||
                                             isAsciiLetter(static_cast<unsigned char>(t[i + 1])) || t[i + 1] == '_')) {
                 in = In::StartTag;
+                attributes = 0;
             } else {
                 in = In::Other;
             }
             break;
         case In::StartTag:
+            if (c == '=' && ++attributes > xmllimits::kMaxAttributes)
+                return false;
             if (c == '"' || c == '\'') {
                 quote = c;
                 in = In::Quoted;
@@ -353,7 +366,7 @@ bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding)
         return false;
     }
     unifyLineEnds(text);
-    if (!nestingWithin(text, encoding, kMaxNesting)) {
+    if (!withinLimits(text, encoding)) {
         doc.Clear();
         doc.ClearError();
         doc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);

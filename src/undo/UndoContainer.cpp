@@ -4,9 +4,13 @@
 #include <tarntools/undo/QuickXML.h>
 #include <tarntools/undo/UndoItemFactory.h>
 
+#include <tarntools/core/TarnConvert.h>
+
 #include "undo/UndoLock.h"
 #include "undo/UndoNames.h"
+#include "undo/XmlLimits.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <tinyxml.h>
@@ -30,39 +34,79 @@ namespace {
 
 constexpr int kDefaultMaxUndo = 20;
 
-// The element of one item and, for a group, of its members; null for a null
-// item and for an empty group (a group is stored only with members). A kind
-// that claims the group's identifier without being a group has no members.
-std::unique_ptr<TiXmlElement> buildElement(const UndoItemPtr& item)
+// Level of a step's element: inside the root element "UndoList".
+constexpr int kStepLevel = 2;
+
+// Whether TinyXML reads the key back as the attribute name it was written as:
+// an XML name of ASCII letters, digits, '_', '-', '.' and ':' that does not
+// start with a digit, '-' or '.'. Other names would be written raw and make
+// the whole file unreadable.
+bool isAttributeName(const std::string& key)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+    const auto nameCharacter = [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    return !key.empty() && letter(key[0]) && std::all_of(key.begin() + 1, key.end(), nameCharacter);
+}
+
+// Whether the value comes back from the file as it is: the file holds text up
+// to its first NUL. (Every other unit comes back, a lone surrogate included;
+// a unit above 0xFFFF stands for its surrogate pair and comes back as that.)
+bool survivesTheFile(const std::wstring& value)
+{
+    return value.find(L'\0') == std::wstring::npos;
+}
+
+// The element of one item at the given level and, for a group, of its
+// members; null for a null item and for an empty group (a group is stored
+// only with members). A kind that claims the group's identifier without being
+// a group has no members. Sets refused, and gives null, where the item or a
+// member holds an attribute the file cannot give back, or nests deeper than
+// the loader reads.
+std::unique_ptr<TiXmlElement> buildElement(const UndoItemPtr& item, int level, bool& refused)
 {
     if (!item)
         return nullptr;
+    if (level > xmllimits::kMaxNesting) {
+        refused = true;
+        return nullptr;
+    }
     auto element = std::make_unique<TiXmlElement>(kStepElement);
     UndoAttributes attrs;
     item->getUndoAttributes(attrs);
     const std::wstring id = item->getId();
     attrs[kNameKey] = id;
-    for (const auto& [key, value] : attrs)
+    if (attrs.size() > static_cast<std::size_t>(xmllimits::kMaxAttributes)) {
+        refused = true;
+        return nullptr;
+    }
+    for (const auto& [key, value] : attrs) {
+        if (!isAttributeName(key) || !survivesTheFile(value)) {
+            refused = true;
+            return nullptr;
+        }
         QuickXML::setAttributeUTF8(element.get(), key.c_str(), value.c_str());
+    }
     if (id != kGroupId)
         return element;
 
     const std::list<UndoItemPtr>* members = UndoGroupAccess::membersOf(*item);
     if (members == nullptr || members->empty())
         return nullptr;
-    for (const UndoItemPtr& member : *members)
-        if (auto child = buildElement(member))
+    for (const UndoItemPtr& member : *members) {
+        if (auto child = buildElement(member, level + 1, refused))
             element->LinkEndChild(child.release());
+        if (refused)
+            return nullptr;
+    }
     return element;
 }
 
 UndoItemPtr makeItem(const TiXmlElement& element)
 {
-    QuickXML text;
     UndoAttributes attrs;
     for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
         if (*a->Name() != '\0')
-            attrs[a->Name()] = text.getAttributW(&element, a->Name());
+            tarnsdll::TarnConvert::UTF8_to_UTF16(a->Value(), attrs[a->Name()]);
 
     const std::wstring id = attrs[kNameKey];
     if (id == kGroupId) {
@@ -249,10 +293,14 @@ bool UndoContainer::storeUndoItems(const std::wstring& path)
     TiXmlDocument doc;
     auto* root = new TiXmlElement(kRootElement);
     doc.LinkEndChild(root);
-    for (const UndoItemPtr& step : items)
-        if (auto element = buildElement(step))
+    bool refused = false;
+    for (const UndoItemPtr& step : items) {
+        if (auto element = buildElement(step, kStepLevel, refused))
             root->LinkEndChild(element.release());
-    const bool written = SaveFile(doc, path.c_str());
+        if (refused)
+            break;
+    }
+    const bool written = !refused && SaveFile(doc, path.c_str());
     if (callback != nullptr)
         callback(ACT_STORE);
     return written;

@@ -56,6 +56,11 @@ TEST_F(QuickXMLTest, SettersIgnoreNullAndReplaceInPlace)
     QuickXML::setAttributeUTF8(&e, "c", static_cast<const char*>(nullptr));
     QuickXML::setAttributeUTF8(&e, L"c", static_cast<const wchar_t*>(nullptr));
     QuickXML::setAttributeUTF8(&e, static_cast<const wchar_t*>(nullptr), L"3");
+    // An empty name would make TinyXML assert.
+    QuickXML::setAttributeUTF8(&e, "", "4");
+    QuickXML::setAttributeUTF8(&e, L"", L"4");
+    QuickXML::setAttributeUTF8(&e, "", L"4");
+    QuickXML::setAttributeUTF8(&e, L"", "4");
     EXPECT_EQ(attributes(e), "a=replaced;b=2;");
 }
 

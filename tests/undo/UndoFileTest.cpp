@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace undotest;
@@ -340,4 +346,222 @@ TEST_F(UndoFileTest, StoreTruncatesAnOldFile)
     UndoContainer c;
     ASSERT_TRUE(c.storeUndoItems(wide(file())));
     EXPECT_EQ(testsupport::readFile(file()), "<UndoList />\r\n");
+}
+
+namespace {
+
+// A kind that keeps every attribute it is given and, when undone, logs its
+// kind and attributes ("name" left out: the file puts the kind there).
+class EchoItem : public tarntools::BaseUndoItem
+{
+public:
+    static constexpr const wchar_t* kId = L"Echo";
+    explicit EchoItem(UndoAttributes attrs = {}) : attrs_(std::move(attrs)) {}
+    std::wstring getId() override { return kId; }
+    void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
+    void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
+    void undoItem() override
+    {
+        std::wstring entry = L"Echo{";
+        for (const auto& [key, value] : attrs_)
+            if (key != "name")
+                entry += std::wstring(key.begin(), key.end()) + L"=" + value + L";";
+        log().push_back(entry + L"}");
+    }
+
+private:
+    UndoAttributes attrs_;
+};
+
+// Every step newest first: its kind, a group's message, then what undoing it logs.
+std::vector<std::wstring> describe(UndoContainer& c)
+{
+    UndoContainer copy(c);
+    copy.installCallback(nullptr);
+    log().clear();
+    std::vector<std::wstring> out;
+    while (copy.canUndo()) {
+        const UndoItemPtr step = copy.getUndoItem();
+        out.push_back(step->getId() + L"(" + step->getMessage() + L")");
+        copy.undo();
+        out.insert(out.end(), log().begin(), log().end());
+        log().clear();
+    }
+    return out;
+}
+
+UndoItemPtr echo(UndoAttributes attrs) { return std::make_shared<EchoItem>(std::move(attrs)); }
+
+} // namespace
+
+// Keys the file cannot give back, values that do not survive it, too many
+// attributes: the store refuses, and the file stored before stays as it was.
+TEST_F(UndoFileTest, StoreRefusesWhatTheFileCannotGiveBackAndKeepsTheOldFile)
+{
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
+    UndoAttributes tooMany;
+    for (int i = 0; i < 256; ++i)
+        tooMany["k" + std::to_string(i)] = L"v";   // with "name": 257
+    const struct {
+        const char* what;
+        UndoAttributes attrs;
+    } cases[] = {
+        {"empty key", {{"", L"x"}}},
+        {"blank in key", {{"a b", L"x"}}},
+        {"leading digit", {{"1x", L"x"}}},
+        {"leading dash", {{"-x", L"x"}}},
+        {"leading dot", {{".x", L"x"}}},
+        {"equals sign", {{"a=b", L"x"}}},
+        {"quote", {{"a\"b", L"x"}}},
+        {"angle bracket", {{"a<b", L"x"}}},
+        {"non-ASCII key", {{"\xC3\xA9t\xC3\xA9", L"x"}}},
+        {"NUL in value", {{"v", std::wstring(L"a\0b", 3)}}},
+        {"257 attributes", tooMany},
+    };
+    const std::string path = file();
+    for (const auto& k : cases) {
+        UndoContainer good;
+        good.addUndoItem(echo({{"keep", L"1"}}));
+        ASSERT_TRUE(good.storeUndoItems(wide(path)));
+        const std::string before = testsupport::readFile(path);
+
+        UndoContainer c;
+        c.addUndoItem(echo({{"fine", L"ok"}}));
+        auto g = group(L"g");
+        g->addUndoItem(echo(k.attrs));
+        c.addUndoItem(g);
+        acts().clear();
+        c.installCallback(recordAct);
+        EXPECT_FALSE(c.storeUndoItems(wide(path))) << k.what;
+        EXPECT_EQ(acts(), std::vector<Act>{UndoContainer::ACT_STORE}) << k.what;
+        EXPECT_EQ(testsupport::readFile(path), before) << k.what;
+    }
+}
+
+TEST_F(UndoFileTest, KeysThatAreXmlNamesAndAnyOtherValuesComeBack)
+{
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
+    UndoAttributes most;
+    for (int i = 0; i < 255; ++i)
+        most["k" + std::to_string(i)] = std::to_wstring(i);   // with "name": 256
+    UndoContainer c;
+    c.addUndoItem(echo({{"_x", L"a\tb\r\nc\n"}, {"x-1.y:z", L"<&>\"'"}, {"A9", L"\u00e9\u20ac \u00df"}}));
+    c.addUndoItem(echo(most));
+    c.addUndoItem(echo({{"v", L"  two  blanks  "}, {"e", L""}}));
+    ASSERT_TRUE(c.storeUndoItems(wide(file())));
+    expectXmllintAccepts(file());
+    UndoContainer back;
+    ASSERT_TRUE(back.loadUndoItems(wide(file())));
+    EXPECT_EQ(describe(back), describe(c));
+    EXPECT_EQ(describe(back).size(), 6u);
+}
+
+// The loader reads 1,000 levels of elements, UndoList's included: a step and
+// 998 groups inside it store and load; one level more is refused by the store.
+TEST_F(UndoFileTest, StoreRefusesGroupsNestedDeeperThanTheLoaderReads)
+{
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
+    const auto nested = [](int groups) {
+        UndoItemPtr inner = echo({{"deep", L"1"}});
+        for (int i = 0; i < groups; ++i) {
+            auto g = group(L"level");
+            g->addUndoItem(inner);
+            inner = g;
+        }
+        return inner;
+    };
+    UndoContainer fits;
+    fits.addUndoItem(nested(998));
+    ASSERT_TRUE(fits.storeUndoItems(wide(file())));
+    UndoContainer back;
+    ASSERT_TRUE(back.loadUndoItems(wide(file())));
+    EXPECT_EQ(describe(back), (std::vector<std::wstring>{L"UndoGroup(level)", L"Echo{deep=1;}"}));
+
+    const std::string before = testsupport::readFile(file());
+    UndoContainer tooDeep;
+    tooDeep.addUndoItem(nested(999));
+    EXPECT_FALSE(tooDeep.storeUndoItems(wide(file())));
+    EXPECT_EQ(testsupport::readFile(file()), before);
+}
+
+TEST_F(UndoFileTest, AnElementWithMoreThan256AttributesIsMalformed)
+{
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
+    const auto withAttributes = [](int n) {
+        std::string step = "<Undo name=\"Echo\"";
+        for (int i = 1; i < n; ++i)
+            step += " k" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        return "<UndoList><Undo name=\"Echo\" a=\"=\" />" + step + " /></UndoList>";
+    };
+    testsupport::writeFile(file(), withAttributes(256));
+    UndoContainer c;
+    EXPECT_TRUE(c.loadUndoItems(wide(file())));
+    EXPECT_EQ(describe(c).size(), 4u);
+    testsupport::writeFile(file(), withAttributes(257));
+    EXPECT_FALSE(c.loadUndoItems(wide(file())));
+    EXPECT_FALSE(c.canUndo());
+}
+
+// Random steps with keys and values of every sort: whenever the store says
+// true, loading gives back the same steps, kinds, attributes and values, and
+// it says false exactly where a key or value could not come back.
+TEST_F(UndoFileTest, WheneverStoreSucceedsLoadGivesBackTheSameSteps)
+{
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
+    std::mt19937 random(20261225);
+    const std::vector<std::string> keys = {"a", "b", "label", "_x", "x-1.y:z", "Z9", "a b", "", "1x", "k=v", "\xC3\xA9"};
+    const std::set<std::string> badKeys = {"a b", "", "1x", "k=v", "\xC3\xA9"};
+    // Surrogates and control characters come back too (the file is then no
+    // XML 1.0 for other readers); only a NUL cannot be written.
+    const std::vector<wchar_t> units = {L'a', L' ', L'<', L'&', L'"', L'\'', L'\n', L'\r', L'\t', wchar_t(0x01),
+                                        wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00), L'a',
+                                        L'b', L'c', L'd', L'e', L'f', L'\0'};
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto value = [&] {
+        std::wstring v;
+        for (std::size_t n = pick(6); n > 0; --n)
+            v += units[pick(units.size())];
+        return v;
+    };
+    const auto storable = [](const std::wstring& v) { return v.find(L'\0') == std::wstring::npos; };
+    int stored = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        bool expected = true;
+        std::function<UndoItemPtr(int)> make = [&](int depth) -> UndoItemPtr {
+            if (depth < 3 && pick(4) == 0) {
+                const std::wstring message = value();
+                expected = expected && storable(message);
+                auto g = group(message);
+                for (std::size_t n = 1 + pick(3); n > 0; --n)
+                    g->addUndoItem(make(depth + 1));
+                return g;
+            }
+            UndoAttributes attrs;
+            for (std::size_t n = pick(4); n > 0; --n) {
+                const std::string& key = keys[pick(keys.size())];
+                attrs[key] = value();
+            }
+            for (const auto& [key, v] : attrs)
+                expected = expected && badKeys.count(key) == 0 && storable(v);
+            return echo(attrs);
+        };
+        UndoContainer c;
+        for (std::size_t n = 1 + pick(4); n > 0; --n)
+            c.addUndoItem(make(0));
+        const bool ok = c.storeUndoItems(wide(file()));
+        EXPECT_EQ(ok, expected) << "round " << round;
+        if (!ok) {
+            ++refused;
+            continue;
+        }
+        ++stored;
+        const std::string first = testsupport::readFile(file());
+        UndoContainer back;
+        ASSERT_TRUE(back.loadUndoItems(wide(file()))) << "round " << round;
+        EXPECT_EQ(describe(back), describe(c)) << "round " << round;
+        ASSERT_TRUE(back.storeUndoItems(wide(file("again.xml"))));
+        EXPECT_EQ(testsupport::readFile(file("again.xml")), first) << "round " << round << ": the same nesting";
+    }
+    EXPECT_GT(stored, 40);
+    EXPECT_GT(refused, 40);
 }

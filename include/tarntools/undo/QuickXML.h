@@ -9,7 +9,7 @@
 #include <tinyxml.h>
 
 // Setters are static and convert on the way in; they do nothing when the
-// element, the name or the value is null. Getters convert on the way out into
+// element, the name or the value is null, or the name is empty. Getters convert on the way out into
 // the object's one result buffer and return a pointer into it: never null
 // (absent data gives empty text), valid until the next getter call on the same
 // object or its destruction. One object must not be used by two threads at once.
@@ -61,8 +61,10 @@ namespace tarntools {
 // goes, CR LF and a lone CR read as LF. A path that cannot be opened or read,
 // or names anything but a regular file, gives false with the document's error
 // TIXML_ERROR_OPENING_FILE (2). TinyXML's parser recurses once per level of
-// nested elements: a document that may nest deeper than 1,000 levels gives
-// false with TIXML_ERROR_PARSING_ELEMENT instead of exhausting the stack.
+// nested elements, and checks each attribute against the earlier ones of its
+// element: a document that may nest deeper than 1,000 levels, or holds an
+// element with more than 256 attributes, gives false with
+// TIXML_ERROR_PARSING_ELEMENT instead of exhausting the stack or taking hours.
 TARNTOOLS_API bool LoadFile(TiXmlDocument& doc, const wchar_t* path, TiXmlEncoding encoding);
 
 // Prints the document into the file, created or truncated, in text mode: every

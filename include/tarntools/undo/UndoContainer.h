@@ -92,7 +92,15 @@ public:
 
     // Writes the steps, oldest first, into an XML file (lines end with CR LF)
     // at the UTF-16 path. Sends ACT_STORE. False when the file could not be
-    // created or fully written.
+    // created or fully written; false too, with the file not touched, when an
+    // item's attributes could not be loaded back as they are: a key that is
+    // empty or not an XML name of ASCII letters, digits, '_', '-', '.' and ':'
+    // (not starting with a digit, '-' or '.'), a value holding a NUL, more
+    // than 256 attributes (the "name" included) or groups
+    // nested deeper than the loader reads (1,000 levels of elements, the root
+    // "UndoList" included). Whenever it gives true,
+    // loadUndoItems of that file gives back the same steps, kinds, attributes
+    // and values (an empty group is never stored).
     bool storeUndoItems(const std::wstring& path);
     // Replaces the steps by those of the undo file at the UTF-16 path, in file
     // order and under the step limit; an item whose kind is not registered with
