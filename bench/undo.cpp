@@ -172,8 +172,57 @@ void BM_Load(benchmark::State& state)
     std::remove(narrow(file).c_str());
 }
 
+// Files of 16 MiB that nobody stored: ordinary steps (the peer), one element
+// with as many attributes as fit (refused as malformed before it is parsed),
+// and steps with the 256 attributes an element may have. Loading each must
+// take a few seconds at most; compare the hostile shapes with the ordinary one.
+enum Shape { kOrdinarySteps, kOneElementAllAttributes, kStepsOf256Attributes };
+
+void BM_Load16MiB(benchmark::State& state)
+{
+    constexpr std::size_t kSize = 16u << 20;
+    const auto shape = static_cast<Shape>(state.range(0));
+    std::string text = "<UndoList>";
+    const std::string end = shape == kOneElementAllAttributes ? " /></UndoList>" : "</UndoList>";
+    if (shape == kOneElementAllAttributes)
+        text += "<Undo name=\"MovePoint\"";
+    for (int i = 0; text.size() + end.size() + 64 * 256 < kSize; ++i) {
+        const std::string n = std::to_string(i);
+        if (shape == kOrdinarySteps) {
+            text += "<Undo name=\"MovePoint\" message=\"Move point " + n + "\" x=\"" + n + ".125\" y=\"-20.5\" />";
+        } else if (shape == kOneElementAllAttributes) {
+            text += " a" + n + "=\"" + n + "\"";
+        } else {
+            text += "<Undo name=\"MovePoint\"";
+            for (int a = 1; a < 256; ++a)
+                text += " a" + std::to_string(a) + "=\"" + n + "\"";
+            text += " />";
+        }
+    }
+    text += end;
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(L"MovePoint",
+                                                                       [] { return std::make_shared<MovePoint>(); });
+    const std::wstring file = scratchFile(-static_cast<int>(shape) - 1);
+    const std::string name = narrow(file);
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    UndoContainer c;
+    c.setMaxUndo(-1);
+    for (auto _ : state) {
+        const bool loaded = c.loadUndoItems(file);
+        if (loaded != (shape != kOneElementAllAttributes))
+            state.SkipWithError("unexpected load result");
+    }
+    state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * text.size()) / (1 << 20),
+                                                 benchmark::Counter::kIsRate);
+    std::remove(name.c_str());
+}
+
 } // namespace
 
+BENCHMARK(BM_Load16MiB)->DenseRange(kOrdinarySteps, kStepsOf256Attributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

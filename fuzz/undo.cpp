@@ -1,7 +1,10 @@
 // Arbitrary bytes loaded as an undo file, with a few kinds registered: no crash,
-// no hang, and the container consistent afterwards. Whatever was loaded must
-// store, and storing what that file loads must give the same bytes again
-// (unless the first file holds a group whose members were all left out).
+// no hang, and the container consistent afterwards. Whatever was loaded stores,
+// or the store refuses and leaves the file alone; when it stores, loading that
+// file gives back the same steps, kinds, attributes and values, and storing
+// them again gives the same bytes (unless the first file holds a group whose
+// members were all left out). The same bytes, cut into keys and values, make
+// one more step: whenever that stores, it loads back unchanged.
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/undo/UndoContainer.h>
 #include <tarntools/undo/UndoItem.h>
@@ -17,20 +20,34 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using tarntools::UndoAttributes;
 using tarntools::UndoContainer;
 
-// Keeps every attribute it was given.
+// What undoing Echo items logged, in order.
+std::vector<std::wstring> undone;
+
+// Keeps every attribute it was given; undoing it logs them ("name" left out:
+// the file puts the kind there).
 class EchoItem : public tarntools::BaseUndoItem
 {
 public:
+    explicit EchoItem(UndoAttributes attrs = {}) : attrs_(std::move(attrs)) {}
     std::wstring getId() override { return L"Echo"; }
     void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
     void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
-    void undoItem() override {}
+    void undoItem() override
+    {
+        std::wstring entry = L"Echo{";
+        for (const auto& [key, value] : attrs_)
+            if (key != "name")
+                entry += std::wstring(key.begin(), key.end()) + L'\x01' + value + L'\x02';
+        undone.push_back(entry);
+    }
 
 private:
     UndoAttributes attrs_;
@@ -99,6 +116,60 @@ int count(UndoContainer& c)
     return n;
 }
 
+// Every step newest first: its kind, a group's message, then what undoing it logs.
+std::vector<std::wstring> describe(UndoContainer& c)
+{
+    UndoContainer copy(c);
+    copy.installCallback(nullptr);
+    undone.clear();
+    std::vector<std::wstring> out;
+    while (copy.canUndo()) {
+        const tarntools::UndoItemPtr step = copy.getUndoItem();
+        out.push_back(step ? step->getId() + L"(" + step->getMessage() + L")" : L"null");
+        copy.undo();
+        out.insert(out.end(), undone.begin(), undone.end());
+        undone.clear();
+    }
+    return out;
+}
+
+// The bytes cut at every 0x00 byte into keys and values, taken in turn (values
+// read as UTF-8): one Echo step.
+tarntools::UndoItemPtr stepFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    UndoAttributes attrs;
+    std::string key, piece;
+    bool inValue = false;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (i < size && data[i] != 0) {
+            piece += static_cast<char>(data[i]);
+            continue;
+        }
+        if (inValue)
+            tarnsdll::TarnConvert::UTF8_to_UTF16(piece, attrs[key]);
+        else
+            key = piece;
+        inValue = !inValue;
+        piece.clear();
+    }
+    return std::make_shared<EchoItem>(attrs);
+}
+
+// Stores c into first; a refusal must leave the file as it was. True when stored.
+bool storeOrLeaveAlone(UndoContainer& c, const std::string& first)
+{
+    static const std::string kMarker = "not touched";
+    {
+        std::ofstream out(first, std::ios::binary | std::ios::trunc);
+        out << kMarker;
+    }
+    if (c.storeUndoItems(wide(first)))
+        return true;
+    if (contents(first) != kMarker)
+        std::abort();
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -127,17 +198,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.hasOpenTransaction())
         std::abort();
 
-    if (!c.storeUndoItems(wide(first)))
-        std::abort();
-    UndoContainer again;
-    if (!again.loadUndoItems(wide(first)) || count(again) > held)
-        std::abort();
-    if (!again.storeUndoItems(wide(second)))
-        std::abort();
-    // A group whose members were all empty groups is stored as an empty group
-    // element, which the next store leaves out; otherwise the file is stable.
-    const std::string firstText = contents(first);
-    if (firstText.find("name=\"UndoGroup\" />") == std::string::npos && firstText != contents(second))
-        std::abort();
+    if (storeOrLeaveAlone(c, first)) {
+        UndoContainer again;
+        if (!again.loadUndoItems(wide(first)) || count(again) > held)
+            std::abort();
+        if (!again.storeUndoItems(wide(second)))
+            std::abort();
+        // A group whose members were all empty groups is stored as an empty group
+        // element, which the next store leaves out; otherwise the file is stable
+        // and gives back what was stored.
+        const std::string firstText = contents(first);
+        if (firstText.find("name=\"UndoGroup\" />") == std::string::npos &&
+            (firstText != contents(second) || describe(again) != describe(c)))
+            std::abort();
+    }
+
+    UndoContainer made;
+    made.addUndoItem(stepFromBytes(data, size));
+    if (storeOrLeaveAlone(made, first)) {
+        UndoContainer back;
+        if (!back.loadUndoItems(wide(first)) || describe(back) != describe(made))
+            std::abort();
+    }
     return 0;
 }

@@ -521,6 +521,14 @@ void runDemo(const Options& options)
 
     tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(DemoStepItem::kId, createDemoStep);
     tarntools::undoContainer.reset();
+    // The exported container outlives main: no callback or step of the demo stays in it.
+    struct UndoCleanup {
+        ~UndoCleanup()
+        {
+            tarntools::undoContainer.installCallback(nullptr);
+            tarntools::undoContainer.reset();
+        }
+    } undoCleanup;
 
     tarntools::Zeitmessung stopwatch;
     Run run(out, options.unit);

@@ -126,7 +126,11 @@ private:
     std::atomic<std::size_t> stepCount;
 };
 
-// The container of the process, constructed when the library is loaded.
+// The container of the process, constructed when the library is loaded and
+// destroyed when it is unloaded: after the program's own globals, so its
+// destruction, which resets it, would still call an installed callback and
+// destroy the remaining steps. A program removes its callback
+// (installCallback(nullptr)) and drops its steps (reset()) before main returns.
 extern TARNTOOLS_API UndoContainer undoContainer;
 
 } // namespace tarntools
