@@ -33,12 +33,16 @@ TEST(PathCommandsTest, FreeSpace)
     EXPECT_NEAR(std::stod(r.out), expected, expected * 0.01 + 64 * 1024);
     EXPECT_EQ(r.out.find_first_not_of("0123456789"), r.out.size() - 1) << "a whole number and a line end";
 
-    const auto missing = tarntool("path free-space /no-such-folder-of-tarntools/x");
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("cannot determine the free space of '/no-such-folder-of-tarntools/x'"), std::string::npos)
-        << missing.err;
-    EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << "one line";
+    // A file not yet written counts on the nearest folder that exists.
+    const auto notYet = tarntool("path free-space " + quote(dir.str() + "/new/file.dat"));
+    ASSERT_EQ(notYet.exitCode, 0) << notYet.err;
+    EXPECT_NEAR(std::stod(notYet.out), expected, expected * 0.01 + 64 * 1024);
+
+    const auto unknown = tarntool("path free-space ''");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("cannot determine the free space of ''"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find('\n'), unknown.err.size() - 1) << "one line";
 }
 
 TEST(PathCommandsTest, BadUsage)
