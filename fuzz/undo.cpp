@@ -10,6 +10,8 @@
 #include <tarntools/undo/UndoItem.h>
 #include <tarntools/undo/UndoItemFactory.h>
 
+#include "undo/UndoTestItems.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,31 +29,6 @@ namespace {
 
 using tarntools::UndoAttributes;
 using tarntools::UndoContainer;
-
-// What undoing Echo items logged, in order.
-std::vector<std::wstring> undone;
-
-// Keeps every attribute it was given; undoing it logs them ("name" left out:
-// the file puts the kind there).
-class EchoItem : public tarntools::BaseUndoItem
-{
-public:
-    explicit EchoItem(UndoAttributes attrs = {}) : attrs_(std::move(attrs)) {}
-    std::wstring getId() override { return L"Echo"; }
-    void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
-    void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
-    void undoItem() override
-    {
-        std::wstring entry = L"Echo{";
-        for (const auto& [key, value] : attrs_)
-            if (key != "name")
-                entry += std::wstring(key.begin(), key.end()) + L'\x01' + value + L'\x02';
-        undone.push_back(entry);
-    }
-
-private:
-    UndoAttributes attrs_;
-};
 
 // Keeps nothing.
 class PlainItem : public tarntools::BaseUndoItem
@@ -116,23 +93,6 @@ int count(UndoContainer& c)
     return n;
 }
 
-// Every step newest first: its kind, a group's message, then what undoing it logs.
-std::vector<std::wstring> describe(UndoContainer& c)
-{
-    UndoContainer copy(c);
-    copy.installCallback(nullptr);
-    undone.clear();
-    std::vector<std::wstring> out;
-    while (copy.canUndo()) {
-        const tarntools::UndoItemPtr step = copy.getUndoItem();
-        out.push_back(step ? step->getId() + L"(" + step->getMessage() + L")" : L"null");
-        copy.undo();
-        out.insert(out.end(), undone.begin(), undone.end());
-        undone.clear();
-    }
-    return out;
-}
-
 // The bytes cut at every 0x00 byte into keys and values, taken in turn (values
 // read as UTF-8): one Echo step.
 tarntools::UndoItemPtr stepFromBytes(const std::uint8_t* data, std::size_t size)
@@ -152,7 +112,7 @@ tarntools::UndoItemPtr stepFromBytes(const std::uint8_t* data, std::size_t size)
         inValue = !inValue;
         piece.clear();
     }
-    return std::make_shared<EchoItem>(attrs);
+    return std::make_shared<undotest::EchoItem>(attrs);
 }
 
 // Stores c into first; a refusal must leave the file as it was. True when stored.
@@ -176,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool registered = [] {
         auto* f = tarntools::UndoItemFactory::getInstance();
-        f->registerUndoItemCreator(L"Echo", [] { return std::make_shared<EchoItem>(); });
+        f->registerUndoItemCreator(L"Echo", [] { return std::make_shared<undotest::EchoItem>(); });
         f->registerUndoItemCreator(L"Plain", [] { return std::make_shared<PlainItem>(); });
         return true;
     }();
@@ -209,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // and gives back what was stored.
         const std::string firstText = contents(first);
         if (firstText.find("name=\"UndoGroup\" />") == std::string::npos &&
-            (firstText != contents(second) || describe(again) != describe(c)))
+            (firstText != contents(second) || undotest::describe(again) != undotest::describe(c)))
             std::abort();
     }
 
@@ -217,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     made.addUndoItem(stepFromBytes(data, size));
     if (storeOrLeaveAlone(made, first)) {
         UndoContainer back;
-        if (!back.loadUndoItems(wide(first)) || describe(back) != describe(made))
+        if (!back.loadUndoItems(wide(first)) || undotest::describe(back) != undotest::describe(made))
             std::abort();
     }
     return 0;

@@ -350,46 +350,6 @@ TEST_F(UndoFileTest, StoreTruncatesAnOldFile)
 
 namespace {
 
-// A kind that keeps every attribute it is given and, when undone, logs its
-// kind and attributes ("name" left out: the file puts the kind there).
-class EchoItem : public tarntools::BaseUndoItem
-{
-public:
-    static constexpr const wchar_t* kId = L"Echo";
-    explicit EchoItem(UndoAttributes attrs = {}) : attrs_(std::move(attrs)) {}
-    std::wstring getId() override { return kId; }
-    void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
-    void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
-    void undoItem() override
-    {
-        std::wstring entry = L"Echo{";
-        for (const auto& [key, value] : attrs_)
-            if (key != "name")
-                entry += std::wstring(key.begin(), key.end()) + L"=" + value + L";";
-        log().push_back(entry + L"}");
-    }
-
-private:
-    UndoAttributes attrs_;
-};
-
-// Every step newest first: its kind, a group's message, then what undoing it logs.
-std::vector<std::wstring> describe(UndoContainer& c)
-{
-    UndoContainer copy(c);
-    copy.installCallback(nullptr);
-    log().clear();
-    std::vector<std::wstring> out;
-    while (copy.canUndo()) {
-        const UndoItemPtr step = copy.getUndoItem();
-        out.push_back(step->getId() + L"(" + step->getMessage() + L")");
-        copy.undo();
-        out.insert(out.end(), log().begin(), log().end());
-        log().clear();
-    }
-    return out;
-}
-
 UndoItemPtr echo(UndoAttributes attrs) { return std::make_shared<EchoItem>(std::move(attrs)); }
 
 } // namespace
@@ -516,7 +476,7 @@ TEST_F(UndoFileTest, WheneverStoreSucceedsLoadGivesBackTheSameSteps)
     const std::vector<wchar_t> units = {L'a', L' ', L'<', L'&', L'"', L'\'', L'\n', L'\r', L'\t', wchar_t(0x01),
                                         wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00), L'a',
                                         L'b', L'c', L'd', L'e', L'f', L'\0'};
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto pick = [&](std::size_t n) { return random() % n; };
     const auto value = [&] {
         std::wstring v;
         for (std::size_t n = pick(6); n > 0; --n)

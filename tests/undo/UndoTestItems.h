@@ -7,6 +7,7 @@
 #include <tarntools/undo/UndoItemFactory.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace undotest {
@@ -100,6 +101,47 @@ inline std::vector<std::wstring> undoLog(UndoContainer& c)
     }
     std::vector<std::wstring> out = log();
     log().clear();
+    return out;
+}
+
+// A kind that keeps every attribute it is given and, when undone, logs its
+// kind and attributes ("name" left out: the file puts the kind there).
+class EchoItem : public tarntools::BaseUndoItem
+{
+public:
+    static constexpr const wchar_t* kId = L"Echo";
+    explicit EchoItem(UndoAttributes attrs = {}) : attrs_(std::move(attrs)) {}
+    std::wstring getId() override { return kId; }
+    void setUndoAttributes(UndoAttributes& attrs) override { attrs_ = attrs; }
+    void getUndoAttributes(UndoAttributes& attrs) override { attrs.insert(attrs_.begin(), attrs_.end()); }
+    void undoItem() override
+    {
+        std::wstring entry = L"Echo{";
+        for (const auto& [key, value] : attrs_)
+            if (key != "name")
+                entry += std::wstring(key.begin(), key.end()) + L"=" + value + L";";
+        log().push_back(entry + L"}");
+    }
+
+private:
+    UndoAttributes attrs_;
+};
+
+// Every step newest first: its kind, a group's message (null for a null
+// step), then what undoing it logs.
+inline std::vector<std::wstring> describe(UndoContainer& c)
+{
+    UndoContainer copy(c);
+    copy.installCallback(nullptr);
+    log().clear();
+    std::vector<std::wstring> out;
+    while (copy.canUndo()) {
+        const UndoItemPtr step = copy.getUndoItem();
+        out.push_back(step ? step->getId() + L"(" + step->getMessage() + L")" : L"null");
+        copy.undo();
+        out.insert(out.end(), log().begin(), log().end());
+        log().clear();
+    }
     return out;
 }
 
