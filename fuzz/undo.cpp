@@ -115,6 +115,25 @@ tarntools::UndoItemPtr stepFromBytes(const std::uint8_t* data, std::size_t size)
     return std::make_shared<undotest::EchoItem>(attrs);
 }
 
+// Whether the steps described by stored are those described by source, where
+// source may also hold groups without members (a top-level group entry with
+// no member's entry after it), which are not stored.
+bool sameButEmptyGroups(const std::vector<std::wstring>& source, const std::vector<std::wstring>& stored)
+{
+    const auto isStep = [](const std::wstring& entry) { return entry.rfind(L"Echo{", 0) != 0; };
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (j < stored.size() && source[i] == stored[j]) {
+            ++j;
+            continue;
+        }
+        const bool memberless = source[i].rfind(L"UndoGroup(", 0) == 0 && (i + 1 == source.size() || isStep(source[i + 1]));
+        if (!memberless)
+            return false;
+    }
+    return j == stored.size();
+}
+
 // Stores c into first; a refusal must leave the file as it was. True when stored.
 bool storeOrLeaveAlone(UndoContainer& c, const std::string& first)
 {
@@ -166,10 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         // A group whose members were all empty groups is stored as an empty group
         // element, which the next store leaves out; otherwise the file is stable
-        // and gives back what was stored.
+        // and gives back what was stored, but for the groups the file left
+        // members out of (unknown kinds), which are never stored.
         const std::string firstText = contents(first);
         if (firstText.find("name=\"UndoGroup\" />") == std::string::npos &&
-            (firstText != contents(second) || undotest::describe(again) != undotest::describe(c)))
+            (firstText != contents(second) || !sameButEmptyGroups(undotest::describe(c), undotest::describe(again))))
             std::abort();
     }
 
