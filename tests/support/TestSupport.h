@@ -216,6 +216,7 @@ inline CommandResult tarntool(const std::string& arguments)
     return run(std::string(TARNTOOL_PATH) + " " + arguments);
 }
 
+#ifndef _WIN32
 // Runs call on a thread of its own; true when it returned within the bound.
 // A call still waiting then on the FIFO is released by opening the FIFO's two
 // ends for a moment, again until it returns (with SIGPIPE ignored), so that
@@ -242,6 +243,7 @@ inline bool returnsWithoutWaitingOn(const std::string& fifo, const std::function
     worker.join();
     return inTime;
 }
+#endif
 
 // Runs call on a new thread whose stack has the given size (std::thread cannot
 // set one) and waits for it. False when the thread could not be started.
