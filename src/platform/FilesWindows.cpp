@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <io.h>
+#include <string>
 #include <vector>
 
 namespace tarntools::platform {
@@ -18,6 +19,10 @@ namespace {
 
 // GetModuleFileNameW's first buffer; it grows for longer names.
 constexpr DWORD kModuleNameUnits = MAX_PATH;
+// The name a copy is written under before it replaces its target, with the
+// process's id behind it.
+constexpr const wchar_t* kCopySuffix = L".part-";
+constexpr const wchar_t* kCurrentFolder = L".";
 
 class OwnedHandle
 {
@@ -56,10 +61,22 @@ HANDLE openForAppending(const std::wstring& name)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool isRegularFile(const std::wstring& name)
+// Where a name opens as a disk file (not a folder, device or pipe): its
+// volume and file index, which tell two names of one file apart from two files.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity& o) const
+    {
+        return volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow;
+    }
+};
+
+// Opening without FILE_FLAG_BACKUP_SEMANTICS refuses folders; the type refuses
+// devices (NUL, CON, COM1) and pipes. False with errno EINVAL for those.
+bool regularFileIdentity(const std::wstring& name, FileIdentity& identity)
 {
-    // Opening without FILE_FLAG_BACKUP_SEMANTICS refuses folders; the type
-    // refuses devices (NUL, CON, COM1) and pipes.
     OwnedHandle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok())
@@ -71,7 +88,25 @@ bool isRegularFile(const std::wstring& name)
         errno = EINVAL;
         return false;
     }
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return true;
+}
+
+// A handle for appending that turned out not to be a disk file (a device or a
+// pipe) is closed and refused.
+bool onDisk(OwnedHandle& file)
+{
+    if (GetFileType(file.get()) == FILE_TYPE_DISK)
+        return true;
+    file.close();
+    SetLastError(ERROR_INVALID_FUNCTION);
+    errno = EINVAL;
+    return false;
+}
+
+bool isSeparator(wchar_t c)
+{
+    return c == L'/' || c == L'\\';
 }
 
 } // namespace
@@ -94,15 +129,36 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to)
 
 bool copyFile(const std::wstring& from, const std::wstring& to)
 {
-    // CopyFileW refuses to copy a file onto itself, so the source is never
-    // truncated; a device or a folder is no source.
-    return isRegularFile(from) && CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+    FileIdentity source, target;
+    if (!regularFileIdentity(from, source))
+        return false;
+    // An existing target must be another regular file: a second name (a hard
+    // link) of the source would be cut to nothing.
+    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (!regularFileIdentity(to, target))
+            return false;
+        if (target == source) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            errno = EINVAL;
+            return false;
+        }
+    }
+    // The copy goes to a new name beside the target and replaces it only when
+    // complete, so a failed copy leaves an existing target as it was.
+    const std::wstring temporary = to + kCopySuffix + std::to_wstring(GetCurrentProcessId());
+    if (CopyFileW(from.c_str(), temporary.c_str(), FALSE) != 0 &&
+        MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+        return true;
+    const DWORD saved = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(saved);
+    return false;
 }
 
 bool createIfMissing(const std::wstring& name)
 {
     OwnedHandle file(openForAppending(name));
-    return file.ok() && file.close();
+    return file.ok() && onDisk(file) && file.close();
 }
 
 bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)
@@ -126,7 +182,7 @@ bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)
 bool appendToFile(const std::wstring& name, const std::string& bytes)
 {
     OwnedHandle file(openForAppending(name));
-    if (!file.ok())
+    if (!file.ok() || !onDisk(file))
         return false;
     DWORD written = 0;
     const bool whole = bytes.size() <= MAXDWORD &&
@@ -152,9 +208,29 @@ bool createFolders(const std::wstring& folder)
 
 bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)
 {
+    // A file about to be written does not exist yet: what counts is the volume
+    // of the nearest folder above it that does.
+    std::wstring path = name.c_str();
     ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(name.c_str(), &available, &total, nullptr))
-        return false;
+    while (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, nullptr)) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY) ||
+            path.empty() || path == kCurrentFolder)
+            return false;
+        std::size_t cut = path.size();
+        while (cut > 0 && !isSeparator(path[cut - 1]))
+            --cut;
+        while (cut > 1 && isSeparator(path[cut - 1]))
+            --cut;
+        // A drive that is not there has no folder above it.
+        const bool drive = path.size() >= 2 && path[1] == L':';
+        if (cut == 0 && drive)
+            return false;
+        const std::wstring parent = cut == 0 ? std::wstring(kCurrentFolder) : path.substr(0, cut);
+        if (parent == path)
+            return false;
+        path = parent;
+    }
     freeBytes = available.QuadPart;
     totalBytes = total.QuadPart;
     return true;
