@@ -225,7 +225,9 @@ std::string formatDottedDecimal(std::uint32_t networkOrder)
 
 bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
 {
-    if (name == nullptr) {
+    // An empty name names no host (getaddrinfo would give the machine's own
+    // addresses).
+    if (name == nullptr || name[0] == '\0') {
         lastError = WSAHOST_NOT_FOUND;
         return false;
     }
