@@ -1,31 +1,21 @@
 #include "DataPeer.h"
 
+#include "support/LoopbackSockets.h"
+
+#include "platform/Sockets.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace ftptest {
 namespace {
 
-constexpr int kWaitMilliseconds = 5000;
+namespace net = tarntools::platform;
 
-void sendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
+constexpr int kWaitMilliseconds = 5000;
+constexpr int kWaitSeconds = kWaitMilliseconds / 1000;
 
 // Parses "PORT a,b,c,d,p1,p2" into a loopback address and port.
 bool parsePort(const std::string& line, sockaddr_in& target)
@@ -35,33 +25,45 @@ bool parsePort(const std::string& line, sockaddr_in& target)
         return false;
     target = sockaddr_in{};
     target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl((a << 24) | (b << 16) | (c << 8) | d);
-    target.sin_port = htons(static_cast<unsigned short>(p1 * 256 + p2));
+    target.sin_addr.s_addr = net::hostToNetwork32((a << 24) | (b << 16) | (c << 8) | d);
+    target.sin_port = net::hostToNetwork16(static_cast<unsigned short>(p1 * 256 + p2));
     return true;
 }
 
-int connectFrom(const std::string& source, const sockaddr_in& target)
+SOCKET connectFrom(const std::string& source, const sockaddr_in& target)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
     sockaddr_in from{};
     from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-        ::close(fd);
-        return -1;
+    from.sin_addr.s_addr = net::parseDottedDecimal(source.c_str());
+    if (net::bindSocket(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        net::connectSocket(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        net::closeSocket(s);
+        return INVALID_SOCKET;
     }
-    return fd;
+    return s;
+}
+
+// One receive once the socket is readable within 50 ms: the count, 0 when the
+// client closed, -1 on failure, and -2 when nothing came.
+long receiveAWhile(SOCKET s, char* buffer, std::size_t size)
+{
+    if (!testsupport::readableWithin(s, 50))
+        return -2;
+    const long n = net::receiveSome(s, buffer, size);
+    return n < 0 && net::WSAGetLastError() == net::kWsaWouldBlock ? -2 : n;
 }
 
 // Waits until the client has closed its end (or the wait runs out).
-void waitForClose(int fd)
+void waitForClose(SOCKET s)
 {
     char scratch[4096];
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     while (std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::recv(fd, scratch, sizeof scratch, 0) <= 0)
+        const long n = receiveAWhile(s, scratch, sizeof scratch);
+        if (n == 0 || n == -1)
             return;
     }
 }
@@ -76,8 +78,8 @@ DataPeer::DataPeer()
 DataPeer::~DataPeer()
 {
     join();
-    if (listener_ >= 0)
-        ::close(listener_);
+    if (listener_ != INVALID_SOCKET)
+        net::closeSocket(listener_);
 }
 
 std::string DataPeer::pasvReply(const std::string& address) const
@@ -86,69 +88,65 @@ std::string DataPeer::pasvReply(const std::string& address) const
            std::to_string(port_ % 256) + ")\r\n";
 }
 
-int DataPeer::acceptClient() const
+SOCKET DataPeer::acceptClient() const
 {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, kWaitMilliseconds) <= 0)
-        return -1;
-    return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!testsupport::readableWithin(listener_, kWaitMilliseconds))
+        return INVALID_SOCKET;
+    return net::acceptSocket(listener_, nullptr, 0);
 }
 
 void DataPeer::sendOnAccept(const std::string& bytes, int stallMilliseconds)
 {
     thread_ = std::thread([this, bytes, stallMilliseconds] {
-        const int fd = acceptClient();
-        if (fd < 0)
+        const SOCKET s = acceptClient();
+        if (s == INVALID_SOCKET)
             return;
-        sendAll(fd, bytes);
+        testsupport::sendAll(s, bytes, kWaitSeconds);
         if (stallMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(stallMilliseconds));
-        ::shutdown(fd, SHUT_WR);
-        waitForClose(fd);
-        ::close(fd);
+        testsupport::shutdownSending(s);
+        waitForClose(s);
+        net::closeSocket(s);
     });
 }
 
 void DataPeer::streamOnAccept(const std::string& piece, std::size_t limit)
 {
     thread_ = std::thread([this, piece, limit] {
-        const int fd = acceptClient();
-        if (fd < 0)
+        const SOCKET s = acceptClient();
+        if (s == INVALID_SOCKET)
             return;
         // A client that stops reading without closing ends the stream too.
-        const timeval stall{kWaitMilliseconds / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
         std::size_t sent = 0;
         while (sent < limit) {
-            const ssize_t n = ::send(fd, piece.data(), std::min(piece.size(), limit - sent), MSG_NOSIGNAL);
-            if (n <= 0)
+            const std::size_t n = std::min(piece.size(), limit - sent);
+            if (!testsupport::sendAll(s, piece.data(), n, kWaitSeconds))
                 break;
-            sent += static_cast<std::size_t>(n);
+            sent += n;
         }
-        ::shutdown(fd, SHUT_WR);
-        waitForClose(fd);
-        ::close(fd);
+        testsupport::shutdownSending(s);
+        waitForClose(s);
+        net::closeSocket(s);
     });
 }
 
 void DataPeer::receiveOnAccept()
 {
     thread_ = std::thread([this] {
-        const int fd = acceptClient();
-        if (fd < 0)
+        const SOCKET s = acceptClient();
+        if (s == INVALID_SOCKET)
             return;
         char buffer[65536];
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
         while (std::chrono::steady_clock::now() < end) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
+            const long n = receiveAWhile(s, buffer, sizeof buffer);
+            if (n == -2)
                 continue;
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
             received_.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(fd);
+        net::closeSocket(s);
     });
 }
 
@@ -170,15 +168,15 @@ void DataPeer::sendToPort(const ScriptedServer& control, int n, const std::strin
         if (!found)
             return;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            const int fd = connectFrom(sources[i], target);
-            if (fd < 0)
+            const SOCKET s = connectFrom(sources[i], target);
+            if (s == INVALID_SOCKET)
                 continue;
             if (i + 1 == sources.size()) {
-                sendAll(fd, bytes);
-                ::shutdown(fd, SHUT_WR);
+                testsupport::sendAll(s, bytes, kWaitSeconds);
+                testsupport::shutdownSending(s);
             }
-            waitForClose(fd);
-            ::close(fd);
+            waitForClose(s);
+            net::closeSocket(s);
         }
     });
 }

@@ -44,9 +44,9 @@ public:
     void join();
 
 private:
-    int acceptClient() const;
+    SOCKET acceptClient() const;
 
-    int listener_ = -1;
+    SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     std::thread thread_;
     std::string received_;

@@ -1,40 +1,40 @@
 #include "ScriptedServer.h"
 
-#include <arpa/inet.h>
+#include "support/LoopbackSockets.h"
+
+#include "platform/Sockets.h"
+
 #include <chrono>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ftptest {
 namespace {
 
+namespace net = tarntools::platform;
+
 constexpr int kAcceptMilliseconds = 10000;
 constexpr int kReadMilliseconds = 10000;
+constexpr int kSendSeconds = 10;
 constexpr int kSlice = 20;
 const char* const kQuitReply = "221 Bye.\r\n";
 const char* const kUnscripted = "500 Unscripted.\r\n";
 
 } // namespace
 
-int listenOnLoopback(unsigned short& port, const char* who)
+SOCKET listenOnLoopback(unsigned short& port, const char* who)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
+    if (s == INVALID_SOCKET || net::bindSocket(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        net::listenSocket(s, 4) != 0 || net::socketName(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (s != INVALID_SOCKET)
+            net::closeSocket(s);
         throw std::runtime_error(std::string(who) + ": cannot listen on loopback");
     }
-    port = ntohs(a.sin_port);
-    return fd;
+    port = net::networkToHost16(a.sin_port);
+    return s;
 }
 
 ScriptedServer::ScriptedServer()
@@ -45,8 +45,8 @@ ScriptedServer::ScriptedServer()
 ScriptedServer::~ScriptedServer()
 {
     stop();
-    if (listener_ >= 0)
-        ::close(listener_);
+    if (listener_ != INVALID_SOCKET)
+        net::closeSocket(listener_);
 }
 
 ScriptedServer& ScriptedServer::send(const std::string& bytes)
@@ -106,17 +106,15 @@ std::string ScriptedServer::received() const
     return received_;
 }
 
-bool ScriptedServer::waitReadable(int fd, int milliseconds) const
+bool ScriptedServer::waitReadable(SOCKET s, int milliseconds) const
 {
-    for (int waited = 0; waited < milliseconds && !stopping_; waited += kSlice) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kSlice) > 0)
+    for (int waited = 0; waited < milliseconds && !stopping_; waited += kSlice)
+        if (testsupport::readableWithin(s, kSlice))
             return true;
-    }
     return false;
 }
 
-bool ScriptedServer::readLine(int fd, std::string& line)
+bool ScriptedServer::readLine(SOCKET s, std::string& line)
 {
     for (;;) {
         const std::size_t lf = unread_.find('\n');
@@ -125,10 +123,12 @@ bool ScriptedServer::readLine(int fd, std::string& line)
             unread_.erase(0, lf + 1);
             return true;
         }
-        if (!waitReadable(fd, kReadMilliseconds))
+        if (!waitReadable(s, kReadMilliseconds))
             return false;
         char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const long n = net::receiveSome(s, buffer, sizeof buffer);
+        if (n < 0 && net::WSAGetLastError() == net::kWsaWouldBlock)
+            continue;
         if (n <= 0)
             return false;
         unread_.append(buffer, static_cast<std::size_t>(n));
@@ -137,47 +137,35 @@ bool ScriptedServer::readLine(int fd, std::string& line)
     }
 }
 
-void ScriptedServer::sendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
 void ScriptedServer::serve()
 {
     if (!waitReadable(listener_, kAcceptMilliseconds))
         return;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    const SOCKET s = net::acceptSocket(listener_, nullptr, 0);
+    if (s == INVALID_SOCKET)
         return;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    testsupport::sendWithoutDelay(s);
     bool open = true;
     for (const Step& step : script_) {
         if (!open || stopping_)
             break;
         std::string line;
         switch (step.kind) {
-        case Step::Send: sendAll(fd, step.bytes); break;
-        case Step::Read: open = readLine(fd, line); break;
+        case Step::Send: testsupport::sendAll(s, step.bytes, kSendSeconds); break;
+        case Step::Read: open = readLine(s, line); break;
         case Step::Pause: std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds)); break;
         case Step::Close: open = false; break;
         }
     }
     std::string line;
-    while (open && !stopping_ && readLine(fd, line)) {
+    while (open && !stopping_ && readLine(s, line)) {
         if (line.compare(0, 4, "QUIT") == 0) {
-            sendAll(fd, kQuitReply);
+            testsupport::sendAll(s, kQuitReply, kSendSeconds);
             break;
         }
-        sendAll(fd, kUnscripted);
+        testsupport::sendAll(s, kUnscripted, kSendSeconds);
     }
-    ::close(fd);
+    net::closeSocket(s);
 }
 
 } // namespace ftptest

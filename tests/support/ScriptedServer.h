@@ -4,6 +4,8 @@
 // and anything else with "500 Unscripted.".
 #pragma once
 
+#include <tarntools/ftp/SocketTypes.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,9 +14,9 @@
 
 namespace ftptest {
 
-// A listening TCP socket on a free loopback port: its descriptor, with the
-// port in port. Throws std::runtime_error naming who wanted it on failure.
-int listenOnLoopback(unsigned short& port, const char* who);
+// A listening TCP socket on a free loopback port: its handle, with the port
+// in port. Throws std::runtime_error naming who wanted it on failure.
+SOCKET listenOnLoopback(unsigned short& port, const char* who);
 
 class ScriptedServer
 {
@@ -49,13 +51,12 @@ private:
     };
 
     void serve();
-    bool waitReadable(int fd, int milliseconds) const;
+    bool waitReadable(SOCKET s, int milliseconds) const;
     // Reads until a line is complete; false when the client closed or went silent.
-    bool readLine(int fd, std::string& line);
-    void sendAll(int fd, const std::string& bytes);
+    bool readLine(SOCKET s, std::string& line);
 
     std::vector<Step> script_;
-    int listener_ = -1;
+    SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -1,54 +1,77 @@
 #include "ServerProcess.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "platform/Sockets.h"
+
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 namespace ftptest {
 namespace {
 
+namespace net = tarntools::platform;
+
+using testsupport::quote;
+using testsupport::run;
+
+constexpr int kPollMilliseconds = 25;
+
 bool portAnswers(unsigned short port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return false;
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
+    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
+    a.sin_port = net::hostToNetwork16(port);
+    const bool ok = net::connectSocket(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    net::closeSocket(s);
     return ok;
 }
 
-bool exists(const std::string& path)
+// The name by which the Linux side (the servers, their configuration) knows a
+// file of the tests.
+std::string linuxSide(const std::string& path)
 {
-    return ::access(path.c_str(), X_OK) == 0;
+#ifdef _WIN32
+    return testsupport::linuxName(path);
+#else
+    return path;
+#endif
+}
+
+// A file's text once it is complete (written as NAME.part, then renamed),
+// waiting for up to the milliseconds; empty when it did not come.
+std::string awaitFile(const std::string& path, int milliseconds)
+{
+    for (int waited = 0;; waited += kPollMilliseconds) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            return testsupport::readFile(path);
+        if (waited >= milliseconds)
+            return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    }
 }
 
 const char* const kVsftpd = "/usr/sbin/vsftpd";
 const char* const kPython = "/usr/bin/python3";
+constexpr int kPidMilliseconds = 5000;
 
 } // namespace
 
 unsigned short freeLoopbackPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
+    net::bindSocket(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    net::socketName(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    net::closeSocket(s);
+    return net::networkToHost16(a.sin_port);
 }
 
 bool inCI()
@@ -62,59 +85,58 @@ std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, 
     return "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-           "anon_umask=022\nanon_root=" + root + "\nftp_username=ftp\nno_anon_password=NO\n"
-           "secure_chroot_dir=" + emptyDir + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+           "anon_umask=022\nanon_root=" + linuxSide(root) + "\nftp_username=ftp\nno_anon_password=NO\n"
+           "secure_chroot_dir=" + linuxSide(emptyDir) + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
            "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
            "pasv_enable=YES\npasv_address=127.0.0.1\n";
 }
 
 bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port)
 {
-    std::vector<char*> args;
+    // The program runs in the background of a shell that has already ended;
+    // a subshell waits for it and writes its exit status.
+    const std::string pidFile = files_ / "pid", exitFile = files_ / "exit";
+    std::string command;
     for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devnull, 0);
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    if (pid_ < 0)
+        command += quote(a) + " ";
+    const std::string line = "{ " + command + ">" + quote(logFile) + " 2>&1 </dev/null & echo $! >" +
+                             quote(pidFile + ".part") + " && mv " + quote(pidFile + ".part") + " " +
+                             quote(pidFile) + "; wait $!; echo $? >" + quote(exitFile + ".part") + " && mv " +
+                             quote(exitFile + ".part") + " " + quote(exitFile) + "; } >/dev/null 2>&1 &";
+    if (run(line).exitCode != 0)
         return false;
+    pid_ = std::atol(awaitFile(pidFile, kPidMilliseconds).c_str());
+    if (pid_ <= 0) {
+        pid_ = -1;
+        return false;
+    }
     for (int i = 0; i < 200; ++i) {
         if (portAnswers(port))
             return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        if (ended(0)) {
             pid_ = -1;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
     stop();
     return false;
+}
+
+bool ServerProcess::ended(int milliseconds) const
+{
+    return !awaitFile(files_ / "exit", milliseconds).empty();
 }
 
 void ServerProcess::stop()
 {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 80; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    run("kill " + std::to_string(pid_));
+    if (!ended(2000)) {
+        run("kill -KILL " + std::to_string(pid_));
+        ended(5000);
     }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
     pid_ = -1;
 }
 
@@ -130,30 +152,29 @@ std::string RealFtpServer::log() const
 std::string RealFtpServer::start()
 {
     const std::string program = kind_ == Vsftpd ? kVsftpd : kPython;
-    if (!exists(program))
+    if (run("test -x " + quote(program)).exitCode != 0)
         return program + " is not installed";
     if (kind_ == Pyftpdlib &&
-        testsupport::run(std::string(kPython) + " -c 'import pyftpdlib'").exitCode != 0)
+        run(std::string(kPython) + " -c 'import pyftpdlib'").exitCode != 0)
         return "python3-pyftpdlib is not installed";
 
     const std::string root = this->root(), pub = root + "/pub";
-    ::mkdir(root.c_str(), 0755);
-    ::mkdir(pub.c_str(), 0755);
+    std::filesystem::create_directory(root);
+    std::filesystem::create_directory(pub);
     // The server's own user walks into the temporary folder after chroot.
-    ::chmod(dir_.str().c_str(), 0755);
+    run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
     testsupport::writeFile(pub + "/data.bin", std::string(1000, 'x'));
     port_ = freeLoopbackPort();
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {
-        const passwd* ftp = ::getpwnam("ftp");
-        if (ftp == nullptr)
+        if (run("id -u ftp").exitCode != 0)
             return "the ftp user of the vsftpd package is missing";
-        ::chown(pub.c_str(), ftp->pw_uid, ftp->pw_gid);
-        ::chown((pub + "/data.bin").c_str(), ftp->pw_uid, ftp->pw_gid);
+        run("chown ftp:ftp " + quote(pub) + " " + quote(pub + "/data.bin"));
         const std::string empty = dir_ / "empty";
-        ::mkdir(empty.c_str(), 0755);
+        std::filesystem::create_directory(empty);
+        run("chmod 755 " + quote(empty));
         const std::string conf = dir_ / "vsftpd.conf";
         testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty));
         argv = {kVsftpd, conf};

@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace ftptest {
@@ -27,6 +26,9 @@ bool inCI();
 // with emptyDir as its secure chroot folder.
 std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir);
 
+// A Linux program started through the shell, on the Windows build's side as
+// well: the shell reports its process id and, once it has ended, its exit
+// status through files in a folder of the object's own.
 class ServerProcess
 {
 public:
@@ -42,7 +44,11 @@ public:
     void stop();
 
 private:
-    pid_t pid_ = -1;
+    // True once the program has ended, looking for up to the milliseconds.
+    bool ended(int milliseconds) const;
+
+    testsupport::TempDir files_;
+    long pid_ = -1;
 };
 
 // A server with an anonymous, writable folder "pub" inside its root. The root
