@@ -6,12 +6,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstring>
+#include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 using namespace nsSocket;
 
@@ -134,6 +138,17 @@ TEST(SocketException, TextForms)
 
 TEST(BlockingSocket, HandlesAreNeverZeroAndCloseOnExec)
 {
+#ifdef _WIN32
+    // Winsock never hands out handle 0; the handle must not be inherited.
+    CBlockingSocket s;
+    s.Create(SOCK_STREAM);
+    const SOCKET handle = s;
+    EXPECT_NE(handle, 0u);
+    EXPECT_NE(handle, INVALID_SOCKET);
+    DWORD flags = HANDLE_FLAG_INHERIT;
+    EXPECT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+#else
     // With descriptor 0 free the system would hand it out first.
     const int savedStdin = ::dup(0);
     ASSERT_GE(savedStdin, 0);
@@ -146,6 +161,7 @@ TEST(BlockingSocket, HandlesAreNeverZeroAndCloseOnExec)
     EXPECT_GE(handle, 3u);
     EXPECT_NE(handle, INVALID_SOCKET);
     EXPECT_TRUE(::fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC);
+#endif
     s.Close();
     EXPECT_EQ(static_cast<SOCKET>(s), 0u);
     s.Close();   // the second call does nothing
@@ -216,7 +232,9 @@ TEST(BlockingSocket, WriteLargerThanTheSendBufferSendsEverything)
 
 TEST(BlockingSocket, WriteToAClosedPeerThrowsWithoutSigpipe)
 {
+#ifndef _WIN32
     std::signal(SIGPIPE, SIG_DFL);   // a SIGPIPE would end the test program
+#endif
     Pair<> p;
     p.server.Close();
     const std::string chunk(65536, 'x');
@@ -244,6 +262,7 @@ TEST(BlockingSocket, SendTimeoutOnAPeerThatNeverReads)
     EXPECT_EQ(text.rfind("Send timeout error", 0), 0u) << text;
 }
 
+#ifndef _WIN32
 namespace {
 std::atomic<int> signalsSeen{0};
 extern "C" void countSignal(int)
@@ -251,9 +270,13 @@ extern "C" void countSignal(int)
     ++signalsSeen;
 }
 } // namespace
+#endif
 
 TEST(BlockingSocket, InterruptedAcceptReturnsFalse)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no signal that interrupts a blocking accept";
+#else
     struct sigaction action {};
     action.sa_handler = countSignal;   // no SA_RESTART: accept returns EINTR
     sigemptyset(&action.sa_mask);
@@ -275,6 +298,7 @@ TEST(BlockingSocket, InterruptedAcceptReturnsFalse)
     EXPECT_FALSE(result);
     EXPECT_GT(signalsSeen.load(), 0);
     EXPECT_EQ(static_cast<SOCKET>(accepted), 0u);
+#endif
 }
 
 TEST(BlockingSocket, CheckReadabilityAndAddresses)

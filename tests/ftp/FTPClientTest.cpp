@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace nsFTP;
 using ftptest::Recorder;
@@ -20,6 +23,19 @@ using ftptest::ScriptedServer;
 namespace {
 
 constexpr unsigned kTimeout = 1;
+// The largest sizes and restart positions the tests use: beyond 32 bits where
+// long has 64 (not on Windows, where it has 32), with their texts.
+#ifdef _WIN32
+constexpr long kLargeSize = 2147483647L;
+constexpr unsigned long kLargeOffset = 4294967295UL;
+const char* const kLargeSizeText = "2147483647";
+const char* const kLargeOffsetText = "4294967295";
+#else
+constexpr long kLargeSize = 5000000000L;
+constexpr unsigned long kLargeOffset = 5000000000UL;
+const char* const kLargeSizeText = "5000000000";
+const char* const kLargeOffsetText = "5000000000";
+#endif
 const char* const kGreeting = "220 ready\r\n";
 
 // One client with a recording observer against one scripted server.
@@ -456,7 +472,8 @@ TEST(FtpCommands, LinesAndResults)
         {"REST 350", [](const CFTPClient& c) { return c.Restart(0); }, {"350 restarting"}, {"REST 0"}, 0},
         {"REST 200 is not the expected class", [](const CFTPClient& c) { return c.Restart(0); }, {"200 ok"},
          {"REST 0"}, -1},
-        {"REST 5xx", [](const CFTPClient& c) { return c.Restart(5000000000UL); }, {"554 no"}, {"REST 5000000000"}, 1},
+        {"REST 5xx", [](const CFTPClient& c) { return c.Restart(kLargeOffset); }, {"554 no"},
+         {std::string("REST ") + kLargeOffsetText}, 1},
         {"RNFR RNTO", [](const CFTPClient& c) { return c.Rename("a", "b"); }, {"350 go on", "250 renamed"},
          {"RNFR a", "RNTO b"}, 0},
         {"RNTO refused", [](const CFTPClient& c) { return c.Rename("a", "b"); }, {"350 go on", "553 no"},
@@ -550,7 +567,7 @@ TEST(FtpCommands, FileSize)
     };
     const SizeCase cases[] = {
         {"213 1048576", 0, 1048576},
-        {"213 5000000000", 0, 5000000000L},
+        {std::string("213 ") + kLargeSizeText, 0, kLargeSize},
         {"550 No such file or directory", 1, 0},
         {"213", 0, 0},
     };
@@ -846,7 +863,13 @@ TEST(FtpValues, LogonInfoDefaultsAndRepresentations)
 TEST(FtpLifecycle, LogoutWithoutAReplyKeepsTheConnectionAndDestructionStillClosesIt)
 {
     auto openDescriptors = [] {
+#ifdef _WIN32
+        DWORD handles = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handles);
+        return static_cast<std::ptrdiff_t>(handles);
+#else
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+#endif
     };
     ScriptedServer server;
     server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n").reply("bye?\r\n").reply("bye?\r\n");

@@ -14,6 +14,13 @@ using nsFTP::TFTPFileStatusShPtr;
 
 namespace {
 
+// A size beyond 32 bits where long has 64 (not on Windows, where it has 32).
+#ifdef _WIN32
+constexpr long kLargeSize = 2147483647L;
+#else
+constexpr long kLargeSize = 5000000000L;
+#endif
+
 CFTPFileStatus filled()
 {
     CFTPFileStatus s;
@@ -22,7 +29,7 @@ CFTPFileStatus filled()
     s.CwdPossible() = true;
     s.RetrPossible() = true;
     s.SizeType() = CFTPFileStatus::stBytes;
-    s.Size() = 5000000000L;
+    s.Size() = kLargeSize;
     s.MTimeType() = CFTPFileStatus::mtUtc;
     s.MTime() = 1709164800;
     s.Attributes() = "-rw-r--r--";

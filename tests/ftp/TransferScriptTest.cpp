@@ -17,14 +17,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace nsFTP;
 using ftptest::DataPeer;
@@ -420,8 +422,10 @@ struct UploadWatch : Recorder {
     void OnUploadStart(const std::wstring&, const std::string&, long size) override { uploadSizes.push_back(size); }
 };
 
+#ifndef _WIN32
 // Opens a FIFO for writing once the wait runs out, so that a reader blocked in
-// its open comes free and a faulty test still ends.
+// its open comes free and a faulty test still ends. (Windows has no FIFO in
+// its file system.)
 class FifoRescue
 {
 public:
@@ -452,8 +456,11 @@ private:
     bool finished_ = false;
     std::thread thread_;
 };
+#endif
 
-// Local files that are no regular file, with the system's message for each.
+// Local files that are no regular file, with the system's message for each:
+// on Windows a folder does not open at all, and the NUL device is refused by
+// its type as /dev/zero is.
 struct NotAFile {
     const char* what;
     std::string path;
@@ -462,11 +469,15 @@ struct NotAFile {
 
 std::vector<NotAFile> notAFile(const TempDir& dir)
 {
+#ifdef _WIN32
+    return {{"folder", dir.str(), "Access denied."}, {"device", "NUL", "Invalid function."}};
+#else
     const std::string fifo = dir / "fifo";
     ::mkfifo(fifo.c_str(), 0600);
     return {{"folder", dir.str(), "Is a directory"},
             {"FIFO without a writer", fifo, "Invalid argument"},
             {"device", "/dev/zero", "Invalid argument"}};
+#endif
 }
 
 } // namespace
@@ -480,7 +491,9 @@ TEST(FtpTransfer, UploadOfSomethingNotARegularFileSendsNothing)
         UploadWatch watch;
         t.client->AttachObserver(&watch);
         t.start();
+#ifndef _WIN32
         FifoRescue rescue(local / "fifo");
+#endif
         const auto begin = std::chrono::steady_clock::now();
         CReply reply;
         EXPECT_FALSE(t.client->UploadFile(wide(c.path), "up.bin", reply, false, CRepresentation(CType::Image()), true));
@@ -648,7 +661,9 @@ TEST(FtpOneCall, UploadsOfSomethingNotARegularFileNeverReachTheServer)
         server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n");
         server.start();
         SetOneCallPort(server.port());
+#ifndef _WIN32
         FifoRescue rescue(local / "fifo");
+#endif
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_EQ(FtpWriteFile("127.0.0.1", "u", "p", wide(c.path).c_str(), "up.bin", "pub"), -1);
         CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);

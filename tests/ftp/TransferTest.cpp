@@ -13,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace nsFTP;
 using ftptest::RealFtpServer;
@@ -28,6 +26,13 @@ namespace {
 
 constexpr unsigned kTimeout = 5;
 constexpr std::size_t kBigFile = 64u << 20;
+// The system's message for a folder opened as the file to send (on Windows a
+// folder does not open at all).
+#ifdef _WIN32
+const char* const kFolderMessage = "Access denied.";
+#else
+const char* const kFolderMessage = "Is a directory";
+#endif
 
 std::wstring wide(const std::string& s)
 {
@@ -37,8 +42,7 @@ std::wstring wide(const std::string& s)
 // Files the server writes as its own user (vsftpd's "ftp") must be theirs.
 void giveToServer(const std::string& path)
 {
-    if (const passwd* ftp = ::getpwnam("ftp"))
-        ::chown(path.c_str(), ftp->pw_uid, ftp->pw_gid);
+    testsupport::run("chown ftp:ftp " + testsupport::quote(path));
 }
 
 bool hasCommand(const Recorder& r, const std::string& command)
@@ -121,6 +125,9 @@ TEST_P(Transfer, ResumesDownloadWithRestAndUploadWithAppe)
 
 TEST_P(Transfer, ResumesAboveFourGibibytes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "sizes and restart positions are long, which has 32 bits on Windows";
+#else
     // Both files are sparse: only the last 1000 bytes of the remote one hold data.
     const long size = 5L << 30;
     const std::string tail = randomBytes(1000, 3);
@@ -149,6 +156,7 @@ TEST_P(Transfer, ResumesAboveFourGibibytes)
     std::string got(1000, '\0');
     in.read(&got[0], 1000);
     EXPECT_TRUE(got == tail);
+#endif
 }
 
 TEST_P(Transfer, ListsAFolderAsLinesAndRecords)
@@ -326,7 +334,7 @@ TEST_P(Transfer, UploadsOfAFolderLeaveTheRemoteFileAndFtpPutResumesBlindly)
     int error = -1;
     client.FtpPut("127.0.0.1", wide(local_.str()).c_str(), "/pub/keep.txt", message, error, nullptr);
     EXPECT_EQ(error, 1);
-    EXPECT_EQ(message, "Could not upload file " + local_.str() + " to /pub/keep.txt\nIs a directory");
+    EXPECT_EQ(message, "Could not upload file " + local_.str() + " to /pub/keep.txt\n" + kFolderMessage);
     EXPECT_EQ(readFile(root("pub/keep.txt")), "kept\n");
 
     // Resume trusts the remote file to be the local file's start.
