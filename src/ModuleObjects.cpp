@@ -25,8 +25,7 @@ std::wstring FilePath::wsAppDataPath;
 
 namespace tarntools::dxf {
 
-// Each fragment ends with the line end of a file opened in text mode (CR LF
-// on the disk).
+// Each fragment ends with the drawings' line end, CR LF on every system.
 #define EOL TARNTOOLS_TEXT_LINE_END
 const DxfFragments fragments = {
     "0" EOL "SECTION" EOL,                                      // sectionBegin

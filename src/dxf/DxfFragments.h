@@ -1,7 +1,7 @@
 // The fixed texts of the drawing files, shared by DxfFileWriter and the DXF
 // stream functions. The one table is a module-level object (ModuleObjects.cpp).
-// Every fragment ends with the line end of a file opened in text mode, which
-// the drawing holds as CR LF (platform/TextLineEnd.h).
+// Every fragment ends with the drawings' line end, CR LF on every system
+// (platform/TextLineEnd.h).
 #pragma once
 
 #include <string_view>

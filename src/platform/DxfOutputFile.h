@@ -6,11 +6,10 @@
 
 namespace tarntools::platform {
 
-// Creates or truncates the file and opens it for writing in text mode: what
-// the drawing writers write as TARNTOOLS_TEXT_LINE_END (platform/TextLineEnd.h)
-// reaches the file as CR LF (on POSIX, which has no text mode, the stream
-// writes bytes as they are and the line end is CR LF itself). The wide form takes UTF-16 units, the
-// narrow form text in the process's narrow code page. False when the file
+// Creates or truncates the file and opens it for writing in binary mode: the
+// bytes the drawing writers write reach the file as they are, their line end
+// CR LF (platform/TextLineEnd.h) included. The wide form takes UTF-16 units,
+// the narrow form text in the process's narrow code page. False when the file
 // cannot be created; the stream is then closed.
 bool openDxfOutputFile(std::ofstream& file, const std::wstring& path);
 bool openDxfOutputFile(std::ofstream& file, const char* path);

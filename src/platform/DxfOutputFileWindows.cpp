@@ -1,5 +1,5 @@
-// Platform layer, Windows: drawing files opened by their UTF-16 names in the C
-// runtime's text mode, which writes every '\n' as CR LF.
+// Platform layer, Windows: drawing files opened by their UTF-16 names, in
+// binary mode (the drawing writers write CR LF themselves).
 #include "platform/DxfOutputFile.h"
 
 #include "platform/Text.h"
@@ -13,7 +13,7 @@ bool openDxfOutputFile(std::ofstream& file, const std::wstring& path)
     // A NUL would cut the name short and open some other file.
     if (path.empty() || path.find(L'\0') != std::wstring::npos)
         return false;
-    file.open(path.c_str(), std::ios::out | std::ios::trunc);
+    file.open(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
     return file.is_open();
 }
 

@@ -1,12 +1,9 @@
-// Platform layer: the line end that the library writes into the files it opens
-// in text mode (drawings). On Windows the C runtime's text mode writes '\n' as
-// CR LF; POSIX has no text mode, so the library writes CR LF itself. Either way
-// the file holds CR LF. A macro, so that it joins the string literals of the
-// fixed texts.
+// Platform layer: the line end of the drawings. The library writes CR LF
+// itself and opens the drawing files it creates in binary mode on every
+// system, so that a drawing holds the same bytes wherever it was written, raw
+// text handed to DXFAdd included (a text-mode file would turn its CR LF into
+// CR CR LF), and a caller's stream gets the bytes the library's own file would
+// hold. A macro, so that it joins the string literals of the fixed texts.
 #pragma once
 
-#if defined(_WIN32)
-#  define TARNTOOLS_TEXT_LINE_END "\n"
-#else
-#  define TARNTOOLS_TEXT_LINE_END "\r\n"
-#endif
+#define TARNTOOLS_TEXT_LINE_END "\r\n"
