@@ -55,6 +55,10 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", std::string("tarntool ") + TARNTOOLS_VERSION_STRING + "\ntarntools library " +
                                           tarntools::version());
     app.require_subcommand(1);
+    // Options begin with '-' on every system: on Windows CLI11 would also take
+    // an argument beginning with '/' as an option, so that a path such as "/"
+    // or "/tmp/x" would be lost. The command groups inherit the setting.
+    app.allow_windows_style_options(false);
     for (AddFamily add : kFamilies)
         add(app);
 
