@@ -301,8 +301,8 @@ TEST_F(DxfFileWriterTest, MovingHandsTheDrawingAndTheFileOn)
 // An application that sets a locale with a decimal comma still gets a readable drawing.
 TEST_F(DxfFileWriterTest, NumbersIgnoreTheLocale)
 {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    if (std::setlocale(LC_ALL, testsupport::kGermanLocale) == nullptr)
+        GTEST_SKIP() << "the locale " << testsupport::kGermanLocale << " is not installed";
     char comma[16];
     std::snprintf(comma, sizeof comma, "%.1f", 1.5);
     EXPECT_STREQ(comma, "1,5") << "the locale writes decimal commas";

@@ -124,11 +124,10 @@ TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
 
 TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
 {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
-    std::setlocale(LC_ALL, "C");
+    if (!testsupport::germanLocaleExists())
+        GTEST_SKIP() << "the locale " << testsupport::kGermanLocale << " is not installed";
     testsupport::writeFile(input, "1.5 2.25 -3.125\n");
-    const auto r = testsupport::run("LC_ALL=de_DE.UTF-8 " + std::string(TARNTOOL_PATH) + " dxf " + quote(input) +
+    const auto r = testsupport::run("LC_ALL=" + std::string(testsupport::kGermanLocaleForTarntool) + " " + TARNTOOL_PATH + " dxf " + quote(input) +
                                     " " + quote(output));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(output),

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -199,6 +200,25 @@ inline std::string printed(const char* format, ...)
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return n > 0 ? std::string(text) : std::string();
+}
+
+// The German (Germany) locale, with its decimal comma, by the name the C
+// library knows: the Windows C runtime names locales after the language and
+// the ANSI code page. The tarntool tests set it for tarntool by LC_ALL, which
+// Wine turns into the program's Windows locale.
+#ifdef _WIN32
+inline constexpr const char* kGermanLocale = "German_Germany.1252";
+#else
+inline constexpr const char* kGermanLocale = "de_DE.UTF-8";
+#endif
+inline constexpr const char* kGermanLocaleForTarntool = "de_DE.UTF-8";
+
+// Whether the C library knows the German locale; the C locale is set afterwards.
+inline bool germanLocaleExists()
+{
+    const bool exists = std::setlocale(LC_ALL, kGermanLocale) != nullptr;
+    std::setlocale(LC_ALL, "C");
+    return exists;
 }
 
 // Single-quotes a word for the shell.

@@ -4,6 +4,8 @@
 #include <tarntools/units/TarnUnits.h>
 #include <tarntools/units/Temperature.h>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +18,30 @@
 
 namespace {
 
-constexpr const char* kGermanLocale = "de_DE.UTF-8";
+using testsupport::kGermanLocale;
+
+#ifdef _WIN32
+// mingw's libstdc++ knows no named locale but "C": the C runtime takes the
+// German locale by its Windows name, and the streams get its decimal comma
+// and digit grouping from a facet.
+struct GermanNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+std::locale germanLocale()
+{
+    if (std::setlocale(LC_ALL, kGermanLocale) == nullptr)
+        throw std::runtime_error(kGermanLocale);
+    return std::locale(std::locale::classic(), new GermanNumbers);
+}
+#else
+std::locale germanLocale()
+{
+    return std::locale(kGermanLocale);
+}
+#endif
 
 bool inCi()
 {
@@ -31,7 +56,7 @@ protected:
     void SetUp() override
     {
         try {
-            std::locale::global(std::locale(kGermanLocale));
+            std::locale::global(germanLocale());
         } catch (const std::runtime_error&) {
             if (inCi())
                 FAIL() << "locale " << kGermanLocale << " is missing; scripts/install-deps generates it";

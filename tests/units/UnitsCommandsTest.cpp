@@ -92,19 +92,13 @@ TEST(UnitsCommands, AreaAndTemperature)
 // The application's locale never turns the decimal point into a comma.
 TEST(UnitsCommands, GermanLocaleKeepsThePoint)
 {
-    bool available = true;
-    try {
-        std::locale german("de_DE.UTF-8");
-    } catch (const std::runtime_error&) {
-        available = false;
-    }
-    if (!available) {
+    if (!testsupport::germanLocaleExists()) {
         const char* ci = std::getenv("CI");
         if (ci != nullptr && std::string(ci) == "true")
-            FAIL() << "locale de_DE.UTF-8 is missing; scripts/install-deps generates it";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
+            FAIL() << "locale " << testsupport::kGermanLocale << " is missing; scripts/install-deps generates it";
+        GTEST_SKIP() << "locale " << testsupport::kGermanLocale << " is missing";
     }
-    const std::string tool = std::string("LC_ALL=de_DE.UTF-8 ") + TARNTOOL_PATH;
+    const std::string tool = std::string("LC_ALL=") + testsupport::kGermanLocaleForTarntool + " " + TARNTOOL_PATH;
     const testsupport::CommandResult length = testsupport::run(tool + " length 1234.5 --unit Meter");
     EXPECT_EQ(length.out, "1234.5000 m\n") << length.err;
     const testsupport::CommandResult parse = testsupport::run(tool + " parse 3.5 --unit Meter");
