@@ -45,11 +45,7 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
   # machine-wide text file; on Windows these are shell folders and the
   # registry, which these tests do not cover.
-  files/FoldersTest.cpp brand/ScantraBasicTest.cpp
-  # The demo's tests start pyftpdlib through the real-server fixture
-  # (POSIX processes); tarntool demo --server under Wine against a
-  # server started on the Linux side has no test yet.
-  tool/DemoTest.cpp)
+  files/FoldersTest.cpp brand/ScantraBasicTest.cpp)
 
 # Tests that compile but do not pass under Wine yet, left out of the listing
 # by name (README.md lists them with the same reasons).  Each is a difference
@@ -63,22 +59,19 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # Narrow text is the ANSI code page on Windows (the degree sign is 0xB0,
   # "é€" CP1252 bytes), while the expected texts are UTF-8.
   UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented
-  # The DXF stream functions: a file they open gets CR CR LF (CR LF written
-  # into a text-mode file) and the caller's string stream bare LF.
-  DXFStreamTest.*
+  UnitsCommands.GermanLocaleKeepsThePoint
   # File names come back with '/' where the test built them with '\' (the
   # system's separator), and Wine makes 8.3 names for the temporary folder.
   FileSystemTest.ExistAndDelete FileSystemTest.KernelSeesUtf8Names FileSystemTest.MkDirWithoutName
   FileSystemTest.RenameForms FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
   PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
   PlotCommandTest.MissingFilesFail
-  # tarntool.exe takes arguments that start with '/' or '\' as Windows-style
-  # options (CLI11's default on Windows), so "/" and "\\server/share" are lost.
-  PathCommandsTest.NormalizeAndExt PathCommandsTest.FreeSpace
-  # The German-locale tests name the locale "de_DE.UTF-8", which neither
-  # mingw's libstdc++ (only "C") nor the C runtime (German_Germany.1252) knows.
-  TarntoolDxfTest.ALocaleWithDecimalCommasChangesNothing DxfFileWriterTest.NumbersIgnoreTheLocale
-  UnitsCommands.GermanLocaleKeepsThePoint GermanLocale.*
+  # tarntool demo without --server starts its own pyftpdlib, a Linux program
+  # that a Windows program cannot start (DemoServerTest.* runs the demo
+  # against a pyftpdlib the test starts on the Linux side). The backslash
+  # refusal is the POSIX rule; on Windows a backslash is the separator.
+  DemoTest.* DemoCommandTest.WorksUnderAGermanLocale
+  DemoCommandTest.OutputFolderWithABackslashIsRefusedBeforeAnythingIsWritten
   # The manual page and the bash completion belong to the Linux install; the
   # completion test's own script gets the fixture's Windows name.
   Manual.IsInstalledGzippedAndRendersWithoutWarnings Completion.CompletesEveryCommandSubcommandAndOption

@@ -163,7 +163,8 @@ std::time_t secondsOf(const std::string& text)
                             std::stoll(text.substr(17, 2));
     const int offset = std::stoi(text.substr(text.rfind(' ') + 1));
     const int offsetSeconds = (offset / 100) * 3600 + (offset % 100) * 60;
-    return static_cast<std::time_t>(days * 86400 + clock - offsetSeconds);
+    const std::time_t seconds = days * 86400 + clock - offsetSeconds;
+    return seconds;
 }
 
 TEST_F(DemoTest, ReportGivesTheDateAndTimeOfTheRun)
