@@ -60,9 +60,12 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # "é€" CP1252 bytes), while the expected texts are UTF-8.
   UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented
   UnitsCommands.GermanLocaleKeepsThePoint
-  # File names come back with '/' where the test built them with '\' (the
-  # system's separator), and Wine makes 8.3 names for the temporary folder.
-  FileSystemTest.ExistAndDelete FileSystemTest.KernelSeesUtf8Names FileSystemTest.MkDirWithoutName
+  # File names come back in FileName's canonical form with '/' where the
+  # test built them with '\' (the system's separator); the test reads a file
+  # by its UTF-8 name as narrow (ANSI) text; the kernel sees UTF-16, not the
+  # UTF-8 names the test looks for; Wine makes 8.3 names for the temporary
+  # folder.
+  FileSystemTest.KernelSeesUtf8Names
   FileSystemTest.RenameForms FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
   PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
   PlotCommandTest.MissingFilesFail

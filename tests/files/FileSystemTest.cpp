@@ -19,11 +19,13 @@ namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    // A name inside the temporary folder as a wide FileName text.
+    // A name inside the temporary folder as a wide FileName text, in the
+    // canonical form with '/' separators (the temporary folder's name has the
+    // system's separators, backslashes on Windows).
     std::wstring wide(const std::string& name) const
     {
         std::wstring w;
-        return TarnConvert::UTF8_to_UTF16(dir / name, w);
+        return TarnConvert::UTF8_to_UTF16((dir.path() / name).generic_string(), w);
     }
 
     TempDir dir;
