@@ -37,9 +37,9 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The FTPS tests' server fixture and file owners use POSIX calls (mkdir,
   # getpwnam, chown) directly.
   ftp/Tls
-  # A FIFO as the undo file (mkfifo); the log's and the memory reservation's
-  # tests run children with fork and poll their pipes.
-  undo/UndoFileTest.cpp report/LogTest.cpp report/MemoryEaterTest.cpp
+  # The log's and the memory reservation's tests run children with fork and
+  # poll their pipes.
+  report/LogTest.cpp report/MemoryEaterTest.cpp
   # Symbolic links to /dev/zero as plot targets (symlink).
   plot/PlotTest.cpp plot/PlotTrueColorTest.cpp
   # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
@@ -61,12 +61,10 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented
   UnitsCommands.GermanLocaleKeepsThePoint
   # File names come back in FileName's canonical form with '/' where the
-  # test built them with '\' (the system's separator); the test reads a file
-  # by its UTF-8 name as narrow (ANSI) text; the kernel sees UTF-16, not the
-  # UTF-8 names the test looks for; Wine makes 8.3 names for the temporary
-  # folder.
-  FileSystemTest.KernelSeesUtf8Names
-  FileSystemTest.RenameForms FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
+  # test built them with '\' (the system's separator); the kernel sees
+  # UTF-16, not the UTF-8 names the test looks for; Wine makes 8.3 names for
+  # the temporary folder.
+  FileSystemTest.KernelSeesUtf8Names FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
   PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
   PlotCommandTest.MissingFilesFail
   # tarntool demo without --server starts its own pyftpdlib, a Linux program

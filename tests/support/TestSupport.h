@@ -92,9 +92,11 @@ inline std::string randomBytes(std::size_t n, unsigned seed)
     return bytes;
 }
 
+// The test files' names are UTF-8 text on both systems (the sources' literals),
+// not the Windows ANSI code page.
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -102,7 +104,7 @@ inline std::string readFile(const std::string& path)
 
 inline void writeFile(const std::string& path, const std::string& content)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
     out << content;
 }
 

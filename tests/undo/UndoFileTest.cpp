@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace undotest;
 using tarntools::UndoItemComposite;
@@ -221,8 +223,10 @@ TEST_F(UndoFileTest, UnknownKindsAreSkipped)
 
 TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
 {
+#ifndef _WIN32
     const std::string fifo = file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
     struct Case {
         const char* what;
         std::string path;
@@ -239,8 +243,12 @@ TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
         {"text cut inside a UTF-8 character", file("cuttext.xml"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UndoList>\xF0"},
         {"a folder", dir.str(), nullptr},
+#ifdef _WIN32
+        {"a device", "NUL", nullptr},
+#else
         {"a FIFO", fifo, nullptr},
         {"a device", "/dev/zero", nullptr},
+#endif
     };
     for (const Case& k : cases) {
         if (k.content != nullptr)
@@ -328,7 +336,12 @@ TEST_F(UndoFileTest, WellFormedFilesWithoutStepsLoadTrue)
 
 TEST_F(UndoFileTest, StoreReportsFilesThatCannotBeWritten)
 {
-    const std::string cases[] = {file("no/such/folder/undo.xml"), dir.str(), "/dev/full"};
+    // Windows has no device that refuses every write as /dev/full does.
+    const std::string cases[] = {file("no/such/folder/undo.xml"), dir.str(),
+#ifndef _WIN32
+                                 "/dev/full"
+#endif
+    };
     for (const std::string& path : cases) {
         UndoContainer c;
         c.addUndoItem(RecordingItem::make(L"x"));
