@@ -40,8 +40,6 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The log's and the memory reservation's tests run children with fork and
   # poll their pipes.
   report/LogTest.cpp report/MemoryEaterTest.cpp
-  # Symbolic links to /dev/zero as plot targets (symlink).
-  plot/PlotTest.cpp plot/PlotTrueColorTest.cpp
   # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
   # machine-wide text file; on Windows these are shell folders and the
   # registry, which these tests do not cover.
@@ -51,6 +49,9 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
 # by name (README.md lists them with the same reasons).  Each is a difference
 # the Windows build has to settle, not a fault of the test run.
 set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
+  # The plots' TrueType tests copy the font beside the program, which they
+  # find by /proc/self/exe (GetModuleFileNameW on Windows has no case yet).
+  PlotTrueColorTest.TextAlignment PlotTest.TrueTypeTextAlignment PlotTest.TrueTypeTextKeepsTwentyTwoCharacters
   # Written for the Linux rules: 32-bit wchar_t literals above U+FFFF, the
   # C locale as UTF-8, iconv code page names; on Windows the ANSI code page
   # is CP1252 here and a 16-bit wchar_t already holds the surrogate pair.
@@ -65,6 +66,7 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # UTF-16, not the UTF-8 names the test looks for; Wine makes 8.3 names for
   # the temporary folder.
   FileSystemTest.KernelSeesUtf8Names FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
+  PlotTrueColorTest.SaveWritesGifAndReportsTheNameUsed PlotTrueColorTest.SaveMessages
   PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
   PlotCommandTest.MissingFilesFail
   # tarntool demo without --server starts its own pyftpdlib, a Linux program

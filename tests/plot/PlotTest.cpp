@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using plottest::Gif;
 using plottest::readGif;
@@ -545,9 +547,12 @@ TEST_F(PlotTest, SaveReportsFailures)
     ASSERT_TRUE(plot.Create(8, 8, kWhite, false, 16));
     EXPECT_FALSE(plot.Save(dir / "missing/plot.gif", 0));
 
+#ifndef _WIN32
     // A device that takes no data: the GIF cannot be written, so Save fails.
+    // (Windows has no device that refuses every write.)
     ASSERT_EQ(symlink("/dev/full", (dir / "full.gif").c_str()), 0);
     EXPECT_FALSE(plot.Save(dir / "full.gif", 0));
+#endif
 
     plot.Destroy();
     EXPECT_FALSE(plot.Save(dir / "destroyed.gif", 0));

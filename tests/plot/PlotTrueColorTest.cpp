@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using plottest::Gif;
 using plottest::readGif;
@@ -228,9 +230,12 @@ TEST_F(PlotTrueColorTest, SaveMessages)
     EXPECT_EQ(plot.Save(missing, 0), "Can't open file " + dir / "no/such/folder/plot.gif");
     EXPECT_EQ(missing, dir / "no/such/folder/plot.gif");
 
+#ifndef _WIN32
+    // A device that takes no data (Windows has no device that refuses every write).
     ASSERT_EQ(symlink("/dev/full", (dir / "full.gif").c_str()), 0);
     std::string full = dir / "full.gif";
     EXPECT_EQ(plot.Save(full, 0), "Can't write File " + dir / "full.gif");
+#endif
 
     PlotTrueColor none;
     std::string nothing = dir / "nothing.gif";
