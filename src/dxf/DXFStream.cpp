@@ -156,7 +156,7 @@ void DXFAdd(const char* text)
         streamOutput.stream->write(text, static_cast<std::streamsize>(std::strlen(text)));
         return;
     }
-    // Our own file is written as a text-mode file: every line ends with CR LF,
+    // Our own file holds a drawing's line ends: every line ends with CR LF,
     // also those of the caller's raw text (a CR LF it holds stays one).
     DxfOutput out(*streamOutput.stream);
     for (const char* rest = text; *rest != '\0';) {
