@@ -67,6 +67,8 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # the temporary folder.
   FileSystemTest.KernelSeesUtf8Names FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
   PlotTrueColorTest.SaveWritesGifAndReportsTheNameUsed PlotTrueColorTest.SaveMessages
+  PlotTrueColorTest.SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNameBack
+  PlotTest.SaveFixesOnlyTheExtensionOfTheLastElement
   PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
   PlotCommandTest.MissingFilesFail
   # tarntool demo without --server starts its own pyftpdlib, a Linux program
