@@ -145,6 +145,40 @@ TEST(FtpLogon, PasswordFromTheEnvironmentThenNetrc)
     }
 }
 
+TEST(FtpLogon, NetrcIsFoundInTheHomeFolderOfEitherSystem)
+{
+    // HOME first; then USERPROFILE, then HOMEDRIVE with HOMEPATH, as Windows
+    // names the home folder. An empty variable names no folder.
+    TempDir homes;
+    const std::string home = homes / "home", profile = homes / "profile", drive = homes / "drive";
+    for (const std::string& folder : {home, profile, drive + "/path"}) {
+        std::filesystem::create_directories(folder);
+        const std::string netrc = folder + "/.netrc";
+        writeFile(netrc, "machine 127.0.0.1 login alice password in-" +
+                             std::filesystem::path(folder).filename().string() + "\n");
+        ::chmod(netrc.c_str(), 0600);
+    }
+    struct Case {
+        std::string environment;
+        const char* pass;
+    };
+    const Case cases[] = {
+        {"HOME=" + quote(home) + " USERPROFILE=" + quote(profile), "PASS in-home"},
+        {"USERPROFILE=" + quote(profile) + " HOMEDRIVE=" + quote(drive) + " HOMEPATH=/path", "PASS in-profile"},
+        {"HOME= USERPROFILE= HOMEDRIVE=" + quote(drive) + " HOMEPATH=/path", "PASS in-path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        HostileServer server({});
+        const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
+        const auto r = testsupport::run("env -u TARN_FTP_PASSWORD -u HOME -u USERPROFILE -u HOMEDRIVE -u HOMEPATH " +
+                                        c.environment + " " + quote(TARNTOOL_PATH) + " ftp probe " + quote(address) +
+                                        " --timeout 3");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(holds(server.commands(), c.pass));
+    }
+}
+
 TEST(FtpLogon, NetrcThatOthersCanReadIsRefused)
 {
     TempDir home;

@@ -21,6 +21,21 @@ namespace {
 const char* const kAnonymous = "anonymous";
 const char* const kHomeNetrc = "/.netrc";
 
+// The user's home folder: HOME when set (what POSIX shells and MSYS give),
+// else USERPROFILE, else HOMEDRIVE and HOMEPATH (what Windows sets); empty
+// when none of them names one.
+std::string homeFolder()
+{
+    for (const char* name : {"HOME", "USERPROFILE"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            return value;
+    const char* drive = std::getenv("HOMEDRIVE");
+    const char* path = std::getenv("HOMEPATH");
+    if (drive != nullptr && path != nullptr && *path != '\0')
+        return std::string(drive) + path;
+    return std::string();
+}
+
 bool readWhole(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -46,9 +61,9 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
 
     std::string path = netrcFile;
     if (path.empty()) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr)
-            path = std::string(home) + kHomeNetrc;
+        const std::string home = homeFolder();
+        if (!home.empty())
+            path = home + kHomeNetrc;
     }
     std::string text;
     const bool readable = !path.empty() && readWhole(path, text);
