@@ -39,11 +39,7 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   ftp/Tls
   # The log's and the memory reservation's tests run children with fork and
   # poll their pipes.
-  report/LogTest.cpp report/MemoryEaterTest.cpp
-  # The POSIX folder rules (XDG variables, /proc/self/exe) and Scantra's
-  # machine-wide text file; on Windows these are shell folders and the
-  # registry, which these tests do not cover.
-  files/FoldersTest.cpp brand/ScantraBasicTest.cpp)
+  report/LogTest.cpp report/MemoryEaterTest.cpp)
 
 # Tests that compile but do not pass under Wine yet, left out of the listing
 # by name (README.md lists them with the same reasons).  Each is a difference
@@ -52,20 +48,14 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   # The plots' TrueType tests copy the font beside the program, which they
   # find by /proc/self/exe (GetModuleFileNameW on Windows has no case yet).
   PlotTrueColorTest.TextAlignment PlotTest.TrueTypeTextAlignment PlotTest.TrueTypeTextKeepsTwentyTwoCharacters
-  # Written for the Linux rules: 32-bit wchar_t literals above U+FFFF, the
-  # C locale as UTF-8, iconv code page names; on Windows the ANSI code page
-  # is CP1252 here and a 16-bit wchar_t already holds the surrogate pair.
-  TarnConvertTest.EncoderWritesEachUnitByItself CodePageTest.WesternCodePage
-  TarnConvertDefaultTest.PlainCLocaleCountsAsUtf8 FileNameTest.TextForms
   # Narrow text is the ANSI code page on Windows (the degree sign is 0xB0,
   # "é€" CP1252 bytes), while the expected texts are UTF-8.
   UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented
   UnitsCommands.GermanLocaleKeepsThePoint
   # File names come back in FileName's canonical form with '/' where the
-  # test built them with '\' (the system's separator); the kernel sees
-  # UTF-16, not the UTF-8 names the test looks for; Wine makes 8.3 names for
-  # the temporary folder.
-  FileSystemTest.KernelSeesUtf8Names FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
+  # test built them with '\' (the system's separator); Wine makes 8.3 names
+  # for the temporary folder.
+  FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
   PlotTrueColorTest.SaveWritesGifAndReportsTheNameUsed PlotTrueColorTest.SaveMessages
   PlotTrueColorTest.SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNameBack
   PlotTest.SaveFixesOnlyTheExtensionOfTheLastElement

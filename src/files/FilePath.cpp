@@ -6,20 +6,30 @@
 #include <tarntools/files/FileName.h>
 
 #include "platform/Files.h"
+#include "platform/NativeName.h"
 
 namespace {
 
 const char* const kAppDataSubfolder = "Tarn";
 const wchar_t* const kFallbackFolderW = L"./";
-const char* const kFallbackFolder = "./";
 
-// Keeps everything up to and including the last '/'; a text without one stays whole.
-template <typename String>
-void keepFolder(String& name)
+// Keeps everything up to and including the last separator of the system's
+// names ('/' on POSIX, '\\' or '/' on Windows); a text without one stays whole.
+void keepFolder(std::wstring& name)
 {
-    const std::size_t last = name.rfind('/');
-    if (last != String::npos)
+    const std::size_t last = name.find_last_of(tarntools::platform::nameSeparators());
+    if (last != std::wstring::npos)
         name.resize(last + 1);
+}
+
+// The folder of the running program, or the current folder when its name is unknown.
+std::wstring programFolder()
+{
+    std::wstring folder = tarntools::platform::executableName();
+    if (folder.empty())
+        folder = kFallbackFolderW;
+    keepFolder(folder);
+    return folder;
 }
 
 } // namespace
@@ -39,13 +49,8 @@ const wchar_t* FilePath::GetUserAppDataPath()
 
 const wchar_t* FilePath::GetAppPath()
 {
-    if (wsAppDataPath.empty()) {
-        wsAppDataPath = kFallbackFolderW;
-        const std::wstring program = tarntools::platform::executableName();
-        if (!program.empty())
-            wsAppDataPath = program;
-        keepFolder(wsAppDataPath);
-    }
+    if (wsAppDataPath.empty())
+        wsAppDataPath = programFolder();
     return wsAppDataPath.c_str();
 }
 
@@ -56,10 +61,8 @@ FilePath& FilePath::operator=(const FilePath&)
 
 std::string getStartPath()
 {
-    std::string folder = kFallbackFolder;
-    const std::wstring program = tarntools::platform::executableName();
-    if (!program.empty())
-        tarnsdll::TarnConvert::UTF16_to_CP(program.c_str(), folder);
-    keepFolder(folder);
-    return folder;
+    // Cut as wide text: in a multi-byte code page a separator's byte may also
+    // be part of another character.
+    std::string narrow;
+    return tarnsdll::TarnConvert::UTF16_to_CP(programFolder().c_str(), narrow);
 }

@@ -1,16 +1,20 @@
 #include <tarntools/brand/ScantraBasic.h>
 
+#include "support/MachineSetting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -22,6 +26,16 @@ namespace {
 
 std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
+// The copy's name as the file system gets it: the library builds it with the
+// system's separator, backslashes on Windows.
+std::wstring nativeName(std::wstring name)
+{
+#ifdef _WIN32
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+#endif
+    return name;
+}
+
 } // namespace
 
 TEST(ScantraBasicTest, NamesOfTheScantraCopy)
@@ -30,7 +44,7 @@ TEST(ScantraBasicTest, NamesOfTheScantraCopy)
         const wchar_t* project;
         const wchar_t* copy;
     };
-    // Names are held with '/' separators, and '/' is this platform's separator.
+    // Names are held with '/' separators and handed out with the system's.
     const Case cases[] = {
         {L"C:\\Data\\My Project.old.tarnprj", L"C:/Data/My_Project_old_scantra.tarnprj"},
         {L"C:/Data/Scan.TARNPRJ", L"C:/Data/Scan_scantra.tarnprj"},
@@ -47,7 +61,7 @@ TEST(ScantraBasicTest, NamesOfTheScantraCopy)
         {L"/d/\u00e9t\u00e9 1.tarnprj", L"/d/\u00e9t\u00e9_1_scantra.tarnprj"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScantraBasic::Prj4Scantra(c.project), c.copy) << std::string(c.project, c.project + wcslen(c.project));
+        EXPECT_EQ(ScantraBasic::Prj4Scantra(c.project), nativeName(c.copy)) << std::string(c.project, c.project + wcslen(c.project));
 }
 
 TEST(ScantraBasicTest, CopyOverwritesAnEarlierCopy)
@@ -80,6 +94,8 @@ TEST(ScantraBasicTest, AFailedCopyGivesEmptyText)
     EXPECT_EQ(ScantraBasic::copyPrj4Scantra(widen(project)), L"");
 }
 
+#ifndef _WIN32
+// Links, FIFOs and devices as POSIX has them.
 // The copy's target is the project itself under the copy's name, or the
 // project is no regular file: nothing is copied, the project keeps its bytes,
 // an existing target stays as it was and no scratch file stays behind.
@@ -160,6 +176,8 @@ TEST(ScantraBasicTest, ACopyTargetThatIsNoRegularFileIsLeftAlone)
     EXPECT_TRUE(fs::is_fifo(copy));
 }
 
+#endif
+
 TEST(ScantraBasicTest, ObjectsCarryNothing)
 {
     ScantraBasic a;
@@ -168,6 +186,7 @@ TEST(ScantraBasicTest, ObjectsCarryNothing)
     EXPECT_EQ(ScantraBasic::Prj4Scantra(L"x.tarnprj"), L"x_scantra.tarnprj");
 }
 
+#ifndef _WIN32
 // The start path lives in the machine's configuration folder, which a test
 // points at a folder of its own (each test runs in a process of its own).
 class ScantraStartPathTest : public ::testing::Test {
@@ -238,3 +257,53 @@ TEST_F(ScantraStartPathTest, OnlyTheFirstConfigurationFolderCounts)
     ASSERT_EQ(setenv("XDG_CONFIG_DIRS", (second.str() + ":" + dir_.str()).c_str(), 1), 0);
     EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"/from/second");
 }
+
+#else
+
+// The start path is the registry value SV90 of HKEY_LOCAL_MACHINE\Software\technet-GmbH\Scantra,
+// which the test writes itself and removes afterwards. One test, so that no
+// other test process of the same Wine prefix sees the value meanwhile.
+class ScantraStartPathTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(testsupport::removeMachineValue(kKey, kName));
+        EXPECT_TRUE(testsupport::removeMachineValue(kKey, kOtherName));
+    }
+    static void write(const std::wstring& value) { ASSERT_TRUE(testsupport::writeMachineText(kKey, kName, value)); }
+
+    static constexpr const char* kKey = "Software\\technet-GmbH\\Scantra";
+    static constexpr const char* kName = "SV90";
+    static constexpr const char* kOtherName = "SV80";
+};
+
+TEST_F(ScantraStartPathTest, TheRegistryValueUpToTheBufferSize)
+{
+    ASSERT_TRUE(testsupport::removeMachineValue(kKey, kName));
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"") << "no value";
+    ASSERT_TRUE(testsupport::writeMachineText(kKey, kOtherName, L"C:\\old"));
+    EXPECT_EQ(ScantraBasic::getScantraStartPath(), L"") << "another value only";
+
+    struct Case {
+        const char* what;
+        std::wstring value;
+        std::wstring path;
+    };
+    const std::wstring pair{wchar_t(0xD83D), wchar_t(0xDE00)};
+    const Case cases[] = {
+        {"plain", L"C:\\Program Files\\Scantra", L"C:\\Program Files\\Scantra"},
+        {"UTF-16 text", L"D:\\\u00e9t\u00e9\\" + pair, L"D:\\\u00e9t\u00e9\\" + pair},
+        {"empty value", L"", L""},
+        {"cut at a NUL", std::wstring(L"C:\\opt\0rest", 11), L"C:\\opt"},
+        {"longest", L"C:" + std::wstring(262, L'p'), L"C:" + std::wstring(262, L'p')},
+        {"one unit too long", L"C:" + std::wstring(263, L'p'), L""},
+        {"a pair counts twice", std::wstring(262, L'p') + pair, std::wstring(262, L'p') + pair},
+        {"a pair past the end", std::wstring(263, L'p') + pair, L""},
+    };
+    for (const Case& c : cases) {
+        write(c.value);
+        EXPECT_EQ(ScantraBasic::getScantraStartPath(), c.path) << c.what;
+    }
+}
+
+#endif

@@ -7,6 +7,12 @@
 #include <clocale>
 #include <random>
 #include <string>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using tarnsdll::TarnConvert;
 
@@ -61,8 +67,11 @@ TEST(TarnConvertTest, EncoderWritesEachUnitByItself)
         {"three characters", bytes({0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}), L"A\u00e9\u20ac"},
         {"surrogate pair as two sequences", bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}),
          std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
+#ifndef _WIN32
+        // A 32-bit wchar_t holds the value itself; a 16-bit one only its pair.
         {"a value above 0xFFFF is its pair", bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}),
          std::wstring(1, wchar_t(0x1F600))},
+#endif
         {"embedded NUL", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
         {"boundaries", bytes({0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}),
          std::wstring{wchar_t(0x7F), wchar_t(0x80), wchar_t(0x7FF), wchar_t(0x800), wchar_t(0xFFFF)}},
@@ -131,7 +140,13 @@ TEST_F(CodePageTest, WesternCodePage)
     std::string narrow;
     EXPECT_EQ(TarnConvert::UTF16_to_CP(L"\u00e9\u20ac", narrow), "\xE9\x80");
     EXPECT_EQ(TarnConvert::UTF16_to_CP(L"a\u4e2db", narrow), "a?b") << "default character";
+#ifdef _WIN32
+    // A 16-bit wchar_t holds the pair as two units, and WideCharToMultiByte
+    // writes a default character for each.
+    EXPECT_EQ(TarnConvert::UTF16_to_CP(L"\U0001F600", narrow), "??") << "one default per unit";
+#else
     EXPECT_EQ(TarnConvert::UTF16_to_CP(L"\U0001F600", narrow), "?") << "one default for a pair";
+#endif
 
     // The byte E9 is é here: UTF-8 gets its two-byte form, and it comes back.
     EXPECT_EQ(TarnConvert::CP_to_UTF8("\xE9", narrow), "\xC3\xA9");
@@ -148,6 +163,19 @@ TEST_F(CodePageTest, UnknownCodePageChangesNothing)
     EXPECT_STREQ(TarnConvert::CodePage(), "CP1252");
 }
 
+#ifdef _WIN32
+TEST(TarnConvertDefaultTest, TheProcesssAnsiCodePage)
+{
+    // Each test runs in a process of its own, so no setting is in force here.
+    EXPECT_EQ(std::string(TarnConvert::CodePage()), "CP" + std::to_string(GetACP()));
+    // Wine's prefix for an English or German user has Windows-1252.
+    ASSERT_EQ(GetACP(), 1252u);
+    std::wstring wide;
+    EXPECT_EQ(TarnConvert::CP_to_UTF16("\xC3\xA4\x80", wide), L"\u00c3\u00a4\u20ac");
+    std::string narrow;
+    EXPECT_EQ(TarnConvert::UTF16_to_CP(L"\u00e4\u20ac", narrow), "\xE4\x80");
+}
+#else
 TEST(TarnConvertDefaultTest, PlainCLocaleCountsAsUtf8)
 {
     // Each test runs in a process of its own, so no setting is in force here.
@@ -156,6 +184,7 @@ TEST(TarnConvertDefaultTest, PlainCLocaleCountsAsUtf8)
     std::wstring wide;
     EXPECT_EQ(TarnConvert::CP_to_UTF16("\xC3\xA4", wide), L"\u00e4");
 }
+#endif
 
 // The block-wise fast paths must give exactly what the unit-by-unit rules give,
 // wherever in a text a sequence starts, ends or breaks.

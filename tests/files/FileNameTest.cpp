@@ -266,8 +266,14 @@ TEST(FileNameTest, TextForms)
     EXPECT_EQ(f.Set(std::string("a\0b", 3)).WString(), L"a") << "Set stops at the first NUL";
     EXPECT_EQ(FileName(static_cast<const char*>(nullptr)).WString(), L"");
     EXPECT_EQ(FileName(static_cast<const wchar_t*>(nullptr)).WString(), L"");
+    const std::wstring pair{wchar_t(0xD83D), wchar_t(0xDE00)};
+    EXPECT_EQ(FileName(pair).length(), 2) << "a surrogate pair is two units";
+    EXPECT_EQ(FileName(pair).WString(), pair);
+#ifndef _WIN32
+    // Only a 32-bit wchar_t holds a value above 0xFFFF.
     EXPECT_EQ(FileName(std::wstring(1, wchar_t(0x1F600))).length(), 2) << "a value above 0xFFFF is its pair";
-    EXPECT_EQ(FileName(std::wstring(1, wchar_t(0x1F600))).WString(), (std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}));
+    EXPECT_EQ(FileName(std::wstring(1, wchar_t(0x1F600))).WString(), pair);
+#endif
 }
 
 TEST(FileNameTest, CopyNormalisesAssignmentDoesNot)

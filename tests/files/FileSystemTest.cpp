@@ -53,6 +53,36 @@ TEST_F(FileSystemTest, ExistAndDelete)
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
+#ifdef _WIN32
+// The kernel gets the wide name itself: the file is there under the same
+// UTF-16 units, a surrogate pair included.
+TEST_F(FileSystemTest, KernelSeesTheWideName)
+{
+    const struct {
+        const char* what;
+        std::wstring name;
+    } cases[] = {
+        {"BMP character", L"\u00e4\u20ac.txt"},
+        {"surrogate pair", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00), L'p'}},
+    };
+    for (const auto& c : cases) {
+        FileName name(dir.path().wstring());
+        name.AddName(c.name);
+        // Creates the file; whether it has a short name depends on the volume
+        // (Wine reports none for its drives).
+        name.ToShortPathName(nullptr);
+        const fs::path onDisk = dir.path() / c.name;
+        EXPECT_TRUE(fs::exists(onDisk)) << c.what;
+        std::size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            entries += entry.path().filename().wstring() == c.name ? 1 : 100;
+        EXPECT_EQ(entries, 1u) << c.what << ": the folder lists the name itself";
+        EXPECT_TRUE(name.Exist()) << c.what;
+        EXPECT_TRUE(name.Delete()) << c.what;
+        EXPECT_FALSE(fs::exists(onDisk)) << c.what;
+    }
+}
+#else
 TEST_F(FileSystemTest, KernelSeesUtf8Names)
 {
     const struct {
@@ -77,6 +107,7 @@ TEST_F(FileSystemTest, KernelSeesUtf8Names)
         EXPECT_FALSE(fs::exists(dir / c.onDisk)) << c.what;
     }
 }
+#endif
 
 TEST_F(FileSystemTest, MkDir)
 {

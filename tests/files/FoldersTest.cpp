@@ -4,9 +4,18 @@
 
 #include "support/TestSupport.h"
 
+#include <tarntools/core/TarnConvert.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -46,6 +55,44 @@ double tolerance(double kiB)
 
 } // namespace
 
+#ifdef _WIN32
+// The program's name as GetModuleFileNameW gives it, and the folder the
+// library keeps: everything up to and including the last separator.
+TEST_F(FolderTest, AppPathIsTheTestProgramsFolder)
+{
+    wchar_t program[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
+    const std::wstring name(program, n);
+    const std::wstring folder = name.substr(0, name.find_last_of(L"\\/") + 1);
+    ASSERT_EQ(folder.back(), L'\\') << "the name of a Windows program has backslashes";
+
+    const wchar_t* path = FilePath::GetAppPath();
+    EXPECT_EQ(std::wstring(path), folder);
+    EXPECT_TRUE(fs::exists(fs::path(path) / "test_files.exe"));
+    EXPECT_EQ(FilePath::GetAppPath(), path) << "cached: the same pointer";
+    std::string narrow;
+    EXPECT_EQ(getStartPath(), tarnsdll::TarnConvert::UTF16_to_CP(folder.c_str(), narrow));
+}
+
+// The application-data folder of the shell (CSIDL_APPDATA), which the Wine
+// prefix also hands the test as %APPDATA%, with the library's subfolder
+// joined in FileName's form ('/' separators).
+TEST_F(FolderTest, UserAppDataPathIsTheShellsFolder)
+{
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    ASSERT_NE(appData, nullptr);
+    std::wstring expected = appData;
+    ASSERT_FALSE(expected.empty());
+    std::replace(expected.begin(), expected.end(), L'\\', L'/');
+    expected += L"/Tarn";
+
+    const wchar_t* path = FilePath::GetUserAppDataPath();
+    EXPECT_EQ(std::wstring(path), expected);
+    EXPECT_EQ(FilePath::GetUserAppDataPath(), path) << "cached: the same pointer";
+}
+#else
 TEST_F(FolderTest, AppPathIsTheTestProgramsFolder)
 {
     const std::string program = fs::read_symlink("/proc/self/exe").string();
@@ -115,6 +162,7 @@ TEST_F(FolderTest, UserAppDataPathEmptyAsksAgain)
     ASSERT_EQ(setenv("HOME", "/root", 1), 0);
     EXPECT_EQ(std::wstring(FilePath::GetUserAppDataPath()), L"/root/.local/share/Tarn");
 }
+#endif
 
 TEST(FileListTest, SortsOnlyWhenAsked)
 {
@@ -225,9 +273,12 @@ TEST(CheckFreeSpaceTest, ANameThatCannotBeQueried)
     EXPECT_EQ(free2048, 0);
 }
 
+#ifndef _WIN32
+// /proc reports no size; Windows has no such file system.
 TEST(CheckFreeSpaceTest, FileSystemWithoutSize)
 {
     int percent = 42;
     EXPECT_FALSE(CheckFreeSpace::checkFreeSpacePercent("/proc", percent, nullptr));
     EXPECT_EQ(percent, 42);
 }
+#endif

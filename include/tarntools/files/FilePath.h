@@ -18,7 +18,7 @@ public:
     // created. Empty text when neither variable is set; the next call asks again.
     static const wchar_t* GetUserAppDataPath();
     // The folder of the process's program file, up to and including the last
-    // '/'; "./" when the program's name cannot be read. Not a normalised FileName.
+    // separator ('/' on POSIX, '\\' or '/' on Windows); "./" when the program's name cannot be read. Not a normalised FileName.
     static const wchar_t* GetAppPath();
 
     FilePath& operator=(const FilePath&);   // copies nothing: there is no state
