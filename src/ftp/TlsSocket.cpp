@@ -53,11 +53,7 @@ const char* const kVerifiedPin = "pinned SHA-256 matched";
 const char* const kNotVerified = "NOT verified (verification turned off)";
 
 // A TLS failure: its text is the whole message, without the error number of
-// the plain socket's exceptions (none belongs to it). Like its base it is
-// thrown by value and caught by reference, never deleted through a pointer,
-// so the base's non-virtual destructor is sound here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+// the plain socket's exceptions (none belongs to it).
 class CTlsError final : public CBlockingSocketException
 {
 public:
@@ -78,7 +74,6 @@ public:
 private:
     std::string m_strText;
 };
-#pragma GCC diagnostic pop
 
 // The earliest reason in OpenSSL's error queue, in words; the queue is emptied.
 std::string queuedReason()
