@@ -1,6 +1,7 @@
 // The directory-listing parser over listings of 100 000 lines per format; the
 // rate that matters is items_per_second of the UNIX listing (lines parsed per
-// second, the goal being at least two million).
+// second, the goal being at least two million), and that of the machine-readable
+// listing (MLSD), which should be at least as fast.
 #include "ftp/FTPListParse.h"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +17,13 @@ constexpr int kLines = 100000;
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-enum class Format { Unix, MsDos, Vms, Eplf };
+enum class Format { Unix, MsDos, Vms, Eplf, Mlsd };
 
 // A listing as a scanner's server would give it: files of all sizes, some
 // folders and links, times this year and years for older entries.
 const std::vector<std::string>& listing(Format format)
 {
-    static std::vector<std::string> listings[4];
+    static std::vector<std::string> listings[5];
     std::vector<std::string>& lines = listings[static_cast<int>(format)];
     if (!lines.empty())
         return lines;
@@ -54,6 +55,17 @@ const std::vector<std::string>& listing(Format format)
             std::snprintf(buffer, sizeof buffer, "SCAN_%06d.E57;1   %llu/%llu   %2d-%s-%d %02d:%02d:%02d  [SCAN,OWNER]  (RWED,RWED,RE,)",
                           i, size / 512, size / 512 + 1, day, month, 1990 + static_cast<int>(r % 35), hour, minute, minute);
             break;
+        case Format::Mlsd:
+            if (r % 10 == 0)
+                std::snprintf(buffer, sizeof buffer, "type=dir;modify=%d%02d%02d%02d%02d%02d;perm=flcdmpe;UNIX.mode=0755;"
+                              "UNIX.owner=scan;UNIX.group=survey; station_%06d", 2000 + static_cast<int>(r % 24),
+                              1 + static_cast<int>(r % 12), day, hour, minute, minute, i);
+            else
+                std::snprintf(buffer, sizeof buffer, "type=file;size=%llu;modify=%d%02d%02d%02d%02d%02d;perm=adfrw;"
+                              "UNIX.mode=0644;UNIX.owner=scan;UNIX.group=survey;unique=803U%X; scan_%06d.e57",
+                              size, 2000 + static_cast<int>(r % 24), 1 + static_cast<int>(r % 12), day, hour, minute,
+                              minute, r, i);
+            break;
         case Format::Eplf:
             std::snprintf(buffer, sizeof buffer, "+i8388621.%d,m%u,r,s%llu,\tscan_%06d.e57", i, 800000000u + r % 900000000u, size, i);
             break;
@@ -71,7 +83,7 @@ void parseListing(benchmark::State& state, Format format)
     for (auto _ : state) {
         nsFTP::CFTPListParse parser;
         for (const std::string& line : lines)
-            accepted += parser.Parse(status, line);
+            accepted += format == Format::Mlsd ? parser.ParseMlsd(status, line) : parser.Parse(status, line);
         benchmark::DoNotOptimize(status);
     }
     if (accepted != static_cast<std::size_t>(state.iterations()) * lines.size())
@@ -83,6 +95,7 @@ void BM_ParseUnix(benchmark::State& state) { parseListing(state, Format::Unix); 
 void BM_ParseMsDos(benchmark::State& state) { parseListing(state, Format::MsDos); }
 void BM_ParseVms(benchmark::State& state) { parseListing(state, Format::Vms); }
 void BM_ParseEplf(benchmark::State& state) { parseListing(state, Format::Eplf); }
+void BM_ParseMlsd(benchmark::State& state) { parseListing(state, Format::Mlsd); }
 
 } // namespace
 
@@ -90,5 +103,6 @@ BENCHMARK(BM_ParseUnix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMsDos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseVms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseEplf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMlsd)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -23,7 +23,7 @@ bool CFTPFileStatus::operator==(const CFTPFileStatus& other) const
            m_mtime == other.m_mtime && m_strAttributes == other.m_strAttributes &&
            m_strUID == other.m_strUID && m_strGID == other.m_strGID &&
            m_strLink == other.m_strLink && m_enIDType == other.m_enIDType &&
-           m_strID == other.m_strID;
+           m_strID == other.m_strID && m_strPerm == other.m_strPerm;
 }
 
 void CFTPFileStatus::Reset()
@@ -42,6 +42,7 @@ void CFTPFileStatus::Reset()
     m_strLink.clear();
     m_enIDType = idUnknown;
     m_strID.clear();
+    m_strPerm.clear();
 }
 
 bool CFTPFileStatus::IsDot() const

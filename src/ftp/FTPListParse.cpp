@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace nsFTP {
 namespace {
@@ -154,6 +155,138 @@ bool nextField(const char*& p, const char* e, const char*& fieldBegin, const cha
     fieldEnd = skipToBlank(fieldBegin, e);
     p = fieldEnd;
     return true;
+}
+
+
+// Machine-readable listings: fact names and type values compare in any case.
+template <std::size_t N>
+bool equalsLower(const char* b, const char* e, const char (&lower)[N])
+{
+    if (static_cast<std::size_t>(e - b) != N - 1)
+        return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if ((b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i]) != lower[i])
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+bool startsLower(const char* b, const char* e, const char (&lower)[N])
+{
+    return static_cast<std::size_t>(e - b) >= N - 1 && equalsLower(b, b + (N - 1), lower);
+}
+
+enum class MlsdFact { Other, Type, Size, Modify, Perm, Unique, Mode, Owner, Uid, Group, Gid };
+
+// The fact a name stands for; by length first, since a listing line holds a
+// handful of facts and every one of them is looked up.
+MlsdFact mlsdFact(const char* b, const char* e)
+{
+    switch (e - b) {
+    case 4:
+        if (equalsLower(b, e, "type"))
+            return MlsdFact::Type;
+        if (equalsLower(b, e, "size") || equalsLower(b, e, "sizd"))
+            return MlsdFact::Size;
+        if (equalsLower(b, e, "perm"))
+            return MlsdFact::Perm;
+        break;
+    case 6:
+        if (equalsLower(b, e, "modify"))
+            return MlsdFact::Modify;
+        if (equalsLower(b, e, "unique"))
+            return MlsdFact::Unique;
+        break;
+    case 8:
+        if (equalsLower(b, e, "unix.uid"))
+            return MlsdFact::Uid;
+        if (equalsLower(b, e, "unix.gid"))
+            return MlsdFact::Gid;
+        break;
+    case 9:
+        if (equalsLower(b, e, "unix.mode"))
+            return MlsdFact::Mode;
+        break;
+    case 10:
+        if (equalsLower(b, e, "unix.owner"))
+            return MlsdFact::Owner;
+        if (equalsLower(b, e, "unix.group"))
+            return MlsdFact::Group;
+        break;
+    default:
+        break;
+    }
+    return MlsdFact::Other;
+}
+
+// The digits of [b, e) as a number of exactly that many digits; -1 otherwise.
+std::int64_t fixedDigits(const char* b, const char* e)
+{
+    std::int64_t value = 0;
+    for (const char* p = b; p < e; ++p) {
+        if (*p < '0' || *p > '9')
+            return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return b < e ? value : -1;
+}
+
+constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// "YYYYMMDDHHMMSS" with optional ".fraction", UTC; false for anything else,
+// including dates that do not exist (the fraction is dropped).
+bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
+{
+    if (e - b < 14)
+        return false;
+    const char* fraction = b + 14;
+    if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
+        return false;
+    const std::int64_t year = fixedDigits(b, b + 4), month = fixedDigits(b + 4, b + 6),
+                       day = fixedDigits(b + 6, b + 8), hour = fixedDigits(b + 8, b + 10),
+                       minute = fixedDigits(b + 10, b + 12), second = fixedDigits(b + 12, b + 14);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 60)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
+        return false;
+    seconds = dateToSeconds(year, month - 1, day) + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+// The permission text a UNIX listing would show for a type letter and a mode.
+std::string unixPermissionText(char type, unsigned mode)
+{
+    std::string text(10, '-');
+    text[0] = type;
+    constexpr char kLetters[] = "rwx";
+    for (int i = 0; i < 9; ++i)
+        if (mode & (0400u >> i))
+            text[static_cast<std::size_t>(i + 1)] = kLetters[i % 3];
+    const struct { unsigned bit; std::size_t at; char set; } specials[] = {
+        {04000u, 3, 's'}, {02000u, 6, 's'}, {01000u, 9, 't'}};
+    for (const auto& special : specials)
+        if (mode & special.bit)
+            text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
+    return text;
+}
+
+enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Other };
+
+MlsdType mlsdType(const char* b, const char* e)
+{
+    if (equalsLower(b, e, "file"))
+        return MlsdType::File;
+    if (equalsLower(b, e, "dir"))
+        return MlsdType::Folder;
+    if (equalsLower(b, e, "cdir"))
+        return MlsdType::ThisFolder;
+    if (equalsLower(b, e, "pdir"))
+        return MlsdType::ParentFolder;
+    if (equalsLower(b, e, "os.unix=symlink") || startsLower(b, e, "os.unix=slink"))
+        return MlsdType::Link;
+    return MlsdType::Other;
 }
 
 } // namespace
@@ -444,6 +577,123 @@ bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const ch
 
     status.MTimeType() = CFTPFileStatus::mtServerMinute;
     status.MTime() = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    return true;
+}
+
+bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse) const
+{
+    return ParseMlsd(ftpFileStatus, strLineToParse.data(), strLineToParse.size());
+}
+
+// Facts "name=value;" (values hold neither ";" nor a blank), one blank, the
+// name, which may hold anything. Facts come in any order and any case; unknown
+// facts and facts without "=" are passed over; a fact that is not closed by
+// ";" before a blank rejects the line.
+bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length) const
+{
+    ftpFileStatus.Reset();
+    if (line == nullptr)
+        return false;
+    const char* const end = line + length;
+    MlsdType type = MlsdType::Unknown;
+    long mode = -1;
+    bool haveOwnerName = false, haveGroupName = false;
+    const char* p = line;
+    while (p < end && *p != ' ') {
+        const char* factEnd = p;
+        while (factEnd < end && *factEnd != ';' && *factEnd != ' ')
+            ++factEnd;
+        if (factEnd == end || *factEnd != ';')
+            return false;
+        const char* const equals = find(p, factEnd, '=');
+        const char* const value = equals + 1;
+        switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
+        case MlsdFact::Type:
+            type = mlsdType(value, factEnd);
+            break;
+        case MlsdFact::Size: {
+            const long size = sizeOf(value, factEnd);
+            ftpFileStatus.SizeType() = size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
+            ftpFileStatus.Size() = size;
+            break;
+        }
+        case MlsdFact::Modify: {
+            std::int64_t seconds = 0;
+            if (readMlsdTime(value, factEnd, seconds)) {
+                ftpFileStatus.MTimeType() = CFTPFileStatus::mtUtc;
+                ftpFileStatus.MTime() = seconds + m_tmBase;
+            }
+            break;
+        }
+        case MlsdFact::Perm:
+            ftpFileStatus.Perm().assign(value, factEnd);
+            break;
+        case MlsdFact::Unique:
+            ftpFileStatus.IDType() = CFTPFileStatus::idUnique;
+            ftpFileStatus.ID().assign(value, factEnd);
+            break;
+        case MlsdFact::Mode:
+            mode = 0;
+            for (const char* d = value; d < factEnd && mode >= 0; ++d)
+                mode = *d >= '0' && *d <= '7' ? mode * 8 + (*d - '0') : -1;
+            if (value == factEnd || factEnd - value > 6 || mode > 07777)
+                mode = -1;
+            break;
+        case MlsdFact::Owner:
+            ftpFileStatus.UID().assign(value, factEnd);
+            haveOwnerName = true;
+            break;
+        case MlsdFact::Uid:
+            if (!haveOwnerName)
+                ftpFileStatus.UID().assign(value, factEnd);
+            break;
+        case MlsdFact::Group:
+            ftpFileStatus.GID().assign(value, factEnd);
+            haveGroupName = true;
+            break;
+        case MlsdFact::Gid:
+            if (!haveGroupName)
+                ftpFileStatus.GID().assign(value, factEnd);
+            break;
+        case MlsdFact::Other:
+            break;
+        }
+        p = factEnd + 1;
+    }
+    if (p == end || p + 1 == end)
+        return false;
+
+    char typeLetter = '?';
+    switch (type) {
+    case MlsdType::File:
+        ftpFileStatus.RetrPossible() = true;
+        typeLetter = '-';
+        break;
+    case MlsdType::Folder:
+        ftpFileStatus.CwdPossible() = true;
+        typeLetter = 'd';
+        break;
+    case MlsdType::ThisFolder:
+    case MlsdType::ParentFolder:
+        // The listed folder and its parent, under the names a LIST gives them,
+        // so that IsDot finds them whatever path the server names.
+        ftpFileStatus.CwdPossible() = true;
+        ftpFileStatus.Name() = type == MlsdType::ThisFolder ? "." : "..";
+        typeLetter = 'd';
+        break;
+    case MlsdType::Link:
+        ftpFileStatus.CwdPossible() = true;
+        ftpFileStatus.RetrPossible() = true;
+        typeLetter = 'l';
+        break;
+    case MlsdType::Unknown:
+    case MlsdType::Other:
+        break;
+    }
+    if (mode >= 0)
+        ftpFileStatus.Attributes() = unixPermissionText(typeLetter, static_cast<unsigned>(mode));
+    if (ftpFileStatus.Name().empty())
+        ftpFileStatus.Name().assign(p + 1, end);
     return true;
 }
 

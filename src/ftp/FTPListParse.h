@@ -1,5 +1,6 @@
 // The directory-listing parser: one listing line (EPLF, UNIX "ls -l" with its
-// link, NetWare and no-group variants, MS-DOS "dir", VMS) into a record.
+// link, NetWare and no-group variants, MS-DOS "dir", VMS) into a record, and
+// one line of a machine-readable listing (MLSD, or the entry of an MLST reply).
 // Internal to the library, not exported: the test suite, the fuzz target and
 // the benchmark drive it through the library's static objects.
 #pragma once
@@ -28,6 +29,15 @@ public:
     // accepts the line (the record's content is then unspecified).
     bool Parse(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse);
     bool Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length);
+
+    // Resets the record, then fills it from an MLSD line ("facts; name"; an
+    // MLST entry line without its leading blank): type, size, modify (UTC,
+    // exact to the second, plus the time base), perm, unique, and the UNIX
+    // owner, group and mode (the mode as the permission text of a UNIX
+    // listing). The folder itself and its parent (cdir, pdir) are named "."
+    // and "..". False when the line is not of that form or names nothing.
+    bool ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse) const;
+    bool ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length) const;
 
 private:
     bool ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const;

@@ -49,6 +49,7 @@ public:
     const std::string& Link() const { return m_strLink; }
     T_enIDType IDType() const { return m_enIDType; }
     const std::string& ID() const { return m_strID; }
+    const std::string& Perm() const { return m_strPerm; }
 
     std::string& Name() { return m_strName; }
     std::string& Path() { return m_strPath; }
@@ -64,6 +65,7 @@ public:
     std::string& Link() { return m_strLink; }
     T_enIDType& IDType() { return m_enIDType; }
     std::string& ID() { return m_strID; }
+    std::string& Perm() { return m_strPerm; }
 
 private:
     std::string m_strName;
@@ -79,7 +81,8 @@ private:
     std::string m_strGID;
     std::string m_strLink;        // second column of UNIX listings
     T_enIDType m_enIDType;
-    std::string m_strID;          // unique identifier of EPLF listings
+    std::string m_strID;          // unique identifier of EPLF and machine-readable listings
+    std::string m_strPerm;        // what a machine-readable listing allows: letters of "acdeflmprw"
 };
 
 using TFTPFileStatusShPtr = nsSP::RCIPtr<CFTPFileStatus>;
