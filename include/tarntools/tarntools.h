@@ -34,6 +34,7 @@
 #include <tarntools/ftp/FTPClient.h>
 #include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/TransferNotification.h>
 #include <tarntools/ftp/FTPOneCall.h>

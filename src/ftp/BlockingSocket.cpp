@@ -1,4 +1,4 @@
-// Blocking IPv4 sockets over the platform layer's socket services.
+// Blocking IPv4 and IPv6 sockets over the platform layer's socket services.
 #include <tarntools/ftp/BlockingSocket.h>
 
 #include "platform/Sockets.h"
@@ -143,6 +143,103 @@ CSockAddr::operator sockaddr_in*()
 static_assert(sizeof(CSockAddr) == sizeof(sockaddr_in) && sizeof(sockaddr_in) == 16,
               "CSockAddr must be laid out as sockaddr_in");
 
+// ----------------------------------------------------------- CSockAddrStorage
+
+CSockAddrStorage::CSockAddrStorage() : m_storage()
+{
+}
+
+CSockAddrStorage::CSockAddrStorage(const CSockAddr& sin) : m_storage()
+{
+    std::memcpy(&m_storage, static_cast<const sockaddr_in*>(&sin), sizeof(sockaddr_in));
+}
+
+CSockAddrStorage::CSockAddrStorage(const sockaddr* psa, std::size_t length) : m_storage()
+{
+    if (psa == nullptr || length < sizeof(psa->sa_family))
+        return;
+    const std::size_t needed = psa->sa_family == platform::kFamilyIPv4   ? sizeof(sockaddr_in)
+                               : psa->sa_family == platform::kFamilyIPv6 ? sizeof(sockaddr_in6)
+                                                                         : 0;
+    if (needed != 0 && length >= needed)
+        std::memcpy(&m_storage, psa, needed);
+}
+
+int CSockAddrStorage::Family() const
+{
+    return m_storage.ss_family;
+}
+
+bool CSockAddrStorage::IsIPv6() const
+{
+    return Family() == platform::kFamilyIPv6;
+}
+
+std::size_t CSockAddrStorage::Length() const
+{
+    return Family() == platform::kFamilyIPv4 ? sizeof(sockaddr_in) : IsIPv6() ? sizeof(sockaddr_in6) : 0;
+}
+
+unsigned short CSockAddrStorage::Port() const
+{
+    if (Family() == platform::kFamilyIPv4)
+        return platform::networkToHost16(reinterpret_cast<const sockaddr_in*>(&m_storage)->sin_port);
+    if (IsIPv6())
+        return platform::networkToHost16(reinterpret_cast<const sockaddr_in6*>(&m_storage)->sin6_port);
+    return 0;
+}
+
+void CSockAddrStorage::SetPort(unsigned short ushPort)
+{
+    if (Family() == platform::kFamilyIPv4)
+        reinterpret_cast<sockaddr_in*>(&m_storage)->sin_port = platform::hostToNetwork16(ushPort);
+    else if (IsIPv6())
+        reinterpret_cast<sockaddr_in6*>(&m_storage)->sin6_port = platform::hostToNetwork16(ushPort);
+}
+
+std::string CSockAddrStorage::NumericHost() const
+{
+    return platform::formatNumericHost(m_storage);
+}
+
+bool CSockAddrStorage::SameHost(const CSockAddrStorage& other) const
+{
+    if (Family() != other.Family())
+        return false;
+    if (Family() == platform::kFamilyIPv4)
+        return reinterpret_cast<const sockaddr_in*>(&m_storage)->sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in*>(&other.m_storage)->sin_addr.s_addr;
+    if (IsIPv6())
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(&m_storage)->sin6_addr,
+                           &reinterpret_cast<const sockaddr_in6*>(&other.m_storage)->sin6_addr,
+                           sizeof(in6_addr)) == 0;
+    return false;
+}
+
+CSockAddrStorage CSockAddrStorage::AnyOfFamily() const
+{
+    CSockAddrStorage any;
+    any.m_storage.ss_family = m_storage.ss_family;
+    return any;
+}
+
+CSockAddr CSockAddrStorage::IPv4() const
+{
+    if (Family() != platform::kFamilyIPv4)
+        return CSockAddr();
+    return CSockAddr(*reinterpret_cast<const sockaddr_in*>(&m_storage));
+}
+
+const sockaddr* CSockAddrStorage::Get() const
+{
+    return reinterpret_cast<const sockaddr*>(&m_storage);
+}
+
+sockaddr* CSockAddrStorage::Get()
+{
+    return reinterpret_cast<sockaddr*>(&m_storage);
+}
+
 // ---------------------------------------------------- CBlockingSocketException
 
 CBlockingSocketException::CBlockingSocketException(const char* pchMessage)
@@ -181,6 +278,45 @@ int CBlockingSocketException::GetErrorMessage(char* lpstrError, unsigned int uiM
 // ------------------------------------------------------------ IBlockingSocket
 
 IBlockingSocket::~IBlockingSocket() = default;
+
+void IBlockingSocket::CreateForFamily(int, int nType)
+{
+    Create(nType);
+}
+
+void IBlockingSocket::ConnectTo(const CSockAddrStorage& address) const
+{
+    if (address.Family() != kAddressFamilyInet)
+        throw CBlockingSocketException(kConnect);
+    Connect(address.IPv4());
+}
+
+void IBlockingSocket::BindTo(const CSockAddrStorage& address) const
+{
+    if (address.Family() != kAddressFamilyInet)
+        throw CBlockingSocketException(kBind);
+    Bind(address.IPv4());
+}
+
+CSockAddrStorage IBlockingSocket::LocalAddress() const
+{
+    CSockAddr local;
+    GetSockAddr(local);
+    return CSockAddrStorage(local);
+}
+
+bool IBlockingSocket::AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const
+{
+    CSockAddr connector;
+    const bool accepted = Accept(s, connector);
+    peer = CSockAddrStorage(connector);
+    return accepted;
+}
+
+std::vector<CSockAddrStorage> IBlockingSocket::ResolveHost(const char* pchName, unsigned short ushPort)
+{
+    return {CSockAddrStorage(GetHostByName(pchName, ushPort))};
+}
 
 // ------------------------------------------------------------ CBlockingSocket
 
@@ -246,8 +382,13 @@ void CBlockingSocket::Cleanup()
 
 bool CBlockingSocket::Accept(IBlockingSocket& s, sockaddr* psa) const
 {
+    return AcceptInto(s, psa, kAddressLength);
+}
+
+bool CBlockingSocket::AcceptInto(IBlockingSocket& s, sockaddr* psa, std::size_t length) const
+{
     auto* target = dynamic_cast<CBlockingSocket*>(&s);
-    const SOCKET accepted = platform::acceptSocket(m_hSocket, psa, kAddressLength);
+    const SOCKET accepted = platform::acceptSocket(m_hSocket, psa, length);
     if (accepted == INVALID_SOCKET) {
         if (platform::WSAGetLastError() == platform::kWsaInterrupted)
             return false;
@@ -371,6 +512,52 @@ const char* CBlockingSocket::GetHostByAddr(const sockaddr* psa)
     if (name == nullptr)
         throw CBlockingSocketException(kGetHostByAddr);
     return name;
+}
+
+void CBlockingSocket::CreateForFamily(int nFamily, int nType)
+{
+    m_hSocket = platform::openSocket(nFamily, nType, 0);
+    if (m_hSocket == INVALID_SOCKET)
+        throw CBlockingSocketException(kCreate);
+}
+
+void CBlockingSocket::ConnectTo(const CSockAddrStorage& address) const
+{
+    if (address.IsEmpty() || platform::connectSocket(m_hSocket, address.Get(), address.Length()) != 0)
+        throw CBlockingSocketException(kConnect);
+}
+
+void CBlockingSocket::BindTo(const CSockAddrStorage& address) const
+{
+    if (address.IsEmpty() || platform::bindSocket(m_hSocket, address.Get(), address.Length()) != 0)
+        throw CBlockingSocketException(kBind);
+}
+
+CSockAddrStorage CBlockingSocket::LocalAddress() const
+{
+    sockaddr_storage local{};
+    if (platform::socketName(m_hSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        throw CBlockingSocketException(kGetSockName);
+    return CSockAddrStorage(reinterpret_cast<const sockaddr*>(&local), sizeof local);
+}
+
+bool CBlockingSocket::AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const
+{
+    sockaddr_storage connector{};
+    const bool accepted = AcceptInto(s, reinterpret_cast<sockaddr*>(&connector), sizeof connector);
+    peer = CSockAddrStorage(reinterpret_cast<const sockaddr*>(&connector), sizeof connector);
+    return accepted;
+}
+
+std::vector<CSockAddrStorage> CBlockingSocket::ResolveHost(const char* pchName, unsigned short ushPort)
+{
+    std::vector<sockaddr_storage> found;
+    if (!platform::resolveAddresses(pchName, ushPort, found))
+        throw CBlockingSocketException(kGetHostByName);
+    std::vector<CSockAddrStorage> addresses;
+    for (const sockaddr_storage& address : found)
+        addresses.emplace_back(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return addresses;
 }
 
 // -------------------------------------------------------- CHttpBlockingSocket

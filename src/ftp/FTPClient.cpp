@@ -2,7 +2,11 @@
 // single-reply commands.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "ftp/FTPListParse.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
+
+#include <tarntools/core/TarnConvert.h>
 
 #include <algorithm>
 #include <climits>
@@ -59,6 +63,14 @@ const char* const kAlloRecord = " R ";
 const char* const kRest = "REST ";
 const char* const kSize = "SIZE ";
 const char* const kMdtm = "MDTM ";
+const char* const kEpsv = "EPSV";
+const char* const kEprt = "EPRT ";
+const char* const kFeat = "FEAT";
+const char* const kOptsUtf8On = "OPTS UTF8 ON";
+
+// EPRT's network protocol numbers (RFC 2428).
+const char* const kEprtIPv4 = "1";
+const char* const kEprtIPv6 = "2";
 
 // The lines a logon step can send; see lineOf.
 enum class LogonForm { U, P, A, FU, FP, S, UH, O, FUH, UHF, UFH, PFP };
@@ -175,6 +187,30 @@ bool parsePassiveReply(const std::string& text, unsigned long& address, unsigned
     return false;
 }
 
+// The parse of a 229 reply: the text between "(" and ")" is four times the
+// same delimiter (a printable character other than a digit), with the port's
+// digits between the third and the fourth.
+bool parseExtendedPassiveReply(const std::string& text, unsigned short& port)
+{
+    const std::size_t open = text.find('(');
+    if (open == std::string::npos || text.size() - open < 6)
+        return false;
+    const char d = text[open + 1];
+    if (d < '!' || d > '~' || (d >= '0' && d <= '9') || text[open + 2] != d || text[open + 3] != d)
+        return false;
+    unsigned long value = 0;
+    std::size_t i = open + 4, digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + static_cast<unsigned long>(text[i] - '0');
+        if (value > 65535)
+            return false;
+    }
+    if (digits == 0 || value == 0 || i + 1 >= text.size() || text[i] != d || text[i + 1] != ')')
+        return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
 } // namespace
 
 // --------------------------------------------------------------- observers
@@ -276,7 +312,41 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
             return false;
         step = cls == '2' ? current.next2xx : current.next3xx;
     }
-    return ProtectDataConnections(loginInfo) && ChangeWorkingDirectory(kRootDirectory) == 0;
+    if (!ProtectDataConnections(loginInfo) || ChangeWorkingDirectory(kRootDirectory) != 0)
+        return false;
+    if (m_fUseExtensions)
+        ReadFeatures();
+    return true;
+}
+
+void CFTPClient::ReadFeatures()
+{
+    CReply reply;
+    if (!SendCommand(kFeat, reply))
+        return;
+    m_Features.Set(reply.Text());
+    // Servers that offer UTF8 use UTF-8 names (RFC 2640) whatever they answer
+    // to OPTS; the OPTS only switches on those that wait to be asked.
+    if (m_Features.Utf8()) {
+        SimpleCommand(kOptsUtf8On);
+        m_fUtf8Names = true;
+    }
+}
+
+std::string CFTPClient::ToWire(const std::string& strText) const
+{
+    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
+        return strText;
+    std::string wire;
+    return tarnsdll::TarnConvert::CP_to_UTF8(strText.c_str(), wire);
+}
+
+std::string CFTPClient::FromWire(const std::string& strText) const
+{
+    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
+        return strText;
+    std::string text;
+    return tarnsdll::TarnConvert::UTF8_to_CP(strText.c_str(), text);
 }
 
 int CFTPClient::Logout()
@@ -296,20 +366,35 @@ bool CFTPClient::OpenControlChannel(const std::string& strServerHost, unsigned s
     // Lines left over from an earlier connection are not replies of this one.
     m_qResponseBuffer.clear();
     m_strPendingLine.clear();
+    m_ControlPeer = nsSocket::CSockAddrStorage();
+    m_Features = CFTPFeatures();
+    m_fUtf8Names = false;
+    m_fEpsvRefused = false;
+    m_fEprtRefused = false;
+    std::vector<nsSocket::CSockAddrStorage> addresses;
     try {
-        m_apSckControlConnection->Create(kStreamSocket);
-        const nsSocket::CSockAddr address =
-            m_apSckControlConnection->GetHostByName(strServerHost.c_str(), ushServerPort);
-        m_apSckControlConnection->Connect(address);
-        m_ControlPeerAddress = address;
-        // A new connection starts in the server's initial TYPE.
-        m_apCurrentRepresentation = std::make_unique<CRepresentation>(CType::ASCII(), CTypeFormat::NonPrint());
+        addresses = m_apSckControlConnection->ResolveHost(strServerHost.c_str(), ushServerPort);
     } catch (CBlockingSocketException& e) {
         ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
-        m_apSckControlConnection->Cleanup();
         return false;
     }
-    return true;
+    // Each address in turn; only the last failure is reported.
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        try {
+            m_apSckControlConnection->CreateForFamily(addresses[i].Family(), kStreamSocket);
+            m_apSckControlConnection->ConnectTo(addresses[i]);
+        } catch (CBlockingSocketException& e) {
+            m_apSckControlConnection->Cleanup();
+            if (i + 1 == addresses.size())
+                ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
+            continue;
+        }
+        m_ControlPeer = addresses[i];
+        // A new connection starts in the server's initial TYPE.
+        m_apCurrentRepresentation = std::make_unique<CRepresentation>(CType::ASCII(), CTypeFormat::NonPrint());
+        return true;
+    }
+    return false;
 }
 
 void CFTPClient::CloseControlChannel()
@@ -342,7 +427,7 @@ bool CFTPClient::SendCommand(const std::string& strCommand) const
     for (CNotification* observer : ObserversNow())
         observer->OnCommandSent(shown);
     try {
-        const std::string line = strCommand + m_strEolCharacterSequence;
+        const std::string line = ToWire(strCommand) + m_strEolCharacterSequence;
         m_apSckControlConnection->Write(line.data(), static_cast<int>(line.size()),
                                         static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX)));
     } catch (CBlockingSocketException& e) {
@@ -610,6 +695,29 @@ int CFTPClient::DataPort(const std::string& strHostIP, unsigned short ushPort) c
     return SimpleCommand(line);
 }
 
+int CFTPClient::ExtendedPassive(unsigned short& ushPort) const
+{
+    CReply reply;
+    if (!SendCommand(kEpsv, reply))
+        return -1;
+    if (reply.Code()[0] == '2') {
+        unsigned short port = 0;
+        if (!parseExtendedPassiveReply(reply.Text(), port))
+            return -1;
+        ushPort = port;
+    }
+    return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const
+{
+    if (address.IsEmpty())
+        return -1;
+    const char* protocol = address.IsIPv6() ? kEprtIPv6 : kEprtIPv4;
+    return SimpleCommand(kEprt + ("|" + std::string(protocol) + "|" + address.NumericHost() + "|" +
+                                  decimal(address.Port()) + "|"));
+}
+
 int CFTPClient::RepresentationType(const CRepresentation& repType, unsigned long dwSize) const
 {
     std::string line = kType;
@@ -702,6 +810,18 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::string& st
     if (strModificationTime.empty())
         return -1;
     return SimpleErrorCheck(reply);
+}
+
+int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const
+{
+    std::string time;
+    const int result = FileModificationTime(strPath, time);
+    std::int64_t seconds = 0;
+    if (result == 0 && !CFTPListParse::ParseMlsdTime(time.data(), time.size(), seconds))
+        return -1;
+    if (result == 0)
+        llUtcSeconds = seconds;
+    return result;
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificationTime) const

@@ -17,7 +17,7 @@ namespace nsFTP {
 namespace {
 
 using nsSocket::CBlockingSocketException;
-using nsSocket::CSockAddr;
+using nsSocket::CSockAddrStorage;
 using nsSocket::IBlockingSocket;
 
 constexpr int kStreamSocket = 1;
@@ -44,12 +44,13 @@ struct DataCommandWords {
 };
 const DataCommandWords kDataCommands[] = {
     {"LIST", "LIST "}, {"NLST", "NLST "}, {"RETR ", "RETR "},
-    {"STOR ", "STOR "}, {"STOU ", "STOU "}, {"APPE ", "APPE "},
+    {"STOR ", "STOR "}, {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
 };
 
 bool receives(const CDatachannelCmd& cmd)
 {
-    return cmd == CDatachannelCmd::cmdLIST || cmd == CDatachannelCmd::cmdNLST || cmd == CDatachannelCmd::cmdRETR;
+    return cmd == CDatachannelCmd::cmdLIST || cmd == CDatachannelCmd::cmdNLST || cmd == CDatachannelCmd::cmdRETR ||
+           cmd == CDatachannelCmd::cmdMLSD;
 }
 
 bool sends(const CDatachannelCmd& cmd)
@@ -256,16 +257,14 @@ bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, co
 {
     SocketGuard listener(m_apSckControlConnection->CreateInstance());
     try {
-        listener.socket->Create(kStreamSocket);
-        const CSockAddr any(0ul, 0);
-        listener.socket->Bind(any);
-        CSockAddr listening;
-        listener.socket->GetSockAddr(listening);
+        listener.socket->CreateForFamily(m_ControlPeer.Family(), kStreamSocket);
+        listener.socket->BindTo(m_ControlPeer.AnyOfFamily());
+        const unsigned short port = listener.socket->LocalAddress().Port();
         listener.socket->Listen();
 
-        CSockAddr local;
-        m_apSckControlConnection->GetSockAddr(local);
-        if (DataPort(local.DottedDecimal(), listening.Port()) != 0)
+        CSockAddrStorage local = m_apSckControlConnection->LocalAddress();
+        local.SetPort(port);
+        if (!AnnounceDataPort(local))
             return false;
         if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
             return false;
@@ -282,6 +281,29 @@ bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, co
     return true;
 }
 
+bool CFTPClient::AnnounceDataPort(const CSockAddrStorage& listening) const
+{
+    if (m_ControlPeer.IsIPv6() || (m_Features.Eprt() && !m_fEprtRefused)) {
+        const int r = ExtendedDataPort(listening);
+        if (r != 1 || m_ControlPeer.IsIPv6())
+            return r == 0;
+        m_fEprtRefused = true;
+    }
+    return DataPort(listening.NumericHost(), listening.Port()) == 0;
+}
+
+bool CFTPClient::PassivePort(unsigned short& ushPort) const
+{
+    if (m_ControlPeer.IsIPv6() || (m_Features.Epsv() && !m_fEpsvRefused)) {
+        const int r = ExtendedPassive(ushPort);
+        if (r != 1 || m_ControlPeer.IsIPv6())
+            return r == 0;
+        m_fEpsvRefused = true;
+    }
+    unsigned long statedAddress = 0;
+    return Passive(statedAddress, ushPort) == 0;
+}
+
 bool CFTPClient::AcceptFromServer(IBlockingSocket& sckListen, IBlockingSocket& sckDataConnection) const
 {
     const std::uint64_t budget = static_cast<std::uint64_t>(m_uiTimeout) * 1000u;
@@ -289,13 +311,13 @@ bool CFTPClient::AcceptFromServer(IBlockingSocket& sckListen, IBlockingSocket& s
     for (;;) {
         const bool pending = sckListen.CheckReadability();
         if (pending) {
-            CSockAddr peer;
-            if (!sckListen.Accept(sckDataConnection, peer))
+            CSockAddrStorage peer;
+            if (!sckListen.AcceptFrom(sckDataConnection, peer))
                 return false;
-            if (peer.IPAddr() == m_ControlPeerAddress.IPAddr())
+            if (peer.SameHost(m_ControlPeer))
                 return true;
             sckDataConnection.Cleanup();
-            ReportError(kForeignDataConnection + peer.DottedDecimal(), __FILE__, __LINE__);
+            ReportError(kForeignDataConnection + peer.NumericHost(), __FILE__, __LINE__);
         }
         if (tarntools::platform::tickCount() - start >= budget) {
             ReportError(kAcceptTimeout, __FILE__, __LINE__);
@@ -310,15 +332,15 @@ bool CFTPClient::OpenPassiveDataConnection(IBlockingSocket& sckDataConnection, c
                                            const std::string& strPath, unsigned long dwByteOffset,
                                            bool& fCommandAccepted) const
 {
-    unsigned long statedAddress = 0;
     unsigned short port = 0;
-    if (Passive(statedAddress, port) != 0)
+    if (!PassivePort(port))
         return false;
     try {
-        sckDataConnection.Create(kStreamSocket);
+        sckDataConnection.CreateForFamily(m_ControlPeer.Family(), kStreamSocket);
         // The stated address is not trusted: the data go only to the server.
-        const CSockAddr target(m_ControlPeerAddress.IPAddr(), port);
-        sckDataConnection.Connect(target);
+        CSockAddrStorage target = m_ControlPeer;
+        target.SetPort(port);
+        sckDataConnection.ConnectTo(target);
     } catch (CBlockingSocketException& e) {
         ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
         sckDataConnection.Cleanup();

@@ -580,6 +580,11 @@ bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const ch
     return true;
 }
 
+bool CFTPListParse::ParseMlsdTime(const char* text, std::size_t length, std::int64_t& seconds)
+{
+    return text != nullptr && readMlsdTime(text, text + length, seconds);
+}
+
 bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse) const
 {
     return ParseMlsd(ftpFileStatus, strLineToParse.data(), strLineToParse.size());

@@ -39,6 +39,11 @@ public:
     bool ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse) const;
     bool ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length) const;
 
+    // A time of a machine-readable listing or an MDTM reply, "YYYYMMDDHHMMSS"
+    // with an optional ".fraction" (dropped), as seconds since 1970 UTC
+    // without the time base; false for any other text or a date that does not exist.
+    static bool ParseMlsdTime(const char* text, std::size_t length, std::int64_t& seconds);
+
 private:
     bool ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const;
     bool ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end);

@@ -1,4 +1,5 @@
-// Directory listings of the FTP client: LIST and NLST as lines and as records.
+// Directory listings of the FTP client: LIST and NLST as lines and as records,
+// MLSD and MLST as records.
 #include <tarntools/ftp/FTPClient.h>
 
 #include "ftp/FTPListParse.h"
@@ -7,6 +8,9 @@ namespace nsFTP {
 namespace {
 
 const char* const kListingTooLong = "Listing exceeds 256 MiB; transfer aborted.";
+const char* const kMlst = "MLST";
+const char* const kMlstWithPath = "MLST ";
+const char* const kLineEnd = "\r\n";
 
 } // namespace
 
@@ -45,7 +49,7 @@ bool CFTPClient::ListLines(const CDatachannelCmd& crDatachannelCmd, const std::s
     vstrLines.clear();
     std::string line;
     while (outputStream.GetNextLine(line))
-        vstrLines.push_back(line);
+        vstrLines.push_back(FromWire(line));
     return true;
 }
 
@@ -101,6 +105,49 @@ bool CFTPClient::NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vF
         vFileList.push_back(status);
     }
     return true;
+}
+
+bool CFTPClient::ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv) const
+{
+    if (!m_Features.Mlst())
+        return List(strPath, vFileList, fPasv);
+    std::vector<std::string> lines;
+    if (!ListLines(CDatachannelCmd::MLSD(), strPath, lines, fPasv))
+        return false;
+    vFileList.clear();
+    const CFTPListParse parser;
+    for (const std::string& line : lines) {
+        TFTPFileStatusShPtr status(new CFTPFileStatus);
+        if (parser.ParseMlsd(*status, line)) {
+            status->Path() = strPath;
+            vFileList.push_back(status);
+        }
+    }
+    return true;
+}
+
+int CFTPClient::FileStatus(const std::string& strPath, CFTPFileStatus& status) const
+{
+    status.Reset();
+    CReply reply;
+    if (!SendCommand(strPath.empty() ? std::string(kMlst) : kMlstWithPath + strPath, reply))
+        return -1;
+    const int result = SimpleErrorCheck(reply);
+    if (result != 0)
+        return result;
+    // The entry is the reply line that begins with a blank (RFC 3659 7.2).
+    const std::string& text = reply.Text();
+    const CFTPListParse parser;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(kLineEnd, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text[start] == ' ' && parser.ParseMlsd(status, FromWire(text.substr(start + 1, end - start - 1))))
+            return 0;
+        start = end + 2;
+    }
+    status.Reset();
+    return -1;
 }
 
 } // namespace nsFTP

@@ -1,5 +1,5 @@
-// Platform layer: IPv4 stream and datagram sockets with Winsock-style handles
-// and error numbers.
+// Platform layer: IPv4 and IPv6 stream and datagram sockets with Winsock-style
+// handles and error numbers.
 #pragma once
 
 #include <tarntools/ftp/SocketTypes.h>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarntools::platform {
 
@@ -14,6 +15,10 @@ namespace tarntools::platform {
 constexpr int kWsaInterrupted = 10004;   // WSAEINTR
 constexpr int kWsaWouldBlock = 10035;    // WSAEWOULDBLOCK
 constexpr int kWsaTimedOut = 10060;      // WSAETIMEDOUT
+
+// The address families of the system.
+constexpr int kFamilyIPv4 = AF_INET;
+constexpr int kFamilyIPv6 = AF_INET6;
 
 // The Winsock number of the last failure of a socket service on this thread
 // (Winsock's own on Windows; on POSIX errno mapped to the Winsock numbers);
@@ -77,5 +82,13 @@ bool resolveIPv4(const char* name, std::uint32_t& networkOrder);
 // The host name of an IPv4 address, held in storage of the calling thread
 // until its next look-up; null when the look-up fails.
 const char* reverseLookupIPv4(std::uint32_t networkOrder);
+
+// Every stream address of a host name (numeric IPv6 and IPv4 texts included)
+// with the port (host byte order) set, in the order the resolver prefers;
+// false, and nothing added, when the name cannot be resolved.
+bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses);
+// The numeric host text of an IPv4 or IPv6 address ("127.0.0.1", "::1");
+// empty for another family.
+std::string formatNumericHost(const sockaddr_storage& address);
 
 } // namespace tarntools::platform

@@ -91,6 +91,14 @@ SOCKET handleOf(int fd)
     return static_cast<SOCKET>(fd);
 }
 
+void recordLookupFailure(int r)
+{
+    if (r == EAI_SYSTEM)
+        recordErrno();
+    else
+        recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
+}
+
 long long nowMilliseconds()
 {
     timespec t{};
@@ -321,10 +329,7 @@ bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
     addrinfo* found = nullptr;
     const int r = ::getaddrinfo(name, nullptr, &hints, &found);
     if (r != 0 || found == nullptr) {
-        if (r == EAI_SYSTEM)
-            recordErrno();
-        else
-            recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
+        recordLookupFailure(r);
         return false;
     }
     networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
@@ -341,13 +346,57 @@ const char* reverseLookupIPv4(std::uint32_t networkOrder)
     const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host,
                                 nullptr, 0, NI_NAMEREQD);
     if (r != 0) {
-        if (r == EAI_SYSTEM)
-            recordErrno();
-        else
-            recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
+        recordLookupFailure(r);
         return nullptr;
     }
     return host;
+}
+
+bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses)
+{
+    if (name == nullptr) {
+        recordError(kWsaHostNotFound);
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (r != 0 || found == nullptr) {
+        recordLookupFailure(r);
+        return false;
+    }
+    const std::size_t before = addresses.size();
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        sockaddr_storage address{};
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in));
+            reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port);
+        } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
+        } else {
+            continue;
+        }
+        addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    if (addresses.size() == before) {
+        recordError(kWsaHostNotFound);
+        return false;
+    }
+    return true;
+}
+
+std::string formatNumericHost(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    return text;
 }
 
 } // namespace tarntools::platform

@@ -1,11 +1,13 @@
-// Blocking IPv4 sockets: every wait is bounded by a time-out in whole seconds
-// and every failure throws CBlockingSocketException.
+// Blocking IPv4 and IPv6 sockets: every wait is bounded by a time-out in whole
+// seconds and every failure throws CBlockingSocketException.
 #pragma once
 
 #include <tarntools/Export.h>
 #include <tarntools/ftp/SocketTypes.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace nsSocket {
 
@@ -35,6 +37,43 @@ public:
     operator sockaddr*();
     operator const sockaddr*() const;
     operator sockaddr_in*();
+};
+
+// A socket address of either family (IPv4 or IPv6) held in a sockaddr_storage;
+// a new one holds no address (family 0). A plain value.
+class TARNTOOLS_API CSockAddrStorage
+{
+public:
+    CSockAddrStorage();
+    // An IPv4 address as CSockAddr holds it.
+    CSockAddrStorage(const CSockAddr& sin);
+    // The first length bytes of an IPv4 or IPv6 address; anything else (or a
+    // length too short for its family) gives the empty value.
+    CSockAddrStorage(const sockaddr* psa, std::size_t length);
+
+    // The system's family number (AF_INET, AF_INET6), 0 when empty.
+    int Family() const;
+    bool IsIPv6() const;
+    bool IsEmpty() const { return Family() == 0; }
+    // The length of the family's sockaddr, 0 when empty.
+    std::size_t Length() const;
+    // Port in host byte order; 0 when empty.
+    unsigned short Port() const;
+    void SetPort(unsigned short ushPort);
+    // "127.0.0.1", "::1"; empty when empty.
+    std::string NumericHost() const;
+    // The same family and address, whatever the ports.
+    bool SameHost(const CSockAddrStorage& other) const;
+    // The unspecified ("any") address of the same family, port 0.
+    CSockAddrStorage AnyOfFamily() const;
+    // The IPv4 address as CSockAddr; family 2 with address 0 for an IPv6 one.
+    CSockAddr IPv4() const;
+
+    const sockaddr* Get() const;
+    sockaddr* Get();
+
+private:
+    sockaddr_storage m_storage;
 };
 
 // Thrown by value by every socket operation. The error code is the Winsock
@@ -78,6 +117,24 @@ public:
     virtual bool CheckReadability() const = 0;
     virtual CSockAddr GetHostByName(const char* pchName, unsigned short ushPort = 0) = 0;
     virtual const char* GetHostByAddr(const sockaddr* psa) = 0;
+
+    // Operations for both address families. Each has a default built on the
+    // IPv4 operations above, so that an implementation that knows only IPv4
+    // keeps working (it then reaches IPv4 addresses only).
+
+    // A socket of the family's kind; the default opens by Create (IPv4).
+    virtual void CreateForFamily(int nFamily, int nType = SOCK_STREAM);
+    // The default connects or binds an IPv4 address by Connect or Bind and
+    // throws CBlockingSocketException for an IPv6 one.
+    virtual void ConnectTo(const CSockAddrStorage& address) const;
+    virtual void BindTo(const CSockAddrStorage& address) const;
+    // The local address; the default is GetSockAddr's IPv4 address.
+    virtual CSockAddrStorage LocalAddress() const;
+    // Accept with the connector's address of either family; the default is Accept.
+    virtual bool AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const;
+    // Every address of the host, IPv6 and IPv4, in the order to try them;
+    // throws when there is none. The default is GetHostByName's one address.
+    virtual std::vector<CSockAddrStorage> ResolveHost(const char* pchName, unsigned short ushPort);
 };
 
 // The library's socket. The destructor does not close the handle: the owner
@@ -121,6 +178,15 @@ public:
     bool WaitReadable(int nMilliseconds) const;
     bool WaitWritable(int nMilliseconds) const;
 
+    // Opens a socket of the family (AF_INET or AF_INET6) and type.
+    void CreateForFamily(int nFamily, int nType = SOCK_STREAM) override;
+    void ConnectTo(const CSockAddrStorage& address) const override;
+    void BindTo(const CSockAddrStorage& address) const override;
+    CSockAddrStorage LocalAddress() const override;
+    bool AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const override;
+    // getaddrinfo's addresses of both families, in its order.
+    std::vector<CSockAddrStorage> ResolveHost(const char* pchName, unsigned short ushPort) override;
+
     // One wait for writability, one send; may accept less than nSize.
     int Send(const char* pch, int nSize, int nSecs) const;
     int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;
@@ -128,6 +194,8 @@ public:
     void GetPeerAddr(sockaddr* psa) const;
 
 private:
+    bool AcceptInto(IBlockingSocket& s, sockaddr* psa, std::size_t length) const;
+
     SOCKET m_hSocket = 0;
 };
 

@@ -5,11 +5,12 @@
 
 namespace nsFTP {
 
-// LIST, NLST and RETR receive; STOR, STOU and APPE send.
+// LIST, NLST, RETR and MLSD receive; STOR, STOU and APPE send.
 class TARNTOOLS_API CDatachannelCmd
 {
 public:
-    enum T_enDatachannelCmd { cmdLIST = 0, cmdNLST = 1, cmdRETR = 2, cmdSTOR = 3, cmdSTOU = 4, cmdAPPE = 5 };
+    enum T_enDatachannelCmd { cmdLIST = 0, cmdNLST = 1, cmdRETR = 2, cmdSTOR = 3, cmdSTOU = 4, cmdAPPE = 5,
+                              cmdMLSD = 6 };
 
     static CDatachannelCmd LIST() { return CDatachannelCmd(cmdLIST); }
     static CDatachannelCmd NLST() { return CDatachannelCmd(cmdNLST); }
@@ -17,6 +18,7 @@ public:
     static CDatachannelCmd STOR() { return CDatachannelCmd(cmdSTOR); }
     static CDatachannelCmd STOU() { return CDatachannelCmd(cmdSTOU); }
     static CDatachannelCmd APPE() { return CDatachannelCmd(cmdAPPE); }
+    static CDatachannelCmd MLSD() { return CDatachannelCmd(cmdMLSD); }
 
     T_enDatachannelCmd AsEnum() const { return m_enDatachannelCmd; }
     bool operator==(const CDatachannelCmd& rhs) const { return m_enDatachannelCmd == rhs.m_enDatachannelCmd; }

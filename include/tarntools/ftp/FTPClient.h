@@ -1,5 +1,5 @@
-// A synchronous FTP client over a blocking IPv4 control connection: every
-// operation sends its command, waits for the complete reply and returns.
+// A synchronous FTP client over a blocking IPv4 or IPv6 control connection:
+// every operation sends its command, waits for the complete reply and returns.
 //
 // Command operations return 0 for a positive completion (2xx), 1 for a
 // negative reply (4xx, 5xx) and -1 for any other reply or none. A reply's text
@@ -19,6 +19,7 @@
 #include <tarntools/Export.h>
 #include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/TransferNotification.h>
 #include <tarntools/ftp/LogonInfo.h>
@@ -27,6 +28,7 @@
 #include <tarntools/ftp/TlsSocket.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -79,12 +81,14 @@ public:
     CFTPClient(const CFTPClient&) = delete;
     CFTPClient& operator=(const CFTPClient&) = delete;
 
-    // Connects (dropping an existing connection with Logout first), logs on by
-    // the sequence of the firewall type and changes to "/". A logon with TLS
-    // (CLogonInfo::SetTls) wraps the control socket in a CTlsSocket, secures
-    // the control connection before USER, then sends PBSZ 0 and PROT P; a
-    // failed handshake or certificate check is an OnError report with
-    // OpenSSL's reason and ends the logon.
+    // Connects (dropping an existing connection with Logout first) to the
+    // first address of the host that answers (its IPv6 and IPv4 addresses in
+    // the resolver's order), logs on by the sequence of the firewall type and
+    // changes to "/". A logon with TLS (CLogonInfo::SetTls) wraps the control
+    // socket in a CTlsSocket, secures the control connection before USER, then
+    // sends PBSZ 0 and PROT P; a failed handshake or certificate check is an
+    // OnError report with OpenSSL's reason and ends the logon. With the
+    // extensions on, the logon ends by reading FEAT once (see SetUseExtensions).
     bool Login(const CLogonInfo& loginInfo);
     // QUIT; on a reply closes the connection and returns its class, else -1
     // with the connection left open.
@@ -97,6 +101,25 @@ public:
 
     bool IsTransferringData() const { return m_fTransferInProgress; }
     void SetResumeMode(bool fEnable) { m_fResumeIfPossible = fEnable; }
+
+    // The extensions of newer servers, off by default, so that the command
+    // sequence of a client that does not ask stays as it was. With them on, a
+    // logon ends with FEAT, whose result the client keeps for the connection;
+    // when UTF8 is offered it sends "OPTS UTF8 ON" and names cross the wire in
+    // UTF-8 (converted from and to the narrow code page, which callers keep
+    // using; with a UTF-8 code page the bytes pass unchanged). Passive
+    // transfers use EPSV when offered, and PASV from the first refusal of EPSV
+    // on (for the rest of the connection); active ones use EPRT when offered,
+    // likewise falling back to PORT. Takes effect at the next logon.
+    //
+    // On an IPv6 connection EPSV and EPRT are always used, whatever this says:
+    // PASV and PORT cannot name an IPv6 address.
+    void SetUseExtensions(bool fEnable) { m_fUseExtensions = fEnable; }
+    // What the server offered at the last logon; nothing when the extensions
+    // were off, or FEAT failed.
+    const CFTPFeatures& Features() const { return m_Features; }
+    // The control connection's peer, of either family; empty when not connected.
+    const nsSocket::CSockAddrStorage& ControlPeer() const { return m_ControlPeer; }
 
     int ChangeWorkingDirectory(const std::string& strDirectory) const;
     int ChangeToParentDirectory() const;
@@ -123,6 +146,13 @@ public:
     int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
     // PORT with the dotted address and the port as six comma-separated numbers.
     int DataPort(const std::string& strHostIP, unsigned short ushPort) const;
+    // EPSV; the port (host byte order) of the 229 reply "(|||port|)" (any
+    // delimiter from "!" to "~" in place of "|"), written only when the reply
+    // parses. A 2xx reply that does not parse gives -1.
+    int ExtendedPassive(unsigned short& ushPort) const;
+    // EPRT "|1|address|port|" for IPv4, "|2|address|port|" for IPv6; -1
+    // without sending for an address of neither family.
+    int ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const;
     // -1 without sending for a type number outside the four types.
     int RepresentationType(const CRepresentation& repType, unsigned long dwSize = 0) const;
     // -1 without sending for a number outside the table.
@@ -139,6 +169,13 @@ public:
     int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
     // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
     int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
+    // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
+    // holds no valid time, the value then left as it was.
+    int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    // MLST: the entry of the reply as a record (as ListMachineReadable makes
+    // it, the name being the path the server states). -1 when a 2xx reply
+    // holds no entry that parses; the record is then reset.
+    int FileStatus(const std::string& strPath, CFTPFileStatus& status) const;
 
     // ---- data transfers, listings and one-call transfers
     //
@@ -185,6 +222,13 @@ public:
     // makes one record per line (name = the line, path = strPath).
     bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
     bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    // The folder's records from MLSD when the server offered MLST at the
+    // logon (exact sizes and UTC times to the second; the folder itself and
+    // its parent as "." and ".." where the server lists them; lines that do
+    // not parse are left out), else from LIST and its parser as List makes
+    // them. Same cap and failure rules as List.
+    bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
+                             bool fPasv = false) const;
 
     // One-call transfers with an anonymous logon (see FTPOneCall.h for the
     // password and port settings), TYPE I, active mode. error: 0 done, 1 not
@@ -274,10 +318,25 @@ private:
     void DropTransferReplies(int nReplies) const;
     bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
                    std::vector<std::string>& vstrLines, bool fPasv) const;
+    // The port for a passive connection: EPSV, or PASV (see SetUseExtensions).
+    bool PassivePort(unsigned short& ushPort) const;
+    // EPRT or PORT for the listening address.
+    bool AnnounceDataPort(const nsSocket::CSockAddrStorage& listening) const;
+    // FEAT, and OPTS UTF8 ON when UTF8 is offered.
+    void ReadFeatures();
+    // A name as it crosses the wire, and a name from the wire for the caller.
+    std::string ToWire(const std::string& strText) const;
+    std::string FromWire(const std::string& strText) const;
 
     // The address the control connection was made to: the only one data
     // connections go to or are accepted from.
-    nsSocket::CSockAddr m_ControlPeerAddress;
+    nsSocket::CSockAddrStorage m_ControlPeer;
+    bool m_fUseExtensions = false;
+    CFTPFeatures m_Features;
+    bool m_fUtf8Names = false;
+    // The server refused EPSV or EPRT on this connection: PASV or PORT from now on.
+    mutable bool m_fEpsvRefused = false;
+    mutable bool m_fEprtRefused = false;
 
     // ---- TLS (FTPClientTls.cpp)
     // Readies the control socket for the logon's TLS mode.
