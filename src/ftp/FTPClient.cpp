@@ -67,6 +67,41 @@ const char* const kEpsv = "EPSV";
 const char* const kEprt = "EPRT ";
 const char* const kFeat = "FEAT";
 const char* const kOptsUtf8On = "OPTS UTF8 ON";
+const char* const kOptsMlst = "OPTS MLST ";
+
+// The MLST facts the listing parser reads, lower case.
+const char* const kParsedMlstFacts[] = {"type", "size", "sizd", "modify", "perm", "unique",
+                                        "unix.mode", "unix.owner", "unix.group", "unix.uid", "unix.gid"};
+
+// The facts of a FEAT MLST line ("type*;size*;unix.mode;") that the parser
+// reads, as OPTS MLST names them ("type;size;unix.mode;"); empty when the
+// server already sends every one of them.
+std::string factsToSelect(const std::string& offered)
+{
+    std::string selected;
+    bool allOn = true;
+    std::size_t start = 0;
+    while (start < offered.size()) {
+        std::size_t end = offered.find(';', start);
+        if (end == std::string::npos)
+            end = offered.size();
+        std::string fact = offered.substr(start, end - start);
+        const bool on = !fact.empty() && fact.back() == '*';
+        if (on)
+            fact.pop_back();
+        std::transform(fact.begin(), fact.end(), fact.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        const bool parsed = std::find_if(std::begin(kParsedMlstFacts), std::end(kParsedMlstFacts),
+                                         [&](const char* known) { return fact == known; }) !=
+                            std::end(kParsedMlstFacts);
+        if (parsed) {
+            selected += fact + ";";
+            allOn = allOn && on;
+        }
+        start = end + 1;
+    }
+    return allOn ? std::string() : selected;
+}
 
 // EPRT's network protocol numbers (RFC 2428).
 const char* const kEprtIPv4 = "1";
@@ -325,6 +360,10 @@ void CFTPClient::ReadFeatures()
     if (!SendCommand(kFeat, reply))
         return;
     m_Features.Set(reply.Text());
+    // Facts the server can send but does not by default are asked for.
+    const std::string facts = m_Features.Mlst() ? factsToSelect(m_Features.MlstFacts()) : std::string();
+    if (!facts.empty())
+        SimpleCommand(kOptsMlst + facts);
     // Servers that offer UTF8 use UTF-8 names (RFC 2640) whatever they answer
     // to OPTS; the OPTS only switches on those that wait to be asked.
     if (m_Features.Utf8()) {
@@ -814,14 +853,18 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::string& st
 
 int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const
 {
-    std::string time;
-    const int result = FileModificationTime(strPath, time);
-    std::int64_t seconds = 0;
-    if (result == 0 && !CFTPListParse::ParseMlsdTime(time.data(), time.size(), seconds))
+    CReply reply;
+    if (!SendCommand(kMdtm + strPath, reply))
         return -1;
-    if (result == 0)
-        llUtcSeconds = seconds;
-    return result;
+    const int result = SimpleErrorCheck(reply);
+    if (result != 0)
+        return result;
+    const std::string& text = reply.Text();
+    std::int64_t seconds = 0;
+    if (text.size() < 4 || !CFTPListParse::ParseMlsdTime(text.data() + 4, text.size() - 4, seconds))
+        return -1;
+    llUtcSeconds = seconds;
+    return 0;
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificationTime) const

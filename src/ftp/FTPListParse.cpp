@@ -637,13 +637,18 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             ftpFileStatus.IDType() = CFTPFileStatus::idUnique;
             ftpFileStatus.ID().assign(value, factEnd);
             break;
-        case MlsdFact::Mode:
+        case MlsdFact::Mode: {
+            // Python's octal text ("0o644", as pyftpdlib writes it) counts too.
+            const char* digits = value;
+            if (factEnd - value > 2 && value[0] == '0' && (value[1] == 'o' || value[1] == 'O'))
+                digits += 2;
             mode = 0;
-            for (const char* d = value; d < factEnd && mode >= 0; ++d)
+            for (const char* d = digits; d < factEnd && mode >= 0; ++d)
                 mode = *d >= '0' && *d <= '7' ? mode * 8 + (*d - '0') : -1;
-            if (value == factEnd || factEnd - value > 6 || mode > 07777)
+            if (digits == factEnd || factEnd - digits > 6 || mode > 07777)
                 mode = -1;
             break;
+        }
         case MlsdFact::Owner:
             ftpFileStatus.UID().assign(value, factEnd);
             haveOwnerName = true;

@@ -3,6 +3,7 @@
 #include "platform/Sockets.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -17,16 +18,36 @@ using testsupport::run;
 
 constexpr int kPollMilliseconds = 25;
 
-bool portAnswers(unsigned short port)
+const char* const kIPv6Loopback = "::1";
+
+// The loopback address of the text's family with the port.
+sockaddr_storage loopback(const std::string& address, unsigned short port, std::size_t& length)
 {
-    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_storage s{};
+    if (address == kIPv6Loopback) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&s);
+        a->sin6_family = AF_INET6;
+        a->sin6_addr.s6_addr[15] = 1;
+        a->sin6_port = net::hostToNetwork16(port);
+        length = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&s);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
+        a->sin_port = net::hostToNetwork16(port);
+        length = sizeof *a;
+    }
+    return s;
+}
+
+bool portAnswers(const std::string& address, unsigned short port)
+{
+    std::size_t length = 0;
+    sockaddr_storage a = loopback(address, port, length);
+    const SOCKET s = net::openSocket(a.ss_family, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET)
         return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
-    a.sin_port = net::hostToNetwork16(port);
-    const bool ok = net::connectSocket(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const bool ok = net::connectSocket(s, reinterpret_cast<sockaddr*>(&a), length) == 0;
     net::closeSocket(s);
     return ok;
 }
@@ -62,16 +83,16 @@ constexpr int kPidMilliseconds = 5000;
 
 } // namespace
 
-unsigned short freeLoopbackPort()
+unsigned short freeLoopbackPort(const std::string& address)
 {
-    const SOCKET s = net::openSocket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
-    net::bindSocket(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    std::size_t length = 0;
+    sockaddr_storage a = loopback(address, 0, length);
+    const SOCKET s = net::openSocket(a.ss_family, SOCK_STREAM, 0);
+    net::bindSocket(s, reinterpret_cast<sockaddr*>(&a), length);
     net::socketName(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     net::closeSocket(s);
-    return net::networkToHost16(a.sin_port);
+    return net::networkToHost16(a.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
+                                                        : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
 }
 
 bool inCI()
@@ -80,9 +101,13 @@ bool inCI()
     return ci != nullptr && std::string(ci) == "true";
 }
 
-std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir)
+std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir,
+                                  const std::string& address)
 {
-    return "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+    // vsftpd listens on one family: IPv6 needs listen=NO with listen_ipv6=YES.
+    const std::string listening = address == kIPv6Loopback ? "listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n"
+                                                           : "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n";
+    return listening + "listen_port=" + std::to_string(port) +
            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
            "anon_umask=022\nanon_root=" + linuxSide(root) + "\nftp_username=ftp\nno_anon_password=NO\n"
@@ -91,7 +116,8 @@ std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, 
            "pasv_enable=YES\npasv_address=127.0.0.1\n";
 }
 
-bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port)
+bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port,
+                          const std::string& address)
 {
     // The program runs in the background of a shell that has already ended;
     // a subshell waits for it and writes its exit status.
@@ -111,7 +137,7 @@ bool ServerProcess::start(const std::vector<std::string>& argv, const std::strin
         return false;
     }
     for (int i = 0; i < 200; ++i) {
-        if (portAnswers(port))
+        if (portAnswers(address, port))
             return true;
         if (ended(0)) {
             pid_ = -1;
@@ -140,7 +166,7 @@ void ServerProcess::stop()
     pid_ = -1;
 }
 
-RealFtpServer::RealFtpServer(Kind kind) : kind_(kind)
+RealFtpServer::RealFtpServer(Kind kind, std::string address) : kind_(kind), address_(std::move(address))
 {
 }
 
@@ -165,7 +191,7 @@ std::string RealFtpServer::start()
     run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
     testsupport::writeFile(pub + "/data.bin", std::string(1000, 'x'));
-    port_ = freeLoopbackPort();
+    port_ = freeLoopbackPort(address_);
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {
@@ -176,12 +202,12 @@ std::string RealFtpServer::start()
         std::filesystem::create_directory(empty);
         run("chmod 755 " + quote(empty));
         const std::string conf = dir_ / "vsftpd.conf";
-        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty));
+        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty, address_));
         argv = {kVsftpd, conf};
     } else {
-        argv = {kPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-w", "-d", root};
+        argv = {kPython, "-m", "pyftpdlib", "-i", address_, "-p", std::to_string(port_), "-w", "-d", root};
     }
-    if (!process_.start(argv, dir_ / "server.log", port_))
+    if (!process_.start(argv, dir_ / "server.log", port_, address_))
         return program + " did not start: " + log();
     return std::string();
 }

@@ -15,16 +15,18 @@
 
 namespace ftptest {
 
-// A loopback port that was free a moment ago.
-unsigned short freeLoopbackPort();
+// A loopback port that was free a moment ago (on 127.0.0.1, or on ::1 when
+// the address is "::1").
+unsigned short freeLoopbackPort(const std::string& address = "127.0.0.1");
 
 // True when CI=true is set: a missing server then fails the test.
 bool inCI();
 
-// The configuration of a vsftpd in the foreground on 127.0.0.1:port whose
-// anonymous user (the package's "ftp") is chrooted into root and may write,
-// with emptyDir as its secure chroot folder.
-std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir);
+// The configuration of a vsftpd in the foreground on the loopback address
+// ("127.0.0.1" or "::1") and port whose anonymous user (the package's "ftp")
+// is chrooted into root and may write, with emptyDir as its secure chroot folder.
+std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir,
+                                  const std::string& address = "127.0.0.1");
 
 // A Linux program started through the shell, on the Windows build's side as
 // well: the shell reports its process id and, once it has ended, its exit
@@ -38,8 +40,10 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Runs the program with its output in logFile and waits until the port
-    // takes connections; false (and the process stopped) when it does not.
-    bool start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port);
+    // of the loopback address takes connections; false (and the process
+    // stopped) when it does not.
+    bool start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port,
+               const std::string& address = "127.0.0.1");
     // SIGTERM, then SIGKILL if it has not gone after two seconds; always reaped.
     void stop();
 
@@ -52,12 +56,14 @@ private:
 };
 
 // A server with an anonymous, writable folder "pub" inside its root. The root
-// holds "hello.txt" (12 bytes) and pub holds "data.bin" (1000 bytes).
+// holds "hello.txt" (12 bytes) and pub holds "data.bin" (1000 bytes). It
+// listens on the loopback address given: "127.0.0.1" or "::1".
 class RealFtpServer
 {
 public:
     enum Kind { Vsftpd, Pyftpdlib };
-    explicit RealFtpServer(Kind kind);
+    explicit RealFtpServer(Kind kind, std::string address = "127.0.0.1");
+    const std::string& address() const { return address_; }
 
     // Empty when the server runs; otherwise why not.
     std::string start();
@@ -68,6 +74,7 @@ public:
 
 private:
     Kind kind_;
+    std::string address_;
     testsupport::TempDir dir_;
     unsigned short port_ = 0;
     ServerProcess process_;
