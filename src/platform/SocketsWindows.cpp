@@ -6,6 +6,7 @@
 #include "platform/WindowsApi.h"
 
 #include <climits>
+#include <cstring>
 
 namespace tarntools::platform {
 namespace {
@@ -259,6 +260,53 @@ const char* reverseLookupIPv4(std::uint32_t networkOrder)
         return nullptr;
     }
     return host;
+}
+
+bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses)
+{
+    if (name == nullptr) {
+        lastError = WSAHOST_NOT_FOUND;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (r != 0 || found == nullptr) {
+        lastError = r != 0 ? r : WSAHOST_NOT_FOUND;
+        return false;
+    }
+    const std::size_t before = addresses.size();
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        sockaddr_storage address{};
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in));
+            reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port);
+        } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
+        } else {
+            continue;
+        }
+        addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    if (addresses.size() == before) {
+        lastError = WSAHOST_NOT_FOUND;
+        return false;
+    }
+    return true;
+}
+
+std::string formatNumericHost(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    return text;
 }
 
 } // namespace tarntools::platform

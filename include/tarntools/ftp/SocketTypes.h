@@ -1,5 +1,6 @@
-// The system's IPv4 socket address types and the socket handle type of the
-// networking classes. The one public header that brings in system headers.
+// The system's IPv4 and IPv6 socket address types and the socket handle type
+// of the networking classes. The one public header that brings in system
+// headers.
 #pragma once
 
 #if defined(_WIN32)
