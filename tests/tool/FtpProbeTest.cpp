@@ -35,6 +35,7 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
         .reply("331 password please\r\n")
         .reply("230 logged on\r\n")
         .reply("250 root\r\n")
+        .reply("211-Features:\r\n EPSV\r\n MLST type*;size*;\x1b[31m\r\n SIZE\r\n211 End\r\n")
         .reply("215 UNIX Type: L8\r\n")
         .reply("257 \"/\" is current\r\n")
         .reply("200 NOOP ok\r\n");
@@ -44,10 +45,12 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
-              "> CWD /\n< 250 root\n> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
+              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\x1b[31m\n<  SIZE\n< 211 End\n"
+              "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1B[31m) SIZE\n"
+              "> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
               "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
     EXPECT_EQ(server.lines(),
-              (std::vector<std::string>{"USER alice", "PASS s3cret", "CWD /", "SYST", "PWD", "NOOP", "QUIT"}));
+              (std::vector<std::string>{"USER alice", "PASS s3cret", "CWD /", "FEAT", "SYST", "PWD", "NOOP", "QUIT"}));
 }
 
 TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
@@ -66,6 +69,7 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
         .reply("331 password\r\n")
         .reply("230 in\r\n")
         .reply("250 root\r\n")
+        .reply("500 FEAT not understood\r\n")
         .reply("215 UNIX\r\n")
         .reply("257 \"/\"\r\n")
         .reply("200 ok\r\n");
@@ -76,7 +80,9 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
     server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER gate", "PASS fwpw", "USER alice@ftp.example",
-                                                        "PASS fromnetrc", "CWD /", "SYST", "PWD", "NOOP", "QUIT"}));
+                                                        "PASS fromnetrc", "CWD /", "FEAT", "SYST", "PWD", "NOOP",
+                                                        "QUIT"}));
+    EXPECT_NE(r.out.find("\n= IPv4 127.0.0.1; features: none (FEAT refused)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("fromnetrc"), std::string::npos);
     EXPECT_EQ(r.out.find("fwpw"), std::string::npos);
 }
@@ -107,6 +113,9 @@ TEST(FtpProbe, BadUsage)
         "ftp://127.0.0.1 --firewall NO_SUCH_TYPE",
         "ftp://127.0.0.1 --firewall PROXY_OPEN",
         "ftp://127.0.0.1:99999",
+        "ftp://[::1",
+        "ftp://[::1]x",
+        "ftp://[::1]:0",
         "",
     };
     for (const char* arguments : cases) {
@@ -118,9 +127,11 @@ TEST(FtpProbe, BadUsage)
     }
 }
 
-TEST(FtpProbe, AgainstVsftpd)
+class FtpProbeReal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FtpProbeReal, AgainstVsftpd)
 {
-    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd, GetParam());
     const std::string why = server.start();
     if (!why.empty()) {
         if (ftptest::inCI())
@@ -128,8 +139,9 @@ TEST(FtpProbe, AgainstVsftpd)
         GTEST_SKIP() << why;
     }
     testsupport::TempDir home;
-    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com",
-                         url("", server.port()) + " --timeout 5");
+    const bool ipv6 = std::string(GetParam()) == "::1";
+    const std::string address = ipv6 ? "ftp://[::1]:" + std::to_string(server.port()) : url("", server.port());
+    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com", address + " --timeout 5");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("> USER anonymous\n< 331 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("> PASS ****\n< 230 "), std::string::npos) << r.out;
@@ -137,4 +149,12 @@ TEST(FtpProbe, AgainstVsftpd)
     EXPECT_NE(r.out.find("> PWD\n< 257 \"/\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("> QUIT\n< 221 "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("guest@example.com"), std::string::npos);
+    const std::string features = std::string("\n= ") + (ipv6 ? "IPv6 ::1" : "IPv4 127.0.0.1") +
+                                 "; features: EPSV EPRT SIZE MDTM REST-STREAM\n";
+    EXPECT_NE(r.out.find(features), std::string::npos) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Loopback, FtpProbeReal, ::testing::Values("127.0.0.1", "::1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "::1" ? "IPv6" : "IPv4";
+                         });

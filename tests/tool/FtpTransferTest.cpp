@@ -1,5 +1,5 @@
 // tarntool ftp get, put and ls against a real server (pyftpdlib on a free
-// loopback port).
+// loopback port, on 127.0.0.1 and on ::1).
 #include "ServerProcess.h"
 
 #include "support/TestSupport.h"
@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utime.h>
 
 using ftptest::RealFtpServer;
 using testsupport::quote;
@@ -23,7 +24,7 @@ using testsupport::tarntool;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-class FtpTransferCommands : public ::testing::Test {
+class FtpTransferCommands : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -35,16 +36,18 @@ protected:
         }
         ::setenv("TARN_FTP_PASSWORD", "guest@example.com", 1);
     }
+    // An IPv6 address stands in brackets.
     std::string url(const std::string& path) const
     {
-        return "ftp://127.0.0.1:" + std::to_string(server_.port()) + path;
+        const std::string host = server_.address() == "::1" ? "[::1]" : server_.address();
+        return "ftp://" + host + ":" + std::to_string(server_.port()) + path;
     }
 
-    RealFtpServer server_{RealFtpServer::Pyftpdlib};
+    RealFtpServer server_{RealFtpServer::Pyftpdlib, GetParam()};
     TempDir local_;
 };
 
-TEST_F(FtpTransferCommands, GetPutAndLs)
+TEST_P(FtpTransferCommands, GetPutAndLs)
 {
     const std::string file = local_ / "hello.txt";
     auto r = tarntool("ftp get " + quote(url("/hello.txt")) + " " + quote(file));
@@ -66,12 +69,22 @@ TEST_F(FtpTransferCommands, GetPutAndLs)
     EXPECT_NE(r.out.find("data.bin\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("hello.txt\n"), std::string::npos) << r.out;
 
+    // pyftpdlib offers MLSD: the time is exact to the second, in UTC, and the
+    // folder's own entries ("." and "..") are not shown.
+    const utimbuf times{1700000077, 1700000077};
+    ::utime((server_.root() + "/pub/data.bin").c_str(), &times);
     r = tarntool("ftp ls " + quote(url("/pub")) + " --long --json");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("{\"name\": \"data.bin\", \"kind\": \"file\", \"size\": 1000, \"time\": \""), std::string::npos)
+    EXPECT_NE(r.out.find("{\"name\": \"data.bin\", \"kind\": \"file\", \"size\": 1000, "
+                         "\"time\": \"2023-11-14T22:14:37Z\", \"exactness\": \"utc\", \"attributes\": \"-rw-r--r--\"}"),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"exactness\": \"minute\", \"attributes\": \"-rw-r--r--\"}"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"name\": \".\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.front(), '[');
+
+    r = tarntool("ftp ls " + quote(url("/pub")) + " --long");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("file\t1000\t2023-11-14T22:14:37Z (utc)\t-rw-r--r--\tdata.bin\n"), std::string::npos) << r.out;
 
     r = tarntool("ftp ls " + quote(url("/")) + " --long");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -79,7 +92,7 @@ TEST_F(FtpTransferCommands, GetPutAndLs)
     EXPECT_NE(r.out.find("\tpub\n"), std::string::npos) << r.out;
 }
 
-TEST_F(FtpTransferCommands, FailuresAndBadUsage)
+TEST_P(FtpTransferCommands, FailuresAndBadUsage)
 {
     auto r = tarntool("ftp get " + quote(url("/missing.bin")) + " " + quote(local_ / "m"));
     EXPECT_EQ(r.exitCode, 1);
@@ -96,7 +109,7 @@ TEST_F(FtpTransferCommands, FailuresAndBadUsage)
     EXPECT_EQ(r.exitCode, 2);
 }
 
-TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
+TEST_P(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
 {
     std::mt19937 rng(5);
     std::string content(4u << 20, '\0');
@@ -150,3 +163,8 @@ TEST_F(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
     EXPECT_TRUE(readFile(target) == content);
     EXPECT_FALSE(std::filesystem::exists(part));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loopback, FtpTransferCommands, ::testing::Values("127.0.0.1", "::1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "::1" ? "IPv6" : "IPv4";
+                         });

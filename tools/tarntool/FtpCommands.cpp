@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "FtpSession.h"
 #include "Output.h"
+#include "ServerText.h"
 
 #include <tarntools/ftp/FTPClient.h>
 
@@ -30,6 +31,33 @@ CFirewallType firewallNamed(const std::string& name)
     throw UsageError("unknown firewall type " + name + " (one of " + names + ")");
 }
 
+// The line of probe's output that sums up FEAT: the connection's address and
+// family, then what the server offers of the extensions the client uses.
+std::string featuresText(const nsFTP::CFTPClient& client)
+{
+    const nsFTP::CFTPFeatures& f = client.Features();
+    std::string text = std::string("= ") + (client.ControlPeer().IsIPv6() ? "IPv6 " : "IPv4 ") +
+                       client.ControlPeer().NumericHost() + "; features:";
+    if (!f.Answered())
+        return text + " none (FEAT refused)\n";
+    const struct {
+        bool offered;
+        const char* name;
+    } shown[] = {{f.Epsv(), " EPSV"}, {f.Eprt(), " EPRT"}, {f.Mlst(), " MLST"}, {f.Size(), " SIZE"},
+                 {f.Mdtm(), " MDTM"}, {f.RestStream(), " REST-STREAM"}, {f.Utf8(), " UTF8"}};
+    bool any = false;
+    for (const auto& feature : shown) {
+        if (!feature.offered)
+            continue;
+        text += feature.name;
+        // The facts are the server's text.
+        if (feature.name == shown[2].name && !f.MlstFacts().empty())
+            text += "(" + printable(f.MlstFacts()) + ")";
+        any = true;
+    }
+    return (any ? text : text + " none") + "\n";
+}
+
 struct ProbeOptions {
     ConnectionOptions connection;
     unsigned short port = 0;
@@ -52,8 +80,10 @@ void probe(const ProbeOptions& options)
         const char* fwPassword = std::getenv(kFirewallPasswordVariable);
         info.SetFirewall(options.fwHost, options.fwUser, fwPassword ? fwPassword : "", options.fwPort, type);
     }
+    session.client().SetUseExtensions(true);
     session.logon(info);
     ToolClient& client = session.client();
+    writeOutput(featuresText(client));
     if (client.System() == -1 || client.PrintWorkingDirectory() == -1 || client.Noop() == -1 ||
         client.Logout() == -1)
         session.fail("the conversation with " + session.url().host);
@@ -69,7 +99,8 @@ void addFtpCommands(CLI::App& app)
 
     auto options = std::make_shared<ProbeOptions>();
     auto* cmd = ftp->add_subcommand("probe",
-        "Log on, send SYST, PWD and NOOP, print the dialogue (passwords masked) and log out. "
+        "Log on, read FEAT, send SYST, PWD and NOOP, print the dialogue (passwords masked), a line \"= ...\" with "
+        "the address and the features the server offers, and log out. "
         "The password comes from " + std::string(kPasswordVariable) + ", ~/.netrc or a prompt on a terminal, "
         "a firewall password from " + kFirewallPasswordVariable + "; never from the command line.");
     cmd->add_option("url", options->connection.url, "ftp[s]://[user@]host[:port]; user anonymous when none is given")

@@ -340,14 +340,22 @@ std::string textRecord(const CFTPFileStatus& s, bool longForm)
 void ls(const ConnectionOptions& options, bool longForm, bool json)
 {
     FtpSession session(options);
+    // The long form reads FEAT at the logon, for the machine-readable listing.
+    session.client().SetUseExtensions(longForm);
     session.logon();
     nsFTP::TFTPFileStatusShPtrVec records;
     ToolClient& client = session.client();
-    const bool listed = longForm ? client.List(session.url().path, records, session.passive())
+    const bool listed = longForm ? client.ListMachineReadable(session.url().path, records, session.passive())
                                  : client.NameList(session.url().path, records, session.passive());
     if (!listed)
         session.fail("listing of " + printable(options.url));
     client.Logout();
+    // A machine-readable listing names the folder itself and its parent; a
+    // listing of names does not.
+    if (client.Features().Mlst())
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [](const nsFTP::TFTPFileStatusShPtr& r) { return r->IsDot(); }),
+                      records.end());
 
     std::string out = json ? "[" : "";
     bool first = true;
@@ -404,7 +412,8 @@ void addFtpTransferCommands(CLI::App& app)
     auto longForm = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
     auto* ls = ftp->add_subcommand("ls",
-        "List a folder: names (NLST), or with --long the parsed LIST records." + passwords);
+        "List a folder: names (NLST), or with --long its records: MLSD where the server offers it (exact UTC "
+        "times), else the parsed LIST." + passwords);
     ls->add_option("url", lsOptions->url, "ftp[s]://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);
     ls->add_flag("--long", *longForm, "Kind, size, time with its exactness, attributes and name of each entry");
