@@ -255,10 +255,11 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     return true;
 }
 
-// The permission text a UNIX listing would show for a type letter and a mode.
-std::string unixPermissionText(char type, unsigned mode)
+// The permission text a UNIX listing would show for a type letter and a mode,
+// written into text (which keeps its storage).
+void unixPermissionText(char type, unsigned mode, std::string& text)
 {
-    std::string text(10, '-');
+    text.assign(10, '-');
     text[0] = type;
     constexpr char kLetters[] = "rwx";
     for (int i = 0; i < 9; ++i)
@@ -269,8 +270,21 @@ std::string unixPermissionText(char type, unsigned mode)
     for (const auto& special : specials)
         if (mode & special.bit)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
-    return text;
 }
+
+// The bytes that end a fact's name ("=", ";", blank) and its value (";", blank).
+constexpr unsigned char kEndsName = 1, kEndsValue = 2;
+struct FactStops {
+    unsigned char of[256];
+    constexpr FactStops() : of()
+    {
+        of[static_cast<unsigned char>('=')] = kEndsName;
+        of[static_cast<unsigned char>(';')] = kEndsName | kEndsValue;
+        of[static_cast<unsigned char>(' ')] = kEndsName | kEndsValue;
+    }
+    constexpr unsigned char operator[](unsigned char c) const { return of[c]; }
+};
+constexpr FactStops kFactStops;
 
 enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Other };
 
@@ -605,12 +619,16 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
     bool haveOwnerName = false, haveGroupName = false;
     const char* p = line;
     while (p < end && *p != ' ') {
-        const char* factEnd = p;
-        while (factEnd < end && *factEnd != ';' && *factEnd != ' ')
+        // The name up to its "=", then the value: one pass over the fact, one
+        // table look-up a byte.
+        const char* equals = p;
+        while (equals < end && !(kFactStops[static_cast<unsigned char>(*equals)] & kEndsName))
+            ++equals;
+        const char* factEnd = equals;
+        while (factEnd < end && !(kFactStops[static_cast<unsigned char>(*factEnd)] & kEndsValue))
             ++factEnd;
         if (factEnd == end || *factEnd != ';')
             return false;
-        const char* const equals = find(p, factEnd, '=');
         const char* const value = equals + 1;
         switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
         case MlsdFact::Type:
@@ -701,7 +719,7 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
         break;
     }
     if (mode >= 0)
-        ftpFileStatus.Attributes() = unixPermissionText(typeLetter, static_cast<unsigned>(mode));
+        unixPermissionText(typeLetter, static_cast<unsigned>(mode), ftpFileStatus.Attributes());
     if (ftpFileStatus.Name().empty())
         ftpFileStatus.Name().assign(p + 1, end);
     return true;
