@@ -99,6 +99,26 @@ void recordLookupFailure(int r)
         recordError(r == EAI_AGAIN ? kWsaTryAgain : r == EAI_FAIL ? kWsaNoRecovery : kWsaHostNotFound);
 }
 
+// The stream addresses of a name in the family (AF_UNSPEC for both), to be
+// freed with freeaddrinfo; null, the failure recorded, when there is none.
+addrinfo* lookUp(const char* name, int family)
+{
+    if (name == nullptr) {
+        recordError(kWsaHostNotFound);
+        return nullptr;
+    }
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (r != 0 || found == nullptr) {
+        recordLookupFailure(r);
+        return nullptr;
+    }
+    return found;
+}
+
 long long nowMilliseconds()
 {
     timespec t{};
@@ -319,19 +339,9 @@ std::string formatDottedDecimal(std::uint32_t networkOrder)
 
 bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
 {
-    if (name == nullptr) {
-        recordError(kWsaHostNotFound);
+    addrinfo* found = lookUp(name, AF_INET);
+    if (found == nullptr)
         return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
-    if (r != 0 || found == nullptr) {
-        recordLookupFailure(r);
-        return false;
-    }
     networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
     return true;
@@ -354,19 +364,9 @@ const char* reverseLookupIPv4(std::uint32_t networkOrder)
 
 bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses)
 {
-    if (name == nullptr) {
-        recordError(kWsaHostNotFound);
+    addrinfo* found = lookUp(name, AF_UNSPEC);
+    if (found == nullptr)
         return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
-    if (r != 0 || found == nullptr) {
-        recordLookupFailure(r);
-        return false;
-    }
     const std::size_t before = addresses.size();
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
         sockaddr_storage address{};

@@ -224,24 +224,38 @@ std::string formatDottedDecimal(std::uint32_t networkOrder)
     return text;
 }
 
-bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
+namespace {
+
+// The stream addresses of a name in the family (AF_UNSPEC for both), to be
+// freed with freeaddrinfo; null, the failure recorded, when there is none.
+addrinfo* lookUp(const char* name, int family)
 {
     // An empty name names no host (getaddrinfo would give the machine's own
     // addresses).
     if (name == nullptr || name[0] == '\0') {
         lastError = WSAHOST_NOT_FOUND;
-        return false;
+        return nullptr;
     }
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     // getaddrinfo's result is a Winsock number itself.
     const int r = ::getaddrinfo(name, nullptr, &hints, &found);
     if (r != 0 || found == nullptr) {
         lastError = r != 0 ? r : WSAHOST_NOT_FOUND;
-        return false;
+        return nullptr;
     }
+    return found;
+}
+
+} // namespace
+
+bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
+{
+    addrinfo* found = lookUp(name, AF_INET);
+    if (found == nullptr)
+        return false;
     networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
     return true;
@@ -264,19 +278,9 @@ const char* reverseLookupIPv4(std::uint32_t networkOrder)
 
 bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses)
 {
-    if (name == nullptr) {
-        lastError = WSAHOST_NOT_FOUND;
+    addrinfo* found = lookUp(name, AF_UNSPEC);
+    if (found == nullptr)
         return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
-    if (r != 0 || found == nullptr) {
-        lastError = r != 0 ? r : WSAHOST_NOT_FOUND;
-        return false;
-    }
     const std::size_t before = addresses.size();
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
         sockaddr_storage address{};
