@@ -230,8 +230,8 @@ TEST_P(DualStack, SingleEntryAndModificationTime)
 INSTANTIATE_TEST_SUITE_P(Servers, DualStack,
                          ::testing::Combine(::testing::Values(RealFtpServer::Vsftpd, RealFtpServer::Pyftpdlib),
                                             ::testing::Values("::1", "127.0.0.1")),
-                         [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(std::get<0>(info.param) == RealFtpServer::Vsftpd ? "vsftpd"
+                         [](const ::testing::TestParamInfo<Param>& param) {
+                             return std::string(std::get<0>(param.param) == RealFtpServer::Vsftpd ? "vsftpd"
                                                                                                 : "pyftpdlib") +
-                                    (std::string(std::get<1>(info.param)) == "::1" ? "_IPv6" : "_IPv4");
+                                    (std::string(std::get<1>(param.param)) == "::1" ? "_IPv6" : "_IPv4");
                          });

@@ -155,6 +155,6 @@ TEST_P(FtpProbeReal, AgainstVsftpd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FtpProbeReal, ::testing::Values("127.0.0.1", "::1"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "::1" ? "IPv6" : "IPv4";
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "::1" ? "IPv6" : "IPv4";
                          });

@@ -165,6 +165,6 @@ TEST_P(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FtpTransferCommands, ::testing::Values("127.0.0.1", "::1"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "::1" ? "IPv6" : "IPv4";
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "::1" ? "IPv6" : "IPv4";
                          });
