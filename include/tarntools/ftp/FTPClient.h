@@ -180,10 +180,11 @@ public:
     // ---- data transfers, listings and one-call transfers
     //
     // Transfers run over an active data connection (the client listens, sends
-    // PORT with the control connection's local address, and accepts within the
-    // time-out only a connection from the control connection's peer) or a
-    // passive one (PASV; the client connects to the control connection's peer
-    // at the port of the 227 reply, whatever address the reply names). TYPE is
+    // PORT, or EPRT, with the control connection's local address, and accepts
+    // within the time-out only a connection from the control connection's
+    // peer) or a passive one (PASV, or EPSV; the client connects to the control
+    // connection's peer at the port of the 227 or 229 reply, whatever address
+    // a 227 reply names). EPSV and EPRT: see SetUseExtensions. TYPE is
     // sent only when the representation differs from the one last set (and
     // always after FileSize). After a
     // failed or aborted transfer whose data command was accepted, the replies
