@@ -23,7 +23,7 @@ std::int64_t utc(int year, int month, int day, int hour, int minute, int second)
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
-    return static_cast<std::int64_t>(timegm(&t));
+    return timegm(&t);
 }
 
 struct Record {
