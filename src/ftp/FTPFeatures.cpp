@@ -32,23 +32,22 @@ std::string trimmed(const std::string& text)
 
 } // namespace
 
-// The feature lines the client uses: the name, the parameter it must carry
-// (null for any) and the flag it sets.
-struct CFTPFeatures::FeatureRow {
-    const char* name;
-    const char* parameter;
-    bool CFTPFeatures::*flag;
-};
-
-const CFTPFeatures::FeatureRow CFTPFeatures::kFeatureRows[] = {
-    {"EPSV", nullptr, &CFTPFeatures::m_fEpsv},    {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
-    {"MLST", nullptr, &CFTPFeatures::m_fMlst},    {"SIZE", nullptr, &CFTPFeatures::m_fSize},
-    {"MDTM", nullptr, &CFTPFeatures::m_fMdtm},    {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
-    {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},
-};
-
 bool CFTPFeatures::Set(const std::string& strReplyText)
 {
+    // The feature lines the client uses: the name, the parameter it must
+    // carry (null for any) and the flag it sets.
+    struct FeatureRow {
+        const char* name;
+        const char* parameter;
+        bool CFTPFeatures::*flag;
+    };
+    static const FeatureRow kFeatureRows[] = {
+        {"EPSV", nullptr, &CFTPFeatures::m_fEpsv},    {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
+        {"MLST", nullptr, &CFTPFeatures::m_fMlst},    {"SIZE", nullptr, &CFTPFeatures::m_fSize},
+        {"MDTM", nullptr, &CFTPFeatures::m_fMdtm},    {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
+        {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},
+    };
+
     *this = CFTPFeatures();
     if (strReplyText.compare(0, 3, kFeatReplyCode) != 0)
         return false;

@@ -38,9 +38,6 @@ public:
     bool operator!=(const CFTPFeatures& other) const { return !(*this == other); }
 
 private:
-    struct FeatureRow;
-    static const FeatureRow kFeatureRows[];
-
     bool m_fAnswered = false;
     bool m_fEpsv = false;
     bool m_fEprt = false;
