@@ -660,10 +660,11 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             const char* digits = value;
             if (factEnd - value > 2 && value[0] == '0' && (value[1] == 'o' || value[1] == 'O'))
                 digits += 2;
-            mode = 0;
+            // At most six digits are read, so that the value cannot overflow.
+            mode = digits == factEnd || factEnd - digits > 6 ? -1 : 0;
             for (const char* d = digits; d < factEnd && mode >= 0; ++d)
                 mode = *d >= '0' && *d <= '7' ? mode * 8 + (*d - '0') : -1;
-            if (digits == factEnd || factEnd - digits > 6 || mode > 07777)
+            if (mode > 07777)
                 mode = -1;
             break;
         }

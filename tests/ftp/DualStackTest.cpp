@@ -133,7 +133,8 @@ TEST_P(DualStack, TransfersInBothModesUseTheExtendedCommands)
         writeFile(up, content);
         CReply reply;
         client_->SetResumeMode(false);
-        ASSERT_TRUE(client_->UploadFile(wide(up), "/pub/up.bin", reply, false, CRepresentation(CType::Image()), passive))
+        ASSERT_TRUE(
+            client_->UploadFile(wide(up), "/pub/up.bin", reply, false, CRepresentation(CType::Image()), passive))
             << server_->log();
         EXPECT_EQ(readFile(server_->root() + "/pub/up.bin"), content);
         ASSERT_TRUE(client_->DownloadFile("/pub/up.bin", wide(down), reply, false, CRepresentation(CType::Image()),

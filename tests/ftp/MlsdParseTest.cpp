@@ -104,6 +104,8 @@ const std::vector<MlsdCase>& mlsdCases()
          {"p", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
         {"a mode that is not octal", "type=file;unix.mode=0689; s", true,
          {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
+        {"a mode of many digits", "type=file;unix.mode=" + std::string(40, '7') + "; s", true,
+         {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
         {"a mode too large", "type=file;unix.mode=17777; s", true,
          {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
         // Lines that are no MLSD lines.

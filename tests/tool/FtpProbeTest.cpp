@@ -45,7 +45,8 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
-              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\x1b[31m\n<  SIZE\n< 211 End\n"
+              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\x1b[31m\n<  SIZE\n"
+              "< 211 End\n"
               "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1B[31m) SIZE\n"
               "> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
               "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
@@ -141,7 +142,8 @@ TEST_P(FtpProbeReal, AgainstVsftpd)
     testsupport::TempDir home;
     const bool ipv6 = std::string(GetParam()) == "::1";
     const std::string address = ipv6 ? "ftp://[::1]:" + std::to_string(server.port()) : url("", server.port());
-    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com", address + " --timeout 5");
+    const auto r =
+        probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com", address + " --timeout 5");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("> USER anonymous\n< 331 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("> PASS ****\n< 230 "), std::string::npos) << r.out;
