@@ -220,13 +220,16 @@ MlsdFact mlsdFact(const char* b, const char* e)
 }
 
 // The digits of [b, e) as a number of exactly that many digits; -1 otherwise.
+// A value past the range stops growing (a fraction may be that long).
 std::int64_t fixedDigits(const char* b, const char* e)
 {
+    constexpr std::int64_t kCap = (INT64_MAX - 9) / 10;
     std::int64_t value = 0;
     for (const char* p = b; p < e; ++p) {
         if (*p < '0' || *p > '9')
             return -1;
-        value = value * 10 + (*p - '0');
+        if (value < kCap)
+            value = value * 10 + (*p - '0');
     }
     return b < e ? value : -1;
 }

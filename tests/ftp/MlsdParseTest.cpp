@@ -95,6 +95,8 @@ const std::vector<MlsdCase>& mlsdCases()
          {"s", false, false, stU, -1, mtUtc, utc(2024, 2, 29, 12, 0, 0), "", "", "", "", idU, ""}},
         {"a time of too few digits", "modify=202403011234; s", true,
          {"s", false, false, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
+        {"a fraction of many digits", "modify=20240301123456." + std::string(60, '6') + "; s", true,
+         {"s", false, false, stU, -1, mtUtc, utc(2024, 3, 1, 12, 34, 56), "", "", "", "", idU, ""}},
         {"a time with a bad fraction", "modify=20240301123456.; s", true,
          {"s", false, false, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
         {"hour 24", "modify=20240301240000; s", true, {"s", false, false, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
