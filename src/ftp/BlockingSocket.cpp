@@ -42,6 +42,13 @@ const char* const kReadHeaderLine = "ReadHeaderLine";
 const char* const kErrorWithCode = "%s error 0x%08x";
 const char* const kErrorWithoutCode = "%s error";
 
+// The length of the address psa points to: an IPv6 address by its family,
+// anything else as the IPv4 address the classic operations take.
+std::size_t lengthOf(const sockaddr* psa)
+{
+    return psa != nullptr && psa->sa_family == platform::kFamilyIPv6 ? sizeof(sockaddr_in6) : kAddressLength;
+}
+
 std::size_t sizeOf(int n)
 {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -334,13 +341,13 @@ void CBlockingSocket::Create(int nType)
 
 void CBlockingSocket::Connect(const sockaddr* psa) const
 {
-    if (platform::connectSocket(m_hSocket, psa, kAddressLength) != 0)
+    if (platform::connectSocket(m_hSocket, psa, lengthOf(psa)) != 0)
         throw CBlockingSocketException(kConnect);
 }
 
 void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) const
 {
-    if (platform::connectSocketWithin(m_hSocket, psa, kAddressLength, nMilliseconds) != 0)
+    if (platform::connectSocketWithin(m_hSocket, psa, lengthOf(psa), nMilliseconds) != 0)
         throw CBlockingSocketException(platform::WSAGetLastError() == platform::kWsaTimedOut ? kConnectTimeout
                                                                                             : kConnect);
 }
@@ -363,7 +370,7 @@ bool CBlockingSocket::WaitWritable(int nMilliseconds) const
 
 void CBlockingSocket::Bind(const sockaddr* psa) const
 {
-    if (platform::bindSocket(m_hSocket, psa, kAddressLength) != 0)
+    if (platform::bindSocket(m_hSocket, psa, lengthOf(psa)) != 0)
         throw CBlockingSocketException(kBind);
 }
 
@@ -521,16 +528,20 @@ void CBlockingSocket::CreateForFamily(int nFamily, int nType)
         throw CBlockingSocketException(kCreate);
 }
 
+// Through Connect and Bind, so that a class derived from this one that bounds
+// or watches them (a connect time-out) does so for both families.
 void CBlockingSocket::ConnectTo(const CSockAddrStorage& address) const
 {
-    if (address.IsEmpty() || platform::connectSocket(m_hSocket, address.Get(), address.Length()) != 0)
+    if (address.IsEmpty())
         throw CBlockingSocketException(kConnect);
+    Connect(address.Get());
 }
 
 void CBlockingSocket::BindTo(const CSockAddrStorage& address) const
 {
-    if (address.IsEmpty() || platform::bindSocket(m_hSocket, address.Get(), address.Length()) != 0)
+    if (address.IsEmpty())
         throw CBlockingSocketException(kBind);
+    Bind(address.Get());
 }
 
 CSockAddrStorage CBlockingSocket::LocalAddress() const

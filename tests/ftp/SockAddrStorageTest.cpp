@@ -179,3 +179,43 @@ TEST(SockAddrStorage, AnIPv4OnlySocketKeepsWorkingThroughTheDefaults)
     client.Close();
     listener.Close();
 }
+
+namespace {
+
+// A socket that watches its connections, as one with a connect time-out does.
+class WatchedSocket : public CBlockingSocket
+{
+public:
+    using CBlockingSocket::Connect;
+    void Connect(const sockaddr* psa) const override
+    {
+        families.push_back(psa->sa_family);
+        CBlockingSocket::Connect(psa);
+    }
+    mutable std::vector<int> families;
+};
+
+} // namespace
+
+TEST(SockAddrStorage, ConnectToGoesThroughTheOverriddenConnectForBothFamilies)
+{
+    CBlockingSocket six, four;
+    six.CreateForFamily(AF_INET6);
+    six.BindTo(ipv6("::1", 0));
+    six.Listen();
+    four.CreateForFamily(AF_INET);
+    four.BindTo(CSockAddrStorage(CSockAddr("127.0.0.1", 0)));
+    four.Listen();
+
+    WatchedSocket a, b;
+    a.CreateForFamily(AF_INET6);
+    a.ConnectTo(six.LocalAddress());
+    b.CreateForFamily(AF_INET);
+    b.ConnectTo(four.LocalAddress());
+    EXPECT_EQ(a.families, (std::vector<int>{AF_INET6}));
+    EXPECT_EQ(b.families, (std::vector<int>{AF_INET}));
+    a.Close();
+    b.Close();
+    six.Close();
+    four.Close();
+}

@@ -45,9 +45,9 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
-              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\x1b[31m\n<  SIZE\n"
+              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\\x1b[31m\n<  SIZE\n"
               "< 211 End\n"
-              "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1B[31m) SIZE\n"
+              "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1b[31m) SIZE\n"
               "> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
               "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
     EXPECT_EQ(server.lines(),

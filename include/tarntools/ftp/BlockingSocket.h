@@ -148,6 +148,8 @@ public:
     // Opens an AF_INET socket of the type (1 stream, 2 datagram). The handle is
     // stored even when it is the invalid one.
     void Create(int nType = SOCK_STREAM) override;
+    // An address of family AF_INET6 is taken as the sockaddr_in6 it is, any
+    // other as an IPv4 address (sockaddr_in); so is ConnectWithin's.
     void Connect(const sockaddr* psa) const override;
     void Bind(const sockaddr* psa) const override;
     // Backlog of 5.
@@ -180,6 +182,7 @@ public:
 
     // Opens a socket of the family (AF_INET or AF_INET6) and type.
     void CreateForFamily(int nFamily, int nType = SOCK_STREAM) override;
+    // By Connect and Bind (virtual), for either family.
     void ConnectTo(const CSockAddrStorage& address) const override;
     void BindTo(const CSockAddrStorage& address) const override;
     CSockAddrStorage LocalAddress() const override;
