@@ -196,7 +196,7 @@ unsigned short CSockAddrStorage::Port() const
     return 0;
 }
 
-void CSockAddrStorage::SetPort(unsigned short ushPort)
+void CSockAddrStorage::SetPortNumber(unsigned short ushPort)
 {
     if (Family() == platform::kFamilyIPv4)
         reinterpret_cast<sockaddr_in*>(&m_storage)->sin_port = platform::hostToNetwork16(ushPort);

@@ -263,7 +263,7 @@ bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, co
         listener.socket->Listen();
 
         CSockAddrStorage local = m_apSckControlConnection->LocalAddress();
-        local.SetPort(port);
+        local.SetPortNumber(port);
         if (!AnnounceDataPort(local))
             return false;
         if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
@@ -339,7 +339,7 @@ bool CFTPClient::OpenPassiveDataConnection(IBlockingSocket& sckDataConnection, c
         sckDataConnection.CreateForFamily(m_ControlPeer.Family(), kStreamSocket);
         // The stated address is not trusted: the data go only to the server.
         CSockAddrStorage target = m_ControlPeer;
-        target.SetPort(port);
+        target.SetPortNumber(port);
         sckDataConnection.ConnectTo(target);
     } catch (CBlockingSocketException& e) {
         ReportError(e.GetErrorMessage(), __FILE__, __LINE__);

@@ -43,7 +43,7 @@ TEST(SockAddrStorage, FamiliesPortsTextsAndComparison)
     EXPECT_TRUE(six.IsIPv6());
     EXPECT_EQ(six.Length(), sizeof(sockaddr_in6));
     EXPECT_EQ(six.NumericHost(), "2001:db8::1");
-    six.SetPort(60000);
+    six.SetPortNumber(60000);
     EXPECT_EQ(six.Port(), 60000);
     EXPECT_EQ(six.IPv4().IPAddr(), 0UL);
 

@@ -59,7 +59,7 @@ public:
     std::size_t Length() const;
     // Port in host byte order; 0 when empty.
     unsigned short Port() const;
-    void SetPort(unsigned short ushPort);
+    void SetPortNumber(unsigned short ushPort);
     // "127.0.0.1", "::1"; empty when empty.
     std::string NumericHost() const;
     // The same family and address, whatever the ports.
