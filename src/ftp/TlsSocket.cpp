@@ -624,4 +624,39 @@ const char* CTlsSocket::GetHostByAddr(const sockaddr* psa)
     return m_pImpl->plain->GetHostByAddr(psa);
 }
 
+void CTlsSocket::CreateForFamily(int nFamily, int nType)
+{
+    m_pImpl->Reset();
+    m_pImpl->plain->CreateForFamily(nFamily, nType);
+}
+
+void CTlsSocket::ConnectTo(const CSockAddrStorage& address) const
+{
+    m_pImpl->plain->ConnectTo(address);
+}
+
+void CTlsSocket::BindTo(const CSockAddrStorage& address) const
+{
+    m_pImpl->plain->BindTo(address);
+}
+
+CSockAddrStorage CTlsSocket::LocalAddress() const
+{
+    return m_pImpl->plain->LocalAddress();
+}
+
+bool CTlsSocket::AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const
+{
+    auto* target = dynamic_cast<CTlsSocket*>(&s);
+    if (target == nullptr)
+        return m_pImpl->plain->AcceptFrom(s, peer);
+    target->m_pImpl->Reset();
+    return m_pImpl->plain->AcceptFrom(*target->m_pImpl->plain, peer);
+}
+
+std::vector<CSockAddrStorage> CTlsSocket::ResolveHost(const char* pchName, unsigned short ushPort)
+{
+    return m_pImpl->plain->ResolveHost(pchName, ushPort);
+}
+
 } // namespace nsSocket

@@ -137,6 +137,14 @@ public:
     CSockAddr GetHostByName(const char* pchName, unsigned short ushPort = 0) override;
     const char* GetHostByAddr(const sockaddr* psa) override;
 
+    // Both address families, by the plain socket.
+    void CreateForFamily(int nFamily, int nType = SOCK_STREAM) override;
+    void ConnectTo(const CSockAddrStorage& address) const override;
+    void BindTo(const CSockAddrStorage& address) const override;
+    CSockAddrStorage LocalAddress() const override;
+    bool AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const override;
+    std::vector<CSockAddrStorage> ResolveHost(const char* pchName, unsigned short ushPort) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
