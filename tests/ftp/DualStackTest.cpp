@@ -12,14 +12,15 @@
 
 #include <algorithm>
 #include <memory>
-#include <sys/stat.h>
+#include <string>
 #include <tuple>
-#include <utime.h>
 
 using namespace nsFTP;
 using ftptest::RealFtpServer;
 using ftptest::Recorder;
+using testsupport::quote;
 using testsupport::readFile;
+using testsupport::run;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -56,8 +57,7 @@ protected:
             GTEST_SKIP() << why;
         }
         const std::string data = server_->root() + "/pub/data.bin";
-        const utimbuf times{kDataTime, kDataTime};
-        ::utime(data.c_str(), &times);
+        ASSERT_EQ(run("touch -d @" + std::to_string(kDataTime) + " " + quote(data)).exitCode, 0);
         client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
         client_->AttachObserver(&recorder_);
         client_->SetUseExtensions(true);
@@ -155,7 +155,7 @@ TEST_P(DualStack, ResumedDownloadAndUploadSendOnlyTheRest)
     ASSERT_TRUE(logon()) << server_->log();
     const std::string content = pattern(100000);
     writeFile(server_->root() + "/pub/whole.bin", content);
-    ::chmod((server_->root() + "/pub/whole.bin").c_str(), 0666);
+    run("chmod 666 " + quote(server_->root() + "/pub/whole.bin"));
     const std::string local = dir_ / "part.bin";
     writeFile(local, content.substr(0, 40000));
     client_->SetResumeMode(true);
@@ -167,7 +167,7 @@ TEST_P(DualStack, ResumedDownloadAndUploadSendOnlyTheRest)
 
     // The remote half is appended to from its length on.
     writeFile(server_->root() + "/pub/half.bin", content.substr(0, 25000));
-    ::chmod((server_->root() + "/pub/half.bin").c_str(), 0666);
+    run("chmod 666 " + quote(server_->root() + "/pub/half.bin"));
     ASSERT_TRUE(client_->UploadFile(wide(local), "/pub/half.bin", reply, false, CRepresentation(CType::Image()),
                                     false));
     EXPECT_EQ(readFile(server_->root() + "/pub/half.bin"), content);

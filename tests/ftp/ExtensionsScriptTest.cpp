@@ -8,6 +8,8 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
+#include "platform/Sockets.h"
+
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/ftp/FTPClient.h>
 
@@ -247,8 +249,8 @@ TEST(FtpExtensions, EprtNamesTheFamilyTheAddressAndThePort)
 {
     sockaddr_in6 six{};
     six.sin6_family = AF_INET6;
-    six.sin6_addr = in6addr_loopback;
-    six.sin6_port = htons(5000);
+    six.sin6_addr.s6_addr[15] = 1;  // ::1
+    six.sin6_port = tarntools::platform::hostToNetwork16(5000);
     ScriptedServer server;
     server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n").reply("200 ok\r\n").reply("522 use (2)\r\n");
     server.start();
@@ -330,8 +332,8 @@ nsSocket::CSockAddrStorage ipv6Loopback(unsigned short port)
 {
     sockaddr_in6 six{};
     six.sin6_family = AF_INET6;
-    six.sin6_addr = in6addr_loopback;
-    six.sin6_port = htons(port);
+    six.sin6_addr.s6_addr[15] = 1;  // ::1
+    six.sin6_port = tarntools::platform::hostToNetwork16(port);
     return nsSocket::CSockAddrStorage(reinterpret_cast<sockaddr*>(&six), sizeof six);
 }
 

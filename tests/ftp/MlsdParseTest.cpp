@@ -23,8 +23,22 @@ std::int64_t utc(int year, int month, int day, int hour, int minute, int second)
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
+#ifdef _WIN32
+    return _mkgmtime(&t);
+#else
     return timegm(&t);
+#endif
 }
+
+// A size beyond 32 bits where long has 64 (not on Windows, where it has 32),
+// with its text.
+#ifdef _WIN32
+constexpr long kLargeSize = 2147483647L;
+const char* const kLargeSizeText = "2147483647";
+#else
+constexpr long kLargeSize = 5368709120L;
+const char* const kLargeSizeText = "5368709120";
+#endif
 
 struct Record {
     std::string name;
@@ -55,9 +69,10 @@ constexpr auto idQ = CFTPFileStatus::idUnique;
 const std::vector<MlsdCase>& mlsdCases()
 {
     static const std::vector<MlsdCase> cases = {
-        {"a file with every fact", "type=file;size=5368709120;modify=20240301123456;perm=adfrw;unique=803U1F;"
-         "UNIX.mode=0644;UNIX.owner=scan;UNIX.group=survey; site 4.e57", true,
-         {"site 4.e57", false, true, stB, 5368709120L, mtUtc, utc(2024, 3, 1, 12, 34, 56), "-rw-r--r--", "scan",
+        {"a file with every fact", std::string("type=file;size=") + kLargeSizeText +
+         ";modify=20240301123456;perm=adfrw;unique=803U1F;UNIX.mode=0644;UNIX.owner=scan;UNIX.group=survey; site 4.e57",
+         true,
+         {"site 4.e57", false, true, stB, kLargeSize, mtUtc, utc(2024, 3, 1, 12, 34, 56), "-rw-r--r--", "scan",
           "survey", "adfrw", idQ, "803U1F"}},
         {"facts in another order and case", "UNIX.MODE=755;Perm=flcdmpe;Modify=19991231235959.123;Type=DIR; pub", true,
          {"pub", true, false, stU, -1, mtUtc, utc(1999, 12, 31, 23, 59, 59), "drwxr-xr-x", "", "", "flcdmpe", idU, ""}},

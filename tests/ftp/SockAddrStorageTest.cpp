@@ -1,9 +1,13 @@
 // Socket addresses of both families and the resolver of the library's socket.
 #include <tarntools/ftp/BlockingSocket.h>
 
+#include "platform/Sockets.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using nsSocket::CBlockingSocket;
 using nsSocket::CBlockingSocketException;
@@ -12,13 +16,14 @@ using nsSocket::CSockAddrStorage;
 
 namespace {
 
+// The address of a numeric IPv6 text, read by the system's resolver.
 CSockAddrStorage ipv6(const char* text, unsigned short port)
 {
-    sockaddr_in6 six{};
-    six.sin6_family = AF_INET6;
-    inet_pton(AF_INET6, text, &six.sin6_addr);
-    six.sin6_port = htons(port);
-    return CSockAddrStorage(reinterpret_cast<const sockaddr*>(&six), sizeof six);
+    std::vector<sockaddr_storage> found;
+    if (!tarntools::platform::resolveAddresses(text, port, found) || found.size() != 1 ||
+        found.front().ss_family != AF_INET6)
+        throw std::runtime_error(std::string("not one IPv6 address: ") + text);
+    return CSockAddrStorage(reinterpret_cast<const sockaddr*>(&found.front()), sizeof(sockaddr_in6));
 }
 
 } // namespace
