@@ -64,6 +64,20 @@ TEST_P(FtpTransferCommands, GetPutAndLs)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(server_.root() + "/pub/hello.txt"), "hello world\n");
 
+    // Every ftp command reads FEAT and takes EPSV and EPRT, which pyftpdlib
+    // offers, in place of PASV and PORT.
+    r = tarntool("ftp get -v " + quote(url("/hello.txt")) + " " + quote(local_ / "verbose.txt"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("> FEAT\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("> EPSV\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("> PASV"), std::string::npos) << r.err;
+    const std::string eprt = server_.address() == "::1" ? "> EPRT |2|::1|" : "> EPRT |1|127.0.0.1|";
+    r = tarntool("ftp put -v --active " + quote(file) + " " + quote(url("/pub/verbose.txt")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(eprt), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("> PORT"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(server_.root() + "/pub/verbose.txt"), "hello world\n");
+
     r = tarntool("ftp ls " + quote(url("/pub")));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("data.bin\n"), std::string::npos) << r.out;

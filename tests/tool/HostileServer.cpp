@@ -247,6 +247,9 @@ void HostileServer::session(int control)
             sendAll(control, "250 here\r\n");
         } else if (word == "TYPE" || word == "NOOP") {
             sendAll(control, "200 ok\r\n");
+        } else if (word == "FEAT") {
+            // An old server: the client goes on with no extensions.
+            sendAll(control, "500 FEAT not understood\r\n");
         } else if (word == "SYST") {
             sendAll(control, "215 UNIX Type: L8\r\n");
         } else if (word == "PWD") {

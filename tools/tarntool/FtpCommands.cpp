@@ -80,7 +80,6 @@ void probe(const ProbeOptions& options)
         const char* fwPassword = std::getenv(kFirewallPasswordVariable);
         info.SetFirewall(options.fwHost, options.fwUser, fwPassword ? fwPassword : "", options.fwPort, type);
     }
-    session.client().SetUseExtensions(true);
     session.logon(info);
     ToolClient& client = session.client();
     writeOutput(featuresText(client));

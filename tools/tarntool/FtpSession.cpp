@@ -52,6 +52,9 @@ FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
     }
     client_ = std::make_unique<ToolClient>(new BoundedSocket(limits_, false), options.timeout, options.bufferSize);
     limits_->client = client_.get();
+    // As curl and lftp do: FEAT after the logon, then EPSV/EPRT and MLSD where
+    // the server offers them, the old commands where it does not.
+    client_->SetUseExtensions(true);
     if (dialogue == nullptr && options.verbose)
         dialogue = &std::cerr;
     const bool bar = !options.quiet && tarntools::platform::isTerminal(tarntools::platform::StandardStream::error);

@@ -340,8 +340,6 @@ std::string textRecord(const CFTPFileStatus& s, bool longForm)
 void ls(const ConnectionOptions& options, bool longForm, bool json)
 {
     FtpSession session(options);
-    // The long form reads FEAT at the logon, for the machine-readable listing.
-    session.client().SetUseExtensions(longForm);
     session.logon();
     nsFTP::TFTPFileStatusShPtrVec records;
     ToolClient& client = session.client();
@@ -352,7 +350,7 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
     client.Logout();
     // A machine-readable listing names the folder itself and its parent; a
     // listing of names does not.
-    if (client.Features().Mlst())
+    if (longForm && client.Features().Mlst())
         records.erase(std::remove_if(records.begin(), records.end(),
                                      [](const nsFTP::TFTPFileStatusShPtr& r) { return r->IsDot(); }),
                       records.end());
