@@ -45,9 +45,6 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
 # by name (README.md lists them with the same reasons).  Each is a difference
 # the Windows build has to settle, not a fault of the test run.
 set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
-  # The plots' TrueType tests copy the font beside the program, which they
-  # find by /proc/self/exe (GetModuleFileNameW on Windows has no case yet).
-  PlotTrueColorTest.TextAlignment PlotTest.TrueTypeTextAlignment PlotTest.TrueTypeTextKeepsTwentyTwoCharacters
   # Narrow text is the ANSI code page on Windows (the degree sign is 0xB0,
   # "é€" CP1252 bytes), while the expected texts are UTF-8.
   UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented

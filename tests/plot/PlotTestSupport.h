@@ -2,6 +2,7 @@
 // TrueType font the plots expect beside the program.
 #pragma once
 
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,13 +80,19 @@ inline Gif readGif(const std::string& path)
     return gif;
 }
 
-// The folder of this test program, where the plots look for times.ttf.
+// The folder of this test program, where the plots look for times.ttf (the
+// platform layer's name of the running program, as the plots find it).
 inline std::filesystem::path programFolder()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return std::filesystem::path(tarntools::platform::executableName()).parent_path();
 }
 
+// Debian's file; the Windows test programs see it on Wine's drive of the root.
+#ifdef _WIN32
+const char* const kLiberationSerif = "Z:/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+#else
 const char* const kLiberationSerif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+#endif
 
 // Copies Liberation Serif beside the test program as times.ttf (fonts-liberation
 // is a dependency of the test suite: a missing font fails the test).
