@@ -36,10 +36,7 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   tool/Ftp tool/HostileServer.cpp
   # The FTPS tests' server fixture and file owners use POSIX calls (mkdir,
   # getpwnam, chown) directly.
-  ftp/Tls
-  # The log's and the memory reservation's tests run children with fork and
-  # poll their pipes.
-  report/LogTest.cpp report/MemoryEaterTest.cpp)
+  ftp/Tls)
 
 # Tests that compile but do not pass under Wine yet, left out of the listing
 # by name (README.md lists them with the same reasons).  Each is a difference

@@ -53,6 +53,10 @@ private:
     HANDLE h_;
 };
 
+// Where the appending writers' lock lies: the high half of a byte offset that
+// no log reaches (2^62).
+constexpr DWORD kAppendTurnOffsetHigh = 0x40000000;
+
 // Opened for appending only: created when missing, never truncated, shared
 // with readers and other writers. The handle is not inherited.
 HANDLE openForAppending(const std::wstring& name)
@@ -184,10 +188,21 @@ bool appendToFile(const std::wstring& name, const std::string& bytes)
     OwnedHandle file(openForAppending(name));
     if (!file.ok() || !onDisk(file))
         return false;
+    // Windows appends each write of an append-only handle at the end as one
+    // step; Wine finds the end first and then writes, so that two processes can
+    // write at the same place. The writers therefore take turns on a lock of
+    // one byte far beyond any data (readers of the data are not held up); the
+    // lock ends with the handle at the latest. Where the system refuses the lock
+    // to an append-only handle, its own append keeps the lines whole.
+    OVERLAPPED turn{};
+    turn.OffsetHigh = kAppendTurnOffsetHigh;
+    const bool locked = LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
     DWORD written = 0;
     const bool whole = bytes.size() <= MAXDWORD &&
                        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                        written == bytes.size();
+    if (locked)
+        UnlockFileEx(file.get(), 0, 1, 0, &turn);
     return file.close() && whole;
 }
 

@@ -1,21 +1,25 @@
 #include <tarntools/report/Log.h>
 
+#include "support/ChildRole.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -23,6 +27,31 @@ using testsupport::TempDir;
 namespace {
 
 bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+
+constexpr int kWriters = 4;
+constexpr int kLines = 5000;
+const char* const kWriterRole = "log-writer";
+const char* const kWriterDone = "done";
+
+// Lines of varied length, some longer than a short line buffer would hold.
+std::string lineOf(int writer, int i)
+{
+    return "w" + std::to_string(writer) + " " + std::to_string(i) + " " +
+           std::string(static_cast<std::size_t>(i % 700), static_cast<char>('a' + writer));
+}
+
+// A writer process: its own log of the named file, kLines lines, then "done"
+// on its standard output. Arguments: the file's name, the writer's number.
+const testsupport::ChildRoleRegistration writerRole(kWriterRole, [](const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2)
+        return 2;
+    const int writer = std::stoi(arguments[1]);
+    tarn::Log log(arguments[0]);
+    for (int i = 0; i < kLines; ++i)
+        log(lineOf(writer, i).c_str());
+    std::cout << kWriterDone << std::endl;
+    return 0;
+});
 
 } // namespace
 
@@ -101,8 +130,14 @@ TEST(LogTest, EveryKindOfNameWritesToTheSameFile)
 TEST(LogTest, BackslashNamesAreKeptByTheLogAndItsCopies)
 {
     TempDir dir;
-    // A backslash is an ordinary character of a file name here: the name must
-    // reach the file system exactly as given.
+    // On POSIX a backslash is an ordinary character of a file name, on Windows
+    // the separator: either way the name must reach the file system as given.
+#ifdef _WIN32
+    constexpr bool kBackslashSeparates = true;
+    std::filesystem::create_directory(dir / "logs");
+#else
+    constexpr bool kBackslashSeparates = false;
+#endif
     const std::string file = dir / "logs\\run.log";
     const std::wstring wide(file.begin(), file.end());
     for (const tarn::Log& original : {tarn::Log(file), tarn::Log(wide)}) {
@@ -117,7 +152,7 @@ TEST(LogTest, BackslashNamesAreKeptByTheLogAndItsCopies)
         copy("from the copy");
         assigned("from the assigned");
         EXPECT_EQ(readFile(file), "from the copy\nfrom the assigned\n");
-        EXPECT_FALSE(exists(dir / "logs/run.log"));
+        EXPECT_EQ(exists(dir / "logs/run.log"), kBackslashSeparates);
         copy.Clear();
         EXPECT_FALSE(exists(file));
     }
@@ -152,6 +187,9 @@ TEST(LogTest, AMissingFolderWritesNothingAndCreatesNothing)
     EXPECT_EQ(readFile(file), "found\n");
 }
 
+#ifndef _WIN32
+// (Windows has no FIFO; a folder stands for a name that is no regular file in
+// LogTest.AFolderNameDropsTheLine.)
 TEST(LogTest, ANameThatIsNoRegularFileDropsTheLineWithoutWaiting)
 {
     struct Case {
@@ -182,6 +220,20 @@ TEST(LogTest, ANameThatIsNoRegularFileDropsTheLineWithoutWaiting)
         }
     }
 }
+
+#else
+TEST(LogTest, AFolderNameDropsTheLine)
+{
+    TempDir dir;
+    const std::string name = dir / "run.log";
+    std::filesystem::create_directory(name);
+    tarn::Log log(name);
+    log("dropped");
+    log.printf("%d", 2);
+    EXPECT_TRUE(std::filesystem::is_directory(name));
+    EXPECT_TRUE(std::filesystem::is_empty(name));
+}
+#endif
 
 TEST(LogTest, ClearDeletesTheFileAndTheNextLineStartsANewOne)
 {
@@ -223,7 +275,8 @@ TEST(LogTest, NonAsciiWideNameIsTheFileOfThatName)
     name += L"/r\u00e9sum\u00e9.log";
     tarn::Log log(name);
     log("x");
-    EXPECT_EQ(readFile(dir / "r\xC3\xA9sum\xC3\xA9.log"), "x\n");
+    // (Joined as UTF-8: a narrow name is the ANSI code page to Windows paths.)
+    EXPECT_EQ(readFile((dir.path() / std::filesystem::u8path("r\xC3\xA9sum\xC3\xA9.log")).u8string()), "x\n");
 }
 
 // Four processes append 5,000 lines each to one file at the same time, through
@@ -232,38 +285,18 @@ TEST(LogTest, FourProcessesAppendingAtOnceLoseAndTearNothing)
 {
     TempDir dir;
     const std::string file = dir / "shared.log";
-    constexpr int kWriters = 4;
-    constexpr int kLines = 5000;
-    // Lines of varied length, some longer than a short line buffer would hold.
-    auto lineOf = [](int writer, int i) {
-        return "w" + std::to_string(writer) + " " + std::to_string(i) + " " +
-               std::string(static_cast<std::size_t>(i % 700), static_cast<char>('a' + writer));
-    };
-
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            tarn::Log log(file);
-            for (int i = 0; i < kLines; ++i)
-                log(lineOf(w, i).c_str());
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
+    std::vector<std::unique_ptr<tarntools::platform::ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.push_back(testsupport::startChildRole(kWriterRole, {file, std::to_string(w)},
+                                                      dir / ("writer" + std::to_string(w) + ".err")));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (pid_t pid : children) {
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int w = 0; w < kWriters; ++w) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::string said;
+        EXPECT_TRUE(writers[w]->readLine(said, static_cast<int>(std::max<long long>(left.count(), 1))))
+            << "writer " << w << " did not finish: " << readFile(dir / ("writer" + std::to_string(w) + ".err"));
+        EXPECT_EQ(said, kWriterDone) << "writer " << w;
+        writers[w]->stop();
     }
 
     std::istringstream in(readFile(file));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -14,10 +16,16 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef _WIN32
+#include "platform/Memory.h"
+
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The reservation ends where an allocation fails: the sanitizer's allocator must
@@ -93,6 +101,11 @@ TEST(MemoryEaterTest, CopiesStartWithNothingReserved)
 }
 
 // --------------------------------------------- all the memory of a process
+
+#ifndef _WIN32
+// (Linux: each case takes all the memory a child process may have under an
+// address-space limit. Windows has no such limit for one process; its cases
+// below check the budget against the system's own figures instead.)
 
 // What a child process saw; written back to the test through a pipe.
 struct ChildReport {
@@ -291,5 +304,51 @@ TEST(MemoryEaterLimitTest, PieceWiseBeyondTheLimitStopsWithoutHarm)
     EXPECT_FALSE(r.result);
     EXPECT_GE(r.reserved + 16 * kMebibyte, r.available);
 }
+
+#else
+// The memory figures of the system, as the budget is taken from them.
+MEMORYSTATUSEX systemMemory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    EXPECT_TRUE(GlobalMemoryStatusEx(&status));
+    return status;
+}
+
+// The budget is the smallest of the commit charge left, the free address space
+// and the available physical memory less a sixteenth of it (at least 64 MiB);
+// other processes change the figures between the calls, so by 32 MiB at most.
+TEST(MemoryEaterBudgetTest, HeadroomIsTheSmallestOfTheSystemsFigures)
+{
+    const MEMORYSTATUSEX before = systemMemory();
+    const std::size_t headroom = tarntools::platform::memoryHeadroom();
+    const MEMORYSTATUSEX after = systemMemory();
+    const auto bound = [](const MEMORYSTATUSEX& m) {
+        const std::uint64_t margin = std::max<std::uint64_t>(64 * kMebibyte, m.ullAvailPhys / 16);
+        const std::uint64_t physical = m.ullAvailPhys > margin ? m.ullAvailPhys - margin : 0;
+        return std::min({m.ullAvailPageFile, m.ullAvailVirtual, physical});
+    };
+    const std::uint64_t low = std::min(bound(before), bound(after));
+    const std::uint64_t high = std::max(bound(before), bound(after));
+    EXPECT_GT(headroom, 100 * kMebibyte);
+    EXPECT_LE(headroom, high + 32 * kMebibyte);
+    EXPECT_GE(headroom + 32 * kMebibyte, low);
+}
+
+// A chunk beyond the budget is refused before anything is allocated; one well
+// inside it is taken whole.
+TEST(MemoryEaterBudgetTest, SingleChunkIsTakenOnlyWithinTheBudget)
+{
+    const std::size_t headroom = tarntools::platform::memoryHeadroom();
+    ASSERT_GT(headroom, 100 * kMebibyte);
+    MemoryEater eater;
+    EXPECT_FALSE(eater.reserveSingleChunk(static_cast<int>(std::min<std::size_t>(headroom / kMegabyte + 1000, INT_MAX))));
+    EXPECT_EQ(eater.blockCount(), 0u);
+    EXPECT_EQ(eater.reservedBytes(), 0u);
+    EXPECT_TRUE(eater.reserveSingleChunk(50));
+    EXPECT_EQ(eater.blockCount(), 1u);
+    EXPECT_EQ(eater.reservedBytes(), 50 * kMegabyte);
+}
+#endif
 
 } // namespace
