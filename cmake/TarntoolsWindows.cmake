@@ -42,10 +42,6 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
 # by name (README.md lists them with the same reasons).  Each is a difference
 # the Windows build has to settle, not a fault of the test run.
 set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
-  # Narrow text is the ANSI code page on Windows (the degree sign is 0xB0,
-  # "é€" CP1252 bytes), while the expected texts are UTF-8.
-  UnitsCommands.AreaAndTemperature UndoCommandTest.ShowsStepsOldestFirstWithMembersIndented
-  UnitsCommands.GermanLocaleKeepsThePoint
   # File names come back in FileName's canonical form with '/' where the
   # test built them with '\' (the system's separator); Wine makes 8.3 names
   # for the temporary folder.

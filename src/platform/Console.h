@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarntools::platform {
 
@@ -29,6 +30,19 @@ bool readHiddenLine(const std::string& prompt, std::string& line);
 // passwords must not be readable so); false where files have no such
 // permission bits, and for a file that is not there.
 bool othersMayRead(const std::string& path);
+
+// The program's arguments (the program's name first) as UTF-8. POSIX: argv
+// unchanged, the bytes the shell handed over. Windows: the wide command line
+// (GetCommandLineW, CommandLineToArgvW) converted to UTF-8, so that characters
+// outside the ANSI code page survive; argv's ANSI words when it cannot be read.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Makes the console show the tool's text as UTF-8 and names the narrow code
+// page the tool's text is in from now on. Windows: "UTF-8", and a console on
+// standard output or error gets the UTF-8 output code page
+// (SetConsoleOutputCP(CP_UTF8)); files and pipes get the same bytes. POSIX:
+// nullptr, the locale's character set holds, as the terminal is set up.
+const char* useUtf8Console();
 
 // The process's own id, as the system shows it.
 unsigned long processId();

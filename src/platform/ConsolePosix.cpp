@@ -1,5 +1,5 @@
 // Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
-// permissions and the process id.
+// permissions, the arguments and the process id.
 #include "platform/Console.h"
 
 #include <atomic>
@@ -87,6 +87,16 @@ bool othersMayRead(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return false;
     return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+const char* useUtf8Console()
+{
+    return nullptr;
 }
 
 unsigned long processId()

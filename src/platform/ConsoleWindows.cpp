@@ -1,8 +1,10 @@
-// Platform layer, Windows: console handles, the console's Ctrl-C handler and
-// the process id.
+// Platform layer, Windows: console handles and code page, the wide command
+// line, the console's Ctrl-C handler and the process id.
 #include "platform/Console.h"
 
 #include "platform/WindowsApi.h"
+
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -86,6 +88,35 @@ bool othersMayRead(const std::string&)
     // Access to a file is a matter of its access-control list here, which the
     // user's profile folder keeps private.
     return false;
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; words != nullptr && i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0) {
+            arguments.clear();
+            break;
+        }
+        std::string word(static_cast<std::size_t>(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, words[i], -1, &word[0], bytes, nullptr, nullptr);
+        word.pop_back();   // the terminating NUL
+        arguments.push_back(word);
+    }
+    LocalFree(words);
+    if (arguments.empty())
+        arguments.assign(argv, argv + argc);
+    return arguments;
+}
+
+const char* useUtf8Console()
+{
+    if (isTerminal(StandardStream::output) || isTerminal(StandardStream::error))
+        SetConsoleOutputCP(CP_UTF8);
+    return "UTF-8";
 }
 
 unsigned long processId()

@@ -15,6 +15,11 @@ TEST(PathCommandsTest, NormalizeAndExt)
         {"path ext archive.tar.gz", "gz\n"},
         {"path ext " + quote("C:/dir.old/file"), "old/file\n"},
         {"path ext readme", "\n"},
+        // Characters beyond the Windows ANSI code page (Greek, U+2126) come
+        // through the command line and out again as UTF-8.
+        {"path normalize " + quote("C:\\\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1\\.\\\xE2\x82\xAC.txt"),
+         "C:/\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1/\xE2\x82\xAC.txt\n"},
+        {"path ext " + quote("\xE2\x84\xA6mega.\xCE\x94\xCF\x84"), "\xCE\x94\xCF\x84\n"},
     };
     for (const auto& c : cases) {
         const auto r = tarntool(c.arguments);

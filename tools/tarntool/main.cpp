@@ -4,11 +4,15 @@
 #include "UsageMessage.h"
 
 #include <tarntools/Version.h>
+#include <tarntools/core/TarnConvert.h>
 
+#include "platform/Console.h"
 #include "platform/SocketStartup.h"
 
 #include <clocale>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,14 @@ int main(int argc, char** argv)
         return tarntool::kFailed;
     }
     std::setlocale(LC_ALL, "");
+    // The tool's text is UTF-8 where the system lets it choose (Windows, whose
+    // ANSI code page holds few characters), its arguments read as such.
+    if (const char* codePage = tarntools::platform::useUtf8Console())
+        tarnsdll::TarnConvert::SetCodePage(codePage);
+    std::vector<std::string> arguments = tarntools::platform::utf8Arguments(argc, argv);
+    std::vector<char*> words;
+    for (std::string& argument : arguments)
+        words.push_back(&argument[0]);
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
                  "of the laser-scanner tools"};
@@ -64,7 +76,7 @@ int main(int argc, char** argv)
 
     try {
         try {
-            app.parse(argc, argv);
+            app.parse(static_cast<int>(words.size()), words.data());
         } catch (const CLI::CallForHelp& e) {
             app.exit(e);
         } catch (const CLI::CallForAllHelp& e) {
