@@ -35,8 +35,8 @@ constexpr int kLineColour = 5;
 const char* const kPython = "/usr/bin/python3";
 
 struct Sample {
-    std::vector<TarnVec3dDxf> points;   // labelled
-    std::vector<TarnVec3dDxf> line;     // the polyline's vertices
+    std::vector<TarnVec3dDxf> points; // labelled
+    std::vector<TarnVec3dDxf> line;   // the polyline's vertices
 };
 
 const Sample& sample()
@@ -95,7 +95,7 @@ std::size_t statusKiB(const std::string& key)
 struct PeakMeter {
     PeakMeter() : baseKiB(statusKiB("VmRSS:"))
     {
-        std::ofstream("/proc/self/clear_refs") << "5";   // resets VmHWM to the current size
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to the current size
     }
     double peakBytesAbove() const { return (double(statusKiB("VmHWM:")) - double(baseKiB)) * 1024.0; }
     std::size_t baseKiB;
@@ -104,7 +104,7 @@ struct PeakMeter {
 void reportMemory(benchmark::State& state, double peak)
 {
     const double entry = sizeof(TarnVec3dDxf);
-    const double held = (2.0 * kPoints + kVertices) * entry;   // points + textLabels + polyline
+    const double held = (2.0 * kPoints + kVertices) * entry; // points + textLabels + polyline
     const double callers = (double(kPoints) + kVertices) * entry;
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["held_MB"] = held / 1e6;
@@ -152,8 +152,9 @@ void writeWithFprintf(const std::string& path)
         std::fprintf(f, "0\r\nPOINT\r\n8\r\n%s\r\n62\r\n%d\r\n10\r\n%.4f\r\n20\r\n%.4f\r\n30\r\n%.4f\r\n", kScanLayer,
                      kScanColour, p.x, p.y, p.z);
     for (const TarnVec3dDxf& p : s.points)
-        std::fprintf(f, "0\r\nTEXT\r\n8\r\n%s\r\n62\r\n0\r\n10\r\n%.4f\r\n20\r\n%.4f\r\n30\r\n%.4f\r\n"
-                        "40\r\n0.1\r\n50\r\n0\r\n1\r\n%s\r\n",
+        std::fprintf(f,
+                     "0\r\nTEXT\r\n8\r\n%s\r\n62\r\n0\r\n10\r\n%.4f\r\n20\r\n%.4f\r\n30\r\n%.4f\r\n"
+                     "40\r\n0.1\r\n50\r\n0\r\n1\r\n%s\r\n",
                      kScanLayer, p.x, p.y, p.z, p.label.c_str());
     std::fprintf(f, "0\r\nPOLYLINE\r\n8\r\n%s\r\n62\r\n%d\r\n66\r\n1\r\n70\r\n8\r\n40\r\n0.003\r\n41\r\n0.003\r\n",
                  kLineLayer, kLineColour);

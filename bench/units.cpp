@@ -14,8 +14,7 @@ namespace {
 
 constexpr double kLength = 1.2345678;
 
-template <class Unit>
-void BM_Write(benchmark::State& state)
+template <class Unit> void BM_Write(benchmark::State& state)
 {
     const Unit unit;
     double metres = kLength;
@@ -26,8 +25,7 @@ void BM_Write(benchmark::State& state)
     }
 }
 
-template <class Unit>
-void BM_Read(benchmark::State& state)
+template <class Unit> void BM_Read(benchmark::State& state)
 {
     const Unit unit;
     const std::string text = unit.fromMeterToString(kLength, true);

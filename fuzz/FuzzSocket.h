@@ -15,8 +15,7 @@ class FuzzSocket : public nsSocket::IBlockingSocket
 public:
     FuzzSocket(std::string serverBytes, std::size_t piece, bool silentAtEnd)
         : bytes_(std::move(serverBytes)), piece_(std::max<std::size_t>(piece, 1)), silentAtEnd_(silentAtEnd)
-    {
-    }
+    {}
 
     nsSocket::IBlockingSocket* CreateInstance() const override { return new FuzzSocket(std::string(), 1, false); }
     void Create(int) override { handle_ = 3; }

@@ -127,7 +127,8 @@ bool sameButEmptyGroups(const std::vector<std::wstring>& source, const std::vect
             ++j;
             continue;
         }
-        const bool memberless = source[i].rfind(L"UndoGroup(", 0) == 0 && (i + 1 == source.size() || isStep(source[i + 1]));
+        const bool memberless = source[i].rfind(L"UndoGroup(", 0) == 0 &&
+                                (i + 1 == source.size() || isStep(source[i + 1]));
         if (!memberless)
             return false;
     }

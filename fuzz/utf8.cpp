@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t u = 0;
         for (std::size_t b = 0; b < 4; ++b)
             u |= static_cast<std::uint32_t>(data[4 * i + b]) << (8 * b);
-        raw[i] = static_cast<wchar_t>(u % 0x120000);   // mostly below U+10FFFF, some beyond
+        raw[i] = static_cast<wchar_t>(u % 0x120000); // mostly below U+10FFFF, some beyond
     }
     TarnConvert::UTF16_to_UTF8(raw, encoded);
     if (encoded != utf8reference::encode(raw))

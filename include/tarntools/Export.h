@@ -21,9 +21,9 @@
 // every call's format against its arguments. g++ names the C library's rules
 // gnu_printf on every system (mingw-w64's C++ runtime formats by them too).
 #if defined(__GNUC__) && !defined(__clang__)
-#  define TARNTOOLS_PRINTF_FORMAT(formatIndex, firstArgument) \
+#  define TARNTOOLS_PRINTF_FORMAT(formatIndex, firstArgument)                                                          \
     __attribute__((format(gnu_printf, formatIndex, firstArgument)))
 #else
-#  define TARNTOOLS_PRINTF_FORMAT(formatIndex, firstArgument) \
+#  define TARNTOOLS_PRINTF_FORMAT(formatIndex, firstArgument)                                                          \
     __attribute__((format(printf, formatIndex, firstArgument)))
 #endif

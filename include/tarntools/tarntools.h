@@ -19,25 +19,25 @@
 #include <tarntools/units/Temperature.h>
 
 // dxf
-#include <tarntools/dxf/TarnVec3dDxf.h>
-#include <tarntools/dxf/DxfFileWriter.h>
 #include <tarntools/dxf/DXFStream.h>
+#include <tarntools/dxf/DxfFileWriter.h>
+#include <tarntools/dxf/TarnVec3dDxf.h>
 
 // ftp
-#include <tarntools/ftp/SocketTypes.h>
 #include <tarntools/ftp/BlockingSocket.h>
-#include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/FTPClient.h>
+#include <tarntools/ftp/FTPFeatures.h>
+#include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/FTPOneCall.h>
 #include <tarntools/ftp/FirewallType.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
-#include <tarntools/ftp/FTPClient.h>
-#include <tarntools/ftp/RCIPtr.h>
-#include <tarntools/ftp/FTPFileStatus.h>
-#include <tarntools/ftp/FTPFeatures.h>
-#include <tarntools/ftp/DatachannelCmd.h>
+#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/TransferNotification.h>
-#include <tarntools/ftp/FTPOneCall.h>
 
 // undo
 #include <tarntools/undo/QuickXML.h>

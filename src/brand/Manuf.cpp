@@ -7,7 +7,7 @@
 // A build names its own table of label texts with the CMake setting
 // TARNTOOLS_BRAND_LABELS; without it the neutral table beside this file is used.
 #ifndef TARNTOOLS_BRAND_LABELS_FILE
-#define TARNTOOLS_BRAND_LABELS_FILE "brand/ManufLabels.inc"
+#  define TARNTOOLS_BRAND_LABELS_FILE "brand/ManufLabels.inc"
 #endif
 
 namespace tarntools {
@@ -18,10 +18,10 @@ struct BrandLabel {
     const wchar_t* company;
     const wchar_t* companyShort;
     const wchar_t* homepage;
-    const wchar_t* support;           // e-mail address
-    const wchar_t* prefixedAppName;   // read for the maker's and the second partner's label
-    const wchar_t* logoWord;          // read for the partners: ":/PixMaps/logo_<word>.svg"
-    const wchar_t* softwareUpdate;    // read for the maker's label
+    const wchar_t* support;         // e-mail address
+    const wchar_t* prefixedAppName; // read for the maker's and the second partner's label
+    const wchar_t* logoWord;        // read for the partners: ":/PixMaps/logo_<word>.svg"
+    const wchar_t* softwareUpdate;  // read for the maker's label
 };
 
 enum Label { kOwn, kPartnerA, kPartnerB, kPartnerC, kPartnerD, kLabelCount };
@@ -53,36 +53,44 @@ struct Answer {
     const wchar_t* fixed;
 };
 
-constexpr Answer of(Label label, Field field) { return {label, field, nullptr}; }
-constexpr Answer fixedText(const wchar_t* text) { return {kOwn, nullptr, text}; }
+constexpr Answer of(Label label, Field field)
+{
+    return {label, field, nullptr};
+}
+constexpr Answer fixedText(const wchar_t* text)
+{
+    return {kOwn, nullptr, text};
+}
 
 constexpr int kCodeCount = 6;
 using AnswerRow = Answer[kCodeCount];
 
 // Columns: codes 0 to 5.
-constexpr AnswerRow kCompany = {
-    of(kOwn, &BrandLabel::company), of(kOwn, &BrandLabel::company), of(kPartnerA, &BrandLabel::company),
-    of(kPartnerB, &BrandLabel::company), of(kPartnerC, &BrandLabel::company), of(kPartnerD, &BrandLabel::company)};
+constexpr AnswerRow kCompany = {of(kOwn, &BrandLabel::company),      of(kOwn, &BrandLabel::company),
+                                of(kPartnerA, &BrandLabel::company), of(kPartnerB, &BrandLabel::company),
+                                of(kPartnerC, &BrandLabel::company), of(kPartnerD, &BrandLabel::company)};
 constexpr AnswerRow kCompanyShort = {
-    of(kOwn, &BrandLabel::companyShort), of(kOwn, &BrandLabel::companyShort),
+    of(kOwn, &BrandLabel::companyShort),      of(kOwn, &BrandLabel::companyShort),
     of(kPartnerA, &BrandLabel::companyShort), of(kPartnerB, &BrandLabel::companyShort),
-    of(kPartnerC, &BrandLabel::company), of(kPartnerD, &BrandLabel::companyShort)};
-constexpr AnswerRow kAppName = {
-    fixedText(kPlainAppName), of(kOwn, &BrandLabel::prefixedAppName), fixedText(kPlainAppName),
-    of(kPartnerB, &BrandLabel::prefixedAppName), fixedText(kPlainAppName), fixedText(kPlainAppName)};
-constexpr AnswerRow kHomepage = {
-    of(kOwn, &BrandLabel::homepage), of(kOwn, &BrandLabel::homepage), of(kPartnerA, &BrandLabel::homepage),
-    of(kPartnerB, &BrandLabel::homepage), of(kOwn, &BrandLabel::homepage), of(kOwn, &BrandLabel::homepage)};
-constexpr AnswerRow kSupport = {
-    of(kOwn, &BrandLabel::support), of(kOwn, &BrandLabel::support), of(kOwn, &BrandLabel::support),
-    of(kPartnerB, &BrandLabel::support), of(kOwn, &BrandLabel::support), of(kOwn, &BrandLabel::support)};
-constexpr AnswerRow kSoftwareUpdate = {
-    fixedText(kNoText), of(kOwn, &BrandLabel::softwareUpdate), fixedText(kNoText),
-    fixedText(kNoText), fixedText(kNoText), fixedText(kNoText)};
-constexpr AnswerRow kAppData = {
-    fixedText(kOwnAppData), fixedText(kOwnAppData), of(kPartnerA, &BrandLabel::companyShort),
-    of(kPartnerB, &BrandLabel::company), of(kPartnerC, &BrandLabel::company),
-    of(kPartnerD, &BrandLabel::companyShort)};
+    of(kPartnerC, &BrandLabel::company),      of(kPartnerD, &BrandLabel::companyShort)};
+constexpr AnswerRow kAppName = {fixedText(kPlainAppName), of(kOwn, &BrandLabel::prefixedAppName),
+                                fixedText(kPlainAppName), of(kPartnerB, &BrandLabel::prefixedAppName),
+                                fixedText(kPlainAppName), fixedText(kPlainAppName)};
+constexpr AnswerRow kHomepage = {of(kOwn, &BrandLabel::homepage),      of(kOwn, &BrandLabel::homepage),
+                                 of(kPartnerA, &BrandLabel::homepage), of(kPartnerB, &BrandLabel::homepage),
+                                 of(kOwn, &BrandLabel::homepage),      of(kOwn, &BrandLabel::homepage)};
+constexpr AnswerRow kSupport = {of(kOwn, &BrandLabel::support), of(kOwn, &BrandLabel::support),
+                                of(kOwn, &BrandLabel::support), of(kPartnerB, &BrandLabel::support),
+                                of(kOwn, &BrandLabel::support), of(kOwn, &BrandLabel::support)};
+constexpr AnswerRow kSoftwareUpdate = {fixedText(kNoText), of(kOwn, &BrandLabel::softwareUpdate),
+                                       fixedText(kNoText), fixedText(kNoText),
+                                       fixedText(kNoText), fixedText(kNoText)};
+constexpr AnswerRow kAppData = {fixedText(kOwnAppData),
+                                fixedText(kOwnAppData),
+                                of(kPartnerA, &BrandLabel::companyShort),
+                                of(kPartnerB, &BrandLabel::company),
+                                of(kPartnerC, &BrandLabel::company),
+                                of(kPartnerD, &BrandLabel::companyShort)};
 
 // The code as a column of the tables; unknown codes answer like 0.
 int column()
@@ -114,15 +122,30 @@ bool ManufDefine(manuf_t code)
     return true;
 }
 
-manuf_t ManufGet() { return brand::currentCode; }
+manuf_t ManufGet()
+{
+    return brand::currentCode;
+}
 
-void ManufSetAppVersion(const std::wstring& version) { brand::appVersion = version; }
+void ManufSetAppVersion(const std::wstring& version)
+{
+    brand::appVersion = version;
+}
 
-std::wstring ManufAppVersion() { return brand::appVersion; }
+std::wstring ManufAppVersion()
+{
+    return brand::appVersion;
+}
 
-std::wstring ManufCompany() { return answer(kCompany); }
+std::wstring ManufCompany()
+{
+    return answer(kCompany);
+}
 
-std::wstring ManufCompanyShort() { return answer(kCompanyShort); }
+std::wstring ManufCompanyShort()
+{
+    return answer(kCompanyShort);
+}
 
 std::wstring ManufAppIcon()
 {
@@ -132,15 +155,30 @@ std::wstring ManufAppIcon()
     return std::wstring(kPartnerLogoStart) + (partner->logoWord ? partner->logoWord : kNoText) + kPartnerLogoEnd;
 }
 
-std::wstring ManufAppName() { return answer(kAppName); }
+std::wstring ManufAppName()
+{
+    return answer(kAppName);
+}
 
-std::wstring ManufHomepage() { return answer(kHomepage); }
+std::wstring ManufHomepage()
+{
+    return answer(kHomepage);
+}
 
-std::wstring ManufSupport() { return answer(kSupport); }
+std::wstring ManufSupport()
+{
+    return answer(kSupport);
+}
 
-std::wstring ManufSoftwareUpdate() { return answer(kSoftwareUpdate); }
+std::wstring ManufSoftwareUpdate()
+{
+    return answer(kSoftwareUpdate);
+}
 
-std::wstring ManufAppData() { return answer(kAppData); }
+std::wstring ManufAppData()
+{
+    return answer(kAppData);
+}
 
 std::wstring ManufSplashScreen(bool trail)
 {

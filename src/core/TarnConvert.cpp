@@ -97,8 +97,7 @@ constexpr bool kWideIs32Bits = sizeof(wchar_t) == 4;
 
 // The units as the kernels take them (called only where wchar_t has 32 bits,
 // so that Unit is already the kernels' type there).
-template <typename U>
-const std::uint32_t* kernelUnits(const U* units)
+template <typename U> const std::uint32_t* kernelUnits(const U* units)
 {
     if constexpr (std::is_same_v<U, std::uint32_t>)
         return units;
@@ -127,7 +126,7 @@ void writeUtf8(const Unit* src, std::size_t n, unsigned char* out)
 
 // The lenient decoder's state between bytes.
 struct Utf8Reader {
-    unsigned pending = 0;      // continuation bytes still expected
+    unsigned pending = 0; // continuation bytes still expected
     std::uint16_t acc = 0;
 
     wchar_t* take(unsigned char b, wchar_t* out)
@@ -167,13 +166,13 @@ struct Utf8Reader {
 // case: by its lead byte, a sequence has a length, a mask of the lead byte's
 // payload, and continuation bytes whose top bits must be 10.
 struct SequenceRule {
-    std::uint32_t continuationMask;   // top two bits of the bytes that must be continuations
-    std::uint32_t continuationBits;   // ... and what they must be; never matched for length 0
+    std::uint32_t continuationMask; // top two bits of the bytes that must be continuations
+    std::uint32_t continuationBits; // ... and what they must be; never matched for length 0
     std::uint32_t leadPayload;
     std::uint32_t shift;
 };
 constexpr SequenceRule kRules[5] = {
-    {0, 1, 0, 0},                             // no sequence starts here
+    {0, 1, 0, 0}, // no sequence starts here
     {0, 0, 0x7F, 18},
     {0x0000C000, 0x00008000, 0x1F, 12},
     {0x00C0C000, 0x00808000, 0x0F, 6},

@@ -5,8 +5,8 @@
 #include <array>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TARN_UTF8_SIMD 1
+#  include <immintrin.h>
+#  define TARN_UTF8_SIMD 1
 #endif
 
 namespace tarnsdll::utf8simd {
@@ -14,7 +14,7 @@ namespace tarnsdll::utf8simd {
 #if TARN_UTF8_SIMD
 namespace {
 
-#define TARN_SSE41 __attribute__((target("sse4.1")))
+#  define TARN_SSE41 __attribute__((target("sse4.1")))
 
 // Encoder: four units sit in four 32-bit lanes as their one, two or three
 // bytes; a shuffle picked by the four lengths packs them together.
@@ -30,7 +30,7 @@ constexpr std::array<PackRule, 256> makePackRules()
     for (unsigned index = 0; index < 256; ++index) {
         PackRule rule{};
         for (auto& s : rule.shuffle)
-            s = 0x80;   // zero
+            s = 0x80; // zero
         unsigned pos = 0;
         for (unsigned k = 0; k < 4; ++k) {
             const unsigned len = 1 + ((index >> k) & 1) + ((index >> (4 + k)) & 1);
@@ -143,7 +143,8 @@ TARN_SSE41 std::size_t asciiPrefix(const std::uint32_t* src, std::size_t n, unsi
 TARN_SSE41 inline __m128i sequenceValues(__m128i b0, __m128i b1, __m128i b2, __m128i lead2, __m128i lead3)
 {
     const __m128i low6 = _mm_set1_epi16(0x3F);
-    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), _mm_and_si128(b1, low6));
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6),
+                                     _mm_and_si128(b1, low6));
     const __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(_mm_and_si128(b1, low6), 6)),
                                        _mm_and_si128(b2, low6));
     return _mm_blendv_epi8(_mm_blendv_epi8(b0, two, lead2), three, lead3);
@@ -165,7 +166,7 @@ TARN_SSE41 std::size_t decode(const unsigned char* src, std::size_t n, std::uint
     std::uint32_t* o = out;
     while (i + 18 <= n) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        if (_mm_movemask_epi8(v0) == 0) {   // all ASCII
+        if (_mm_movemask_epi8(v0) == 0) { // all ASCII
             const __m128i zero = _mm_setzero_si128();
             const __m128i lo = _mm_unpacklo_epi8(v0, zero), hi = _mm_unpackhi_epi8(v0, zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(lo, zero));
@@ -176,19 +177,23 @@ TARN_SSE41 std::size_t decode(const unsigned char* src, std::size_t n, std::uint
             i += 16;
             continue;
         }
-        const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)));
-        const __m128i lead2 = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_set1_epi8(static_cast<char>(0xC0)));
-        const __m128i lead3 = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(0xE0)));
-        const __m128i high = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                              _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i lead2 = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                             _mm_set1_epi8(static_cast<char>(0xC0)));
+        const __m128i lead3 = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                             _mm_set1_epi8(static_cast<char>(0xE0)));
+        const __m128i high = _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                            _mm_set1_epi8(static_cast<char>(0xF0)));
         if (_mm_movemask_epi8(high) != 0)
-            break;   // a four-byte sequence or a byte that starts none
+            break; // a four-byte sequence or a byte that starts none
         const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(isCont));
         const unsigned m2 = static_cast<unsigned>(_mm_movemask_epi8(lead2));
         const unsigned m3 = static_cast<unsigned>(_mm_movemask_epi8(lead3));
         // Every one of the sixteen bytes must be a continuation byte exactly
         // where a sequence needs one.
         if (cont != (((m2 << 1) | (m3 << 1) | (m3 << 2)) & 0xFFFF))
-            break;   // a continuation byte out of place, or one missing
+            break; // a continuation byte out of place, or one missing
         // The block ends before a sequence that runs past its sixteenth byte.
         const unsigned length = (m3 & 0x4000) ? 14 : ((m2 | m3) & 0x8000) ? 15 : 16;
         const unsigned starts = ~cont & ((1u << length) - 1);
@@ -241,10 +246,22 @@ std::size_t copyAsciiPrefix(const std::uint32_t* src, std::size_t n, unsigned ch
 
 #else
 
-bool available() { return false; }
-std::size_t encodeBlocks(const std::uint32_t*, std::size_t, unsigned char*&) { return 0; }
-std::size_t decodeBlocks(const unsigned char*, std::size_t, std::uint32_t*&) { return 0; }
-std::size_t copyAsciiPrefix(const std::uint32_t*, std::size_t, unsigned char*) { return 0; }
+bool available()
+{
+    return false;
+}
+std::size_t encodeBlocks(const std::uint32_t*, std::size_t, unsigned char*&)
+{
+    return 0;
+}
+std::size_t decodeBlocks(const unsigned char*, std::size_t, std::uint32_t*&)
+{
+    return 0;
+}
+std::size_t copyAsciiPrefix(const std::uint32_t*, std::size_t, unsigned char*)
+{
+    return 0;
+}
 
 #endif
 

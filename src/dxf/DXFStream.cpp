@@ -25,8 +25,7 @@ constexpr int kPointColour = 0;
 
 bool atOrigin(const TarnVec3dDxf& p)
 {
-    return std::fabs(p.x) < kOriginTolerance && std::fabs(p.y) < kOriginTolerance &&
-           std::fabs(p.z) < kOriginTolerance;
+    return std::fabs(p.x) < kOriginTolerance && std::fabs(p.y) < kOriginTolerance && std::fabs(p.z) < kOriginTolerance;
 }
 
 enum class CallersStream { Flush, Forget };

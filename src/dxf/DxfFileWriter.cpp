@@ -23,7 +23,8 @@ constexpr int kMaxColour = 255;
 
 // Characters that AutoCAD does not accept in a layer name, and their stand-in.
 // A CR or LF would also split the group value and corrupt the drawing.
-constexpr char kForbiddenLayerCharacters[] = {'<', '>', '/', '\\', '"', ':', ';', '?', '*', '|', '=', '\'', ' ', '\r', '\n'};
+constexpr char kForbiddenLayerCharacters[] = {'<', '>', '/', '\\', '"', ':',  ';', '?',
+                                              '*', '|', '=', '\'', ' ', '\r', '\n'};
 constexpr char kLayerCharacterStandIn = '_';
 
 // Faces are written as "%4f": at least four characters, six decimals.
@@ -31,8 +32,7 @@ constexpr int kFaceDecimals = 6;
 constexpr int kFaceWidth = 4;
 
 // A first batch takes over the caller's copy instead of copying it again.
-template <typename T>
-void append(std::vector<T>& to, std::vector<T>&& from)
+template <typename T> void append(std::vector<T>& to, std::vector<T>&& from)
 {
     if (to.empty()) {
         to = std::move(from);
@@ -79,8 +79,7 @@ void addFacesToFile(DxfOutput& out, const LayerDxfFileWriter& layer)
 
 } // namespace
 
-DxfFileWriter::DxfFileWriter(const std::wstring& path, bool& ok)
-    : ok_(platform::openDxfOutputFile(file_, path))
+DxfFileWriter::DxfFileWriter(const std::wstring& path, bool& ok) : ok_(platform::openDxfOutputFile(file_, path))
 {
     ok = ok_;
 }

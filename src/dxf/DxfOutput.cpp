@@ -71,7 +71,8 @@ void DxfOutput::putValue(const std::string& text)
         char* first = room(n);
         std::memcpy(first, rest, n);
         // A line end inside a value would split it and corrupt every group after it.
-        std::replace_if(first, first + n, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            first, first + n, [](char c) { return c == '\r' || c == '\n'; }, ' ');
         used_ += n;
         rest += n;
         left -= n;

@@ -12,17 +12,15 @@
 
 namespace tarntools::dxf {
 
-struct StreamLayer
-{
-    std::string name;   // as the caller gave it
-    int colour = 0;     // as the caller gave it, unchecked
+struct StreamLayer {
+    std::string name; // as the caller gave it
+    int colour = 0;   // as the caller gave it, unchecked
     std::vector<std::vector<TarnVec3dDxf>> data;
 };
 
-struct StreamOutput
-{
-    std::ostream* stream = nullptr;       // the output stream, or none
-    std::unique_ptr<std::ofstream> file;  // the file DXFStart opened by path, if it did
+struct StreamOutput {
+    std::ostream* stream = nullptr;      // the output stream, or none
+    std::unique_ptr<std::ofstream> file; // the file DXFStart opened by path, if it did
 };
 
 extern StreamOutput streamOutput;

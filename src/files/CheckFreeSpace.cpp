@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kKiBPerByte = 0.0009765625f;   // 1/1024
+constexpr float kKiBPerByte = 0.0009765625f; // 1/1024
 constexpr float kUnknown = -1.0f;
 
 } // namespace

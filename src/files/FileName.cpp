@@ -149,7 +149,6 @@ int compareFolded(const char* a, const char* b)
     }
 }
 
-
 void slashText(std::wstring& path)
 {
     if (startsWithTwo(path, kSlash)) {
@@ -339,8 +338,9 @@ void replaceAll(std::wstring& path, const std::wstring& from, const std::wstring
         path.replace(pos, from.size(), to);
         // Before pos there was no occurrence, so a new one from the start cannot
         // begin earlier than from.size() - 1 units before it.
-        const std::size_t next = behindInserted ? pos + to.size()
-                                 : pos >= from.size() - 1 ? pos - (from.size() - 1) : 0;
+        const std::size_t next = behindInserted           ? pos + to.size()
+                                 : pos >= from.size() - 1 ? pos - (from.size() - 1)
+                                                          : 0;
         pos = path.find(from, next);
     }
 }
@@ -380,10 +380,22 @@ FileName& FileName::operator=(const FileName& other) = default;
 
 FileName::~FileName() = default;
 
-void FileName::operator=(const char* name) { path_ = ansi(name); }
-void FileName::operator=(const std::string& name) { path_ = ansi(name.c_str()); }
-void FileName::operator=(const wchar_t* name) { path_ = wide(name); }
-void FileName::operator=(const std::wstring& name) { path_ = wide(name); }
+void FileName::operator=(const char* name)
+{
+    path_ = ansi(name);
+}
+void FileName::operator=(const std::string& name)
+{
+    path_ = ansi(name.c_str());
+}
+void FileName::operator=(const wchar_t* name)
+{
+    path_ = wide(name);
+}
+void FileName::operator=(const std::wstring& name)
+{
+    path_ = wide(name);
+}
 
 FileName& FileName::Set(const char* name)
 {
@@ -420,9 +432,18 @@ void FileName::clear()
 
 // ----------------------------------------------------------------------- access
 
-const std::wstring& FileName::WString() const { return path_; }
-const wchar_t* FileName::w_str() const { return path_.c_str(); }
-int FileName::length() const { return static_cast<int>(path_.size()); }
+const std::wstring& FileName::WString() const
+{
+    return path_;
+}
+const wchar_t* FileName::w_str() const
+{
+    return path_.c_str();
+}
+int FileName::length() const
+{
+    return static_cast<int>(path_.size());
+}
 
 const std::string& FileName::String() const
 {
@@ -461,25 +482,73 @@ void FileName::makeLower()
 
 // ------------------------------------------------------------------ composition
 
-bool FileName::AddPath(const char* p) { return addPath(path_, ansi(p)); }
-bool FileName::AddPath(const std::string& p) { return addPath(path_, utf8ToNul(p)); }
-bool FileName::AddPath(const wchar_t* p) { return addPath(path_, wide(p)); }
-bool FileName::AddPath(const std::wstring& p) { return addPath(path_, wide(p)); }
+bool FileName::AddPath(const char* p)
+{
+    return addPath(path_, ansi(p));
+}
+bool FileName::AddPath(const std::string& p)
+{
+    return addPath(path_, utf8ToNul(p));
+}
+bool FileName::AddPath(const wchar_t* p)
+{
+    return addPath(path_, wide(p));
+}
+bool FileName::AddPath(const std::wstring& p)
+{
+    return addPath(path_, wide(p));
+}
 
-bool FileName::AddName(const char* n) { return addName(path_, ansi(n)); }
-bool FileName::AddName(const std::string& n) { return addName(path_, utf8ToNul(n)); }
-bool FileName::AddName(const wchar_t* n) { return addName(path_, wide(n)); }
-bool FileName::AddName(const std::wstring& n) { return addName(path_, wide(n)); }
+bool FileName::AddName(const char* n)
+{
+    return addName(path_, ansi(n));
+}
+bool FileName::AddName(const std::string& n)
+{
+    return addName(path_, utf8ToNul(n));
+}
+bool FileName::AddName(const wchar_t* n)
+{
+    return addName(path_, wide(n));
+}
+bool FileName::AddName(const std::wstring& n)
+{
+    return addName(path_, wide(n));
+}
 
-void FileName::InsertPath(const char* p) { insertPath(path_, ansi(p)); }
-void FileName::InsertPath(const std::string& p) { insertPath(path_, utf8(p)); }
-void FileName::InsertPath(const wchar_t* p) { insertPath(path_, wide(p)); }
-void FileName::InsertPath(const std::wstring& p) { insertPath(path_, wide(p)); }
+void FileName::InsertPath(const char* p)
+{
+    insertPath(path_, ansi(p));
+}
+void FileName::InsertPath(const std::string& p)
+{
+    insertPath(path_, utf8(p));
+}
+void FileName::InsertPath(const wchar_t* p)
+{
+    insertPath(path_, wide(p));
+}
+void FileName::InsertPath(const std::wstring& p)
+{
+    insertPath(path_, wide(p));
+}
 
-void FileName::RelPath(const char* base) { relPath(path_, ansi(base)); }
-void FileName::RelPath(const std::string& base) { relPath(path_, utf8ToNul(base)); }
-void FileName::RelPath(const wchar_t* base) { relPath(path_, wide(base)); }
-void FileName::RelPath(const std::wstring& base) { relPath(path_, wide(base)); }
+void FileName::RelPath(const char* base)
+{
+    relPath(path_, ansi(base));
+}
+void FileName::RelPath(const std::string& base)
+{
+    relPath(path_, utf8ToNul(base));
+}
+void FileName::RelPath(const wchar_t* base)
+{
+    relPath(path_, wide(base));
+}
+void FileName::RelPath(const std::wstring& base)
+{
+    relPath(path_, wide(base));
+}
 
 void FileName::operator+=(const char* text)
 {
@@ -487,10 +556,22 @@ void FileName::operator+=(const char* text)
         path_ += ansi(text);
 }
 
-void FileName::operator+=(const std::string& text) { path_ += utf8(text); }
-void FileName::operator+=(const wchar_t* text) { path_ += wide(text); }
-void FileName::operator+=(const std::wstring& text) { path_ += wide(text); }
-void FileName::operator+=(const FileName& other) { path_ += other.path_.c_str(); }
+void FileName::operator+=(const std::string& text)
+{
+    path_ += utf8(text);
+}
+void FileName::operator+=(const wchar_t* text)
+{
+    path_ += wide(text);
+}
+void FileName::operator+=(const std::wstring& text)
+{
+    path_ += wide(text);
+}
+void FileName::operator+=(const FileName& other)
+{
+    path_ += other.path_.c_str();
+}
 
 bool FileName::RemoveName()
 {
@@ -536,10 +617,22 @@ bool FileName::RemoveExt()
     return removeExt(path_);
 }
 
-bool FileName::RemoveExt(const char* x) { return removeEnding(path_, ansi(x)); }
-bool FileName::RemoveExt(const std::string& x) { return removeEnding(path_, utf8(x)); }
-bool FileName::RemoveExt(const wchar_t* x) { return removeEnding(path_, wide(x)); }
-bool FileName::RemoveExt(const std::wstring& x) { return removeEnding(path_, wide(x)); }
+bool FileName::RemoveExt(const char* x)
+{
+    return removeEnding(path_, ansi(x));
+}
+bool FileName::RemoveExt(const std::string& x)
+{
+    return removeEnding(path_, utf8(x));
+}
+bool FileName::RemoveExt(const wchar_t* x)
+{
+    return removeEnding(path_, wide(x));
+}
+bool FileName::RemoveExt(const std::wstring& x)
+{
+    return removeEnding(path_, wide(x));
+}
 
 bool FileName::RemoveExtFull(std::wstring& ext)
 {
@@ -557,14 +650,35 @@ void FileName::ReplaceExt(const char* ext)
         replaceExt(path_, ansi(ext));
 }
 
-void FileName::ReplaceExt(const std::string& ext) { replaceExt(path_, utf8(ext)); }
-void FileName::ReplaceExt(const wchar_t* ext) { replaceExt(path_, wide(ext)); }
-void FileName::ReplaceExt(const std::wstring& ext) { replaceExt(path_, wide(ext)); }
+void FileName::ReplaceExt(const std::string& ext)
+{
+    replaceExt(path_, utf8(ext));
+}
+void FileName::ReplaceExt(const wchar_t* ext)
+{
+    replaceExt(path_, wide(ext));
+}
+void FileName::ReplaceExt(const std::wstring& ext)
+{
+    replaceExt(path_, wide(ext));
+}
 
-void FileName::AddExt(const char* ext) { addExt(path_, ansi(ext)); }
-void FileName::AddExt(const std::string& ext) { addExt(path_, utf8(ext)); }
-void FileName::AddExt(const wchar_t* ext) { addExt(path_, wide(ext)); }
-void FileName::AddExt(const std::wstring& ext) { addExt(path_, wideToNul(ext)); }
+void FileName::AddExt(const char* ext)
+{
+    addExt(path_, ansi(ext));
+}
+void FileName::AddExt(const std::string& ext)
+{
+    addExt(path_, utf8(ext));
+}
+void FileName::AddExt(const wchar_t* ext)
+{
+    addExt(path_, wide(ext));
+}
+void FileName::AddExt(const std::wstring& ext)
+{
+    addExt(path_, wideToNul(ext));
+}
 
 // ------------------------------------------------------------------------ drive
 
@@ -658,10 +772,22 @@ bool FileName::operator==(const std::wstring& name) const
     return caseInsensitiveWStringCompare(path_, normalized(wide(name)));
 }
 
-bool FileName::operator!=(const char* name) const { return !(*this == name); }
-bool FileName::operator!=(const std::string& name) const { return !(*this == name); }
-bool FileName::operator!=(const wchar_t* name) const { return !(*this == name); }
-bool FileName::operator!=(const std::wstring& name) const { return !(*this == name); }
+bool FileName::operator!=(const char* name) const
+{
+    return !(*this == name);
+}
+bool FileName::operator!=(const std::string& name) const
+{
+    return !(*this == name);
+}
+bool FileName::operator!=(const wchar_t* name) const
+{
+    return !(*this == name);
+}
+bool FileName::operator!=(const std::wstring& name) const
+{
+    return !(*this == name);
+}
 
 int FileName::icmp(const char* name) const
 {
@@ -688,14 +814,20 @@ bool FileName::endsWith(const char* suffix)
     return suffix != nullptr && endsWithName(path_, ansi(suffix));
 }
 
-bool FileName::endsWith(const std::string& suffix) { return endsWithName(path_, utf8(suffix)); }
+bool FileName::endsWith(const std::string& suffix)
+{
+    return endsWithName(path_, utf8(suffix));
+}
 
 bool FileName::endsWith(const wchar_t* suffix)
 {
     return suffix != nullptr && endsWithName(path_, wide(suffix));
 }
 
-bool FileName::endsWith(const std::wstring& suffix) { return endsWithName(path_, wide(suffix)); }
+bool FileName::endsWith(const std::wstring& suffix)
+{
+    return endsWithName(path_, wide(suffix));
+}
 
 bool FileName::endsWith(const std::wstring& s, const std::wstring& suffix)
 {

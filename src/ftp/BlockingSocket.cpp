@@ -152,9 +152,7 @@ static_assert(sizeof(CSockAddr) == sizeof(sockaddr_in) && sizeof(sockaddr_in) ==
 
 // ----------------------------------------------------------- CSockAddrStorage
 
-CSockAddrStorage::CSockAddrStorage() : m_storage()
-{
-}
+CSockAddrStorage::CSockAddrStorage() : m_storage() {}
 
 CSockAddrStorage::CSockAddrStorage(const CSockAddr& sin) : m_storage()
 {
@@ -218,8 +216,7 @@ bool CSockAddrStorage::SameHost(const CSockAddrStorage& other) const
                reinterpret_cast<const sockaddr_in*>(&other.m_storage)->sin_addr.s_addr;
     if (IsIPv6())
         return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(&m_storage)->sin6_addr,
-                           &reinterpret_cast<const sockaddr_in6*>(&other.m_storage)->sin6_addr,
-                           sizeof(in6_addr)) == 0;
+                           &reinterpret_cast<const sockaddr_in6*>(&other.m_storage)->sin6_addr, sizeof(in6_addr)) == 0;
     return false;
 }
 
@@ -251,8 +248,7 @@ sockaddr* CSockAddrStorage::Get()
 
 CBlockingSocketException::CBlockingSocketException(const char* pchMessage)
     : m_nError(platform::WSAGetLastError()), m_strMessage(pchMessage ? pchMessage : "")
-{
-}
+{}
 
 std::string CBlockingSocketException::GetErrorMessage(unsigned int* pnHelpContext)
 {
@@ -266,9 +262,9 @@ int CBlockingSocketException::GetErrorMessage(char* lpstrError, unsigned int uiM
 {
     if (lpstrError == nullptr || uiMaxError == 0)
         return 1;
-    const int needed = m_nError != 0
-        ? std::snprintf(nullptr, 0, kErrorWithCode, m_strMessage.c_str(), static_cast<unsigned>(m_nError))
-        : std::snprintf(nullptr, 0, kErrorWithoutCode, m_strMessage.c_str());
+    const int needed = m_nError != 0 ? std::snprintf(nullptr, 0, kErrorWithCode, m_strMessage.c_str(),
+                                                     static_cast<unsigned>(m_nError))
+                                     : std::snprintf(nullptr, 0, kErrorWithoutCode, m_strMessage.c_str());
     std::vector<char> full(sizeOf(needed) + 1, '\0');
     if (m_nError != 0)
         std::snprintf(full.data(), full.size(), kErrorWithCode, m_strMessage.c_str(), static_cast<unsigned>(m_nError));
@@ -349,7 +345,7 @@ void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) cons
 {
     if (platform::connectSocketWithin(m_hSocket, psa, lengthOf(psa), nMilliseconds) != 0)
         throw CBlockingSocketException(platform::WSAGetLastError() == platform::kWsaTimedOut ? kConnectTimeout
-                                                                                            : kConnect);
+                                                                                             : kConnect);
 }
 
 bool CBlockingSocket::WaitReadable(int nMilliseconds) const
@@ -573,9 +569,7 @@ std::vector<CSockAddrStorage> CBlockingSocket::ResolveHost(const char* pchName, 
 
 // -------------------------------------------------------- CHttpBlockingSocket
 
-CHttpBlockingSocket::CHttpBlockingSocket() : m_pReadBuf(new char[nSizeRecv])
-{
-}
+CHttpBlockingSocket::CHttpBlockingSocket() : m_pReadBuf(new char[nSizeRecv]) {}
 
 CHttpBlockingSocket::~CHttpBlockingSocket()
 {
@@ -604,8 +598,8 @@ int CHttpBlockingSocket::ReadHttpHeaderLine(char* pch, int nSize, int nSecs)
         return 0;
     int searched = 0;
     const char* lineFeed = nullptr;
-    while ((lineFeed = static_cast<const char*>(std::memchr(m_pReadBuf + searched, '\n',
-                                                             sizeOf(m_nReadBuf - searched)))) == nullptr) {
+    while ((lineFeed = static_cast<const char*>(
+                std::memchr(m_pReadBuf + searched, '\n', sizeOf(m_nReadBuf - searched)))) == nullptr) {
         const int n = Receive(m_pReadBuf + m_nReadBuf, nSizeRecv - m_nReadBuf, nSecs);
         if (n <= 0)
             throw CBlockingSocketException(kReadHeaderLine);

@@ -70,7 +70,7 @@ const char* const kOptsUtf8On = "OPTS UTF8 ON";
 const char* const kOptsMlst = "OPTS MLST ";
 
 // The MLST facts the listing parser reads, lower case.
-const char* const kParsedMlstFacts[] = {"type", "size", "sizd", "modify", "perm", "unique",
+const char* const kParsedMlstFacts[] = {"type",      "size",       "sizd",       "modify",   "perm",    "unique",
                                         "unix.mode", "unix.owner", "unix.group", "unix.uid", "unix.gid"};
 
 // The facts of a FEAT MLST line ("type*;size*;unix.mode;") that the parser
@@ -130,22 +130,37 @@ const LogonSequence kLogonSequences[] = {
     // None
     {{{LogonForm::U, kLoggedOn, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // SiteHostName
-    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::S, kLogonFailure, 3},
-         {LogonForm::U, kLoggedOn, 4}, {LogonForm::P, kLoggedOn, 5}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    {{{LogonForm::FU, 2, 1},
+      {LogonForm::FP, 2, kLogonFailure},
+      {LogonForm::S, kLogonFailure, 3},
+      {LogonForm::U, kLoggedOn, 4},
+      {LogonForm::P, kLoggedOn, 5},
+      {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // UserAfterLogon
-    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::UH, kLoggedOn, 3},
-         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    {{{LogonForm::FU, 2, 1},
+      {LogonForm::FP, 2, kLogonFailure},
+      {LogonForm::UH, kLoggedOn, 3},
+      {LogonForm::P, kLoggedOn, 4},
+      {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // ProxyOpen
-    {{{LogonForm::O, 1, 1}, {LogonForm::U, kLoggedOn, 2}, {LogonForm::P, kLoggedOn, 3},
-         {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    {{{LogonForm::O, 1, 1},
+      {LogonForm::U, kLoggedOn, 2},
+      {LogonForm::P, kLoggedOn, 3},
+      {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // Transparent
-    {{{LogonForm::FU, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::U, kLoggedOn, 3},
-         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    {{{LogonForm::FU, 2, 1},
+      {LogonForm::FP, 2, kLogonFailure},
+      {LogonForm::U, kLoggedOn, 3},
+      {LogonForm::P, kLoggedOn, 4},
+      {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // UserWithNoLogon
     {{{LogonForm::UH, kLoggedOn, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // UserFireIDatRemotehost
-    {{{LogonForm::FUH, 2, 1}, {LogonForm::FP, 2, kLogonFailure}, {LogonForm::U, kLoggedOn, 3},
-         {LogonForm::P, kLoggedOn, 4}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
+    {{{LogonForm::FUH, 2, 1},
+      {LogonForm::FP, 2, kLogonFailure},
+      {LogonForm::U, kLoggedOn, 3},
+      {LogonForm::P, kLoggedOn, 4},
+      {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // UserRemoteIDatRemoteHostFireID
     {{{LogonForm::UHF, kLogonFailure, 1}, {LogonForm::P, kLoggedOn, 2}, {LogonForm::A, kLoggedOn, kLogonFailure}}},
     // UserRemoteIDatFireIDatRemoteHost
@@ -273,8 +288,7 @@ CFTPClient::CFTPClient(nsSocket::IBlockingSocket* apSocket, unsigned int uiTimeo
       m_strEolCharacterSequence(kEndOfLine),
       m_vBuffer(std::max(uiBufferSize, kMinimumBufferSize)),
       m_apSckControlConnection(apSocket ? apSocket : nsSocket::CreateDefaultBlockingSocketInstance())
-{
-}
+{}
 
 CFTPClient::~CFTPClient()
 {
@@ -500,8 +514,7 @@ bool CFTPClient::ReadIntoQueue() const
                 // Every byte counts, a NUL included (vsftpd sends one for a line
                 // feed inside a path name); NULs leave the text line by line.
                 received.append(m_vBuffer.data(), std::min(static_cast<std::size_t>(n), m_vBuffer.size() - 1));
-                if (n != readSize || received.size() > kMaxReplyBytes ||
-                    !m_apSckControlConnection->CheckReadability())
+                if (n != readSize || received.size() > kMaxReplyBytes || !m_apSckControlConnection->CheckReadability())
                     break;
             }
             // Only lines whose line feed has arrived are handed out; the rest
@@ -753,8 +766,8 @@ int CFTPClient::ExtendedDataPort(const nsSocket::CSockAddrStorage& address) cons
     if (address.IsEmpty())
         return -1;
     const char* protocol = address.IsIPv6() ? kEprtIPv6 : kEprtIPv4;
-    return SimpleCommand(kEprt + ("|" + std::string(protocol) + "|" + address.NumericHost() + "|" +
-                                  decimal(address.Port()) + "|"));
+    return SimpleCommand(
+        kEprt + ("|" + std::string(protocol) + "|" + address.NumericHost() + "|" + decimal(address.Port()) + "|"));
 }
 
 int CFTPClient::RepresentationType(const CRepresentation& repType, unsigned long dwSize) const

@@ -43,8 +43,8 @@ struct DataCommandWords {
     const char* withPath;
 };
 const DataCommandWords kDataCommands[] = {
-    {"LIST", "LIST "}, {"NLST", "NLST "}, {"RETR ", "RETR "},
-    {"STOR ", "STOR "}, {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
+    {"LIST", "LIST "},  {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
+    {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
 };
 
 bool receives(const CDatachannelCmd& cmd)
@@ -158,8 +158,7 @@ void CFile::OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullByte
 
 COutputStream::COutputStream(const std::string& strEolCharacterSequence, std::size_t nMaxBytes)
     : m_strEolCharacterSequence(strEolCharacterSequence), m_nMaxBytes(nMaxBytes)
-{
-}
+{}
 
 bool COutputStream::GetNextLine(std::string& strLine)
 {
@@ -185,9 +184,7 @@ void COutputStream::OnDataReceived(const std::vector<char>& vBuffer, long lRecei
     m_strBuffer.append(vBuffer.data(), count);
 }
 
-void COutputStream::OnDataToSend(std::vector<char>&, unsigned long long&)
-{
-}
+void COutputStream::OnDataToSend(std::vector<char>&, unsigned long long&) {}
 
 // ------------------------------------------------------------ the transfer
 
@@ -415,8 +412,8 @@ bool CFTPClient::SendData(ITransferNotification* pObserver, IBlockingSocket& sck
         if (pObserver)
             pObserver->OnDataToSend(m_vBuffer, count);
         while (!m_fAbortRequested && count != 0) {
-            const int n = static_cast<int>(std::min<unsigned long long>(
-                std::min<unsigned long long>(count, m_vBuffer.size()), INT_MAX));
+            const int n = static_cast<int>(
+                std::min<unsigned long long>(std::min<unsigned long long>(count, m_vBuffer.size()), INT_MAX));
             const int written = sckDataConnection.Write(m_vBuffer.data(), n, timeout);
             for (CNotification* observer : snapshot(m_setObservers, observers))
                 observer->OnDataChunkSent(m_vBuffer, written);

@@ -42,9 +42,9 @@ bool CFTPFeatures::Set(const std::string& strReplyText)
         bool CFTPFeatures::*flag;
     };
     static const FeatureRow kFeatureRows[] = {
-        {"EPSV", nullptr, &CFTPFeatures::m_fEpsv},    {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
-        {"MLST", nullptr, &CFTPFeatures::m_fMlst},    {"SIZE", nullptr, &CFTPFeatures::m_fSize},
-        {"MDTM", nullptr, &CFTPFeatures::m_fMdtm},    {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
+        {"EPSV", nullptr, &CFTPFeatures::m_fEpsv}, {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
+        {"MLST", nullptr, &CFTPFeatures::m_fMlst}, {"SIZE", nullptr, &CFTPFeatures::m_fSize},
+        {"MDTM", nullptr, &CFTPFeatures::m_fMdtm}, {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
         {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},
     };
 

@@ -11,19 +11,16 @@ CFTPFileStatus::CFTPFileStatus()
       m_enModificationTimeType(mtUnknown),
       m_mtime(0),
       m_enIDType(idUnknown)
-{
-}
+{}
 
 bool CFTPFileStatus::operator==(const CFTPFileStatus& other) const
 {
-    return m_strName == other.m_strName && m_strPath == other.m_strPath &&
-           m_fTryCwd == other.m_fTryCwd && m_fTryRetr == other.m_fTryRetr &&
-           m_enSizeType == other.m_enSizeType && m_lSize == other.m_lSize &&
-           m_enModificationTimeType == other.m_enModificationTimeType &&
-           m_mtime == other.m_mtime && m_strAttributes == other.m_strAttributes &&
-           m_strUID == other.m_strUID && m_strGID == other.m_strGID &&
-           m_strLink == other.m_strLink && m_enIDType == other.m_enIDType &&
-           m_strID == other.m_strID && m_strPerm == other.m_strPerm;
+    return m_strName == other.m_strName && m_strPath == other.m_strPath && m_fTryCwd == other.m_fTryCwd &&
+           m_fTryRetr == other.m_fTryRetr && m_enSizeType == other.m_enSizeType && m_lSize == other.m_lSize &&
+           m_enModificationTimeType == other.m_enModificationTimeType && m_mtime == other.m_mtime &&
+           m_strAttributes == other.m_strAttributes && m_strUID == other.m_strUID && m_strGID == other.m_strGID &&
+           m_strLink == other.m_strLink && m_enIDType == other.m_enIDType && m_strID == other.m_strID &&
+           m_strPerm == other.m_strPerm;
 }
 
 void CFTPFileStatus::Reset()
@@ -50,22 +47,19 @@ bool CFTPFileStatus::IsDot() const
     return m_strName == "." || m_strName == "..";
 }
 
-CFTPFileStatusContainerSort::CFTPFileStatusContainerSort(const CSortCriteria& rSortCriteria,
-                                                         bool fDescending, bool fDirFirst)
+CFTPFileStatusContainerSort::CFTPFileStatusContainerSort(const CSortCriteria& rSortCriteria, bool fDescending,
+                                                         bool fDirFirst)
     : m_rSortCriteria(rSortCriteria), m_fDescending(fDescending), m_fDirFirst(fDirFirst)
-{
-}
+{}
 
 // Descending order swaps the arguments rather than negating the result: a
 // negated "less" holds for equal records, which no sort algorithm tolerates.
-bool CFTPFileStatusContainerSort::byCriterion(const TFTPFileStatusShPtr& x,
-                                              const TFTPFileStatusShPtr& y) const
+bool CFTPFileStatusContainerSort::byCriterion(const TFTPFileStatusShPtr& x, const TFTPFileStatusShPtr& y) const
 {
     return m_fDescending ? m_rSortCriteria.Less(y, x) : m_rSortCriteria.Less(x, y);
 }
 
-bool CFTPFileStatusContainerSort::operator()(const TFTPFileStatusShPtr& x,
-                                             const TFTPFileStatusShPtr& y) const
+bool CFTPFileStatusContainerSort::operator()(const TFTPFileStatusShPtr& x, const TFTPFileStatusShPtr& y) const
 {
     if (!m_fDirFirst)
         return byCriterion(x, y);

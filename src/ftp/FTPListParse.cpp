@@ -29,8 +29,8 @@ constexpr int kYearGuessTries = 100;
 constexpr std::uint64_t kDateNumberCap = 0xFFFFFFFFu;
 
 struct Number {
-    std::uint64_t value = 0;   // as strtoul gives it: saturated on overflow
-    bool exact = false;        // the whole text is a non-negative number that fits a long
+    std::uint64_t value = 0; // as strtoul gives it: saturated on overflow
+    bool exact = false;      // the whole text is a non-negative number that fits a long
 };
 
 // Reads [b, e) as strtoul with base 10 would read it (a sign, then digits).
@@ -58,8 +58,7 @@ Number readNumber(const char* b, const char* e)
         n.value = UINT64_MAX;
     else if (negative)
         n.value = 0 - n.value;
-    n.exact = p == e && p != digits && !negative && !overflow &&
-              n.value <= static_cast<std::uint64_t>(LONG_MAX);
+    n.exact = p == e && p != digits && !negative && !overflow && n.value <= static_cast<std::uint64_t>(LONG_MAX);
     return n;
 }
 
@@ -119,8 +118,7 @@ std::int64_t yearOf(std::int64_t seconds)
     const std::int64_t days = floorDiv(seconds, 86400) + 719468;
     const std::int64_t era = floorDiv(days, 146097);
     const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
     return yearOfEra + era * 400 + (monthFromMarch >= 10 ? 1 : 0);
@@ -157,10 +155,8 @@ bool nextField(const char*& p, const char* e, const char*& fieldBegin, const cha
     return true;
 }
 
-
 // Machine-readable listings: fact names and type values compare in any case.
-template <std::size_t N>
-bool equalsLower(const char* b, const char* e, const char (&lower)[N])
+template <std::size_t N> bool equalsLower(const char* b, const char* e, const char (&lower)[N])
 {
     if (static_cast<std::size_t>(e - b) != N - 1)
         return false;
@@ -170,8 +166,7 @@ bool equalsLower(const char* b, const char* e, const char (&lower)[N])
     return true;
 }
 
-template <std::size_t N>
-bool startsLower(const char* b, const char* e, const char (&lower)[N])
+template <std::size_t N> bool startsLower(const char* b, const char* e, const char (&lower)[N])
 {
     return static_cast<std::size_t>(e - b) >= N - 1 && equalsLower(b, b + (N - 1), lower);
 }
@@ -213,8 +208,7 @@ MlsdFact mlsdFact(const char* b, const char* e)
         if (equalsLower(b, e, "unix.group"))
             return MlsdFact::Group;
         break;
-    default:
-        break;
+    default: break;
     }
     return MlsdFact::Other;
 }
@@ -245,11 +239,11 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     const char* fraction = b + 14;
     if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
         return false;
-    const std::int64_t year = fixedDigits(b, b + 4), month = fixedDigits(b + 4, b + 6),
-                       day = fixedDigits(b + 6, b + 8), hour = fixedDigits(b + 8, b + 10),
-                       minute = fixedDigits(b + 10, b + 12), second = fixedDigits(b + 12, b + 14);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 60)
+    const std::int64_t year = fixedDigits(b, b + 4), month = fixedDigits(b + 4, b + 6), day = fixedDigits(b + 6, b + 8),
+                       hour = fixedDigits(b + 8, b + 10), minute = fixedDigits(b + 10, b + 12),
+                       second = fixedDigits(b + 12, b + 14);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 60)
         return false;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
@@ -268,8 +262,11 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
     for (int i = 0; i < 9; ++i)
         if (mode & (0400u >> i))
             text[static_cast<std::size_t>(i + 1)] = kLetters[i % 3];
-    const struct { unsigned bit; std::size_t at; char set; } specials[] = {
-        {04000u, 3, 's'}, {02000u, 6, 's'}, {01000u, 9, 't'}};
+    const struct {
+        unsigned bit;
+        std::size_t at;
+        char set;
+    } specials[] = {{04000u, 3, 's'}, {02000u, 6, 's'}, {01000u, 9, 't'}};
     for (const auto& special : specials)
         if (mode & special.bit)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
@@ -308,14 +305,11 @@ MlsdType mlsdType(const char* b, const char* e)
 
 } // namespace
 
-CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1)
-{
-}
+CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1) {}
 
 CFTPListParse::CFTPListParse(std::int64_t now, std::int64_t timeBase)
     : m_tmBase(timeBase), m_now(now), m_fNowFromClock(false), m_nCurrentYear(-1)
-{
-}
+{}
 
 bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse)
 {
@@ -369,12 +363,8 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
             continue;
         if (p > fact) {
             switch (*fact) {
-            case '/':
-                status.CwdPossible() = true;
-                break;
-            case 'r':
-                status.RetrPossible() = true;
-                break;
+            case '/': status.CwdPossible() = true; break;
+            case 'r': status.RetrPossible() = true; break;
             case 's':
                 status.SizeType() = CFTPFileStatus::stBytes;
                 status.Size() = sizeOf(fact + 1, p);
@@ -388,8 +378,7 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
                 status.IDType() = CFTPFileStatus::idUnique;
                 status.ID().assign(fact + 1, p);
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         fact = p + 1;
@@ -400,18 +389,13 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
 bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end)
 {
     switch (*begin) {
-    case '-':
-        status.RetrPossible() = true;
-        break;
-    case 'd':
-        status.CwdPossible() = true;
-        break;
+    case '-': status.RetrPossible() = true; break;
+    case 'd': status.CwdPossible() = true; break;
     case 'l':
         status.CwdPossible() = true;
         status.RetrPossible() = true;
         break;
-    default:
-        break;
+    default: break;
     }
 
     const char* p = begin;
@@ -463,8 +447,7 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         const std::int64_t hours = dateNumber(fb, colon);
         const std::int64_t minutes = dateNumber(colon + 1, fe);
         status.MTimeType() = CFTPFileStatus::mtServerMinute;
-        status.MTime() = dateToSeconds(GuessYear(month, day), month, day) + hours * 3600 +
-                         minutes * 60 + m_tmBase;
+        status.MTime() = dateToSeconds(GuessYear(month, day), month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     } else if (width < 4) {
         return false;
     } else {
@@ -634,9 +617,7 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             return false;
         const char* const value = equals + 1;
         switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
-        case MlsdFact::Type:
-            type = mlsdType(value, factEnd);
-            break;
+        case MlsdFact::Type: type = mlsdType(value, factEnd); break;
         case MlsdFact::Size: {
             const long size = sizeOf(value, factEnd);
             ftpFileStatus.SizeType() = size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
@@ -651,9 +632,7 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             }
             break;
         }
-        case MlsdFact::Perm:
-            ftpFileStatus.Perm().assign(value, factEnd);
-            break;
+        case MlsdFact::Perm: ftpFileStatus.Perm().assign(value, factEnd); break;
         case MlsdFact::Unique:
             ftpFileStatus.IDType() = CFTPFileStatus::idUnique;
             ftpFileStatus.ID().assign(value, factEnd);
@@ -687,8 +666,7 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             if (!haveGroupName)
                 ftpFileStatus.GID().assign(value, factEnd);
             break;
-        case MlsdFact::Other:
-            break;
+        case MlsdFact::Other: break;
         }
         p = factEnd + 1;
     }
@@ -719,8 +697,7 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
         typeLetter = 'l';
         break;
     case MlsdType::Unknown:
-    case MlsdType::Other:
-        break;
+    case MlsdType::Other: break;
     }
     if (mode >= 0)
         unixPermissionText(typeLetter, static_cast<unsigned>(mode), ftpFileStatus.Attributes());

@@ -53,10 +53,10 @@ private:
     // The year a month and day without a year most likely belong to.
     std::int64_t GuessYear(int month, std::int64_t day);
 
-    std::int64_t m_tmBase;        // seconds added to every computed time
-    std::int64_t m_now;           // -1 until first needed when read from the clock
+    std::int64_t m_tmBase; // seconds added to every computed time
+    std::int64_t m_now;    // -1 until first needed when read from the clock
     bool m_fNowFromClock;
-    std::int64_t m_nCurrentYear;  // -1 until first needed
+    std::int64_t m_nCurrentYear; // -1 until first needed
 };
 
 } // namespace nsFTP

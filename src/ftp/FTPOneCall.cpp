@@ -333,8 +333,8 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     LastReply lastReply;
     AttachObserver(&lastReply);
     CReply reply;
-    const bool done =
-        DownloadFile(remotePath, target.WString(), reply, fCallerFlag, CRepresentation(CType::Image()), false);
+    const bool done = DownloadFile(remotePath, target.WString(), reply, fCallerFlag, CRepresentation(CType::Image()),
+                                   false);
     DetachObserver(&lastReply);
     if (done) {
         message = format(kDownloaded, remotePath.c_str(), target.c_str(), static_cast<int>(found->Size() / 1024));

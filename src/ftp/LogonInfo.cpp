@@ -10,9 +10,9 @@ CLogonInfo::CLogonInfo(const std::string& strHostname, unsigned short ushHostpor
 }
 
 CLogonInfo::CLogonInfo(const std::string& strHostname, unsigned short ushHostport, const std::string& strUsername,
-                       const std::string& strPassword, const std::string& strAccount,
-                       const std::string& strFwHostname, const std::string& strFwUsername,
-                       const std::string& strFwPassword, unsigned short ushFwPort, const CFirewallType& crFwType)
+                       const std::string& strPassword, const std::string& strAccount, const std::string& strFwHostname,
+                       const std::string& strFwUsername, const std::string& strFwPassword, unsigned short ushFwPort,
+                       const CFirewallType& crFwType)
 {
     SetHost(strHostname, ushHostport, strUsername, strPassword, strAccount);
     SetFirewall(strFwHostname, strFwUsername, strFwPassword, ushFwPort, crFwType);
@@ -29,8 +29,7 @@ void CLogonInfo::SetHost(const std::string& strHostname, unsigned short ushHostp
 }
 
 void CLogonInfo::SetFirewall(const std::string& strFwHostname, const std::string& strFwUsername,
-                             const std::string& strFwPassword, unsigned short ushFwPort,
-                             const CFirewallType& crFwType)
+                             const std::string& strFwPassword, unsigned short ushFwPort, const CFirewallType& crFwType)
 {
     m_strFwHostname = strFwHostname;
     m_strFwUsername = strFwUsername;

@@ -100,10 +100,8 @@ class Deadline
 {
 public:
     explicit Deadline(int seconds)
-        : m_start(tarntools::platform::tickCount()),
-          m_budget(static_cast<std::uint64_t>(std::max(seconds, 0)) * 1000u)
-    {
-    }
+        : m_start(tarntools::platform::tickCount()), m_budget(static_cast<std::uint64_t>(std::max(seconds, 0)) * 1000u)
+    {}
     // The seconds left, rounded up; 0 when the time is up.
     int SecondsLeft() const
     {
@@ -196,11 +194,12 @@ std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
     SSL_CTX_set_ciphersuites(context->ctx, kTls13Suites);
     if (verification.VerifyPeer() && context->pin.empty()) {
         const bool loaded = verification.CaFile().empty()
-            ? SSL_CTX_set_default_verify_paths(context->ctx) == 1
-            : SSL_CTX_load_verify_locations(context->ctx, verification.CaFile().c_str(), nullptr) == 1;
+                                ? SSL_CTX_set_default_verify_paths(context->ctx) == 1
+                                : SSL_CTX_load_verify_locations(context->ctx, verification.CaFile().c_str(), nullptr) ==
+                                      1;
         if (!loaded) {
-            const std::string what =
-                verification.CaFile().empty() ? std::string(kNoTrustStore) : kCaFileUnreadable + verification.CaFile();
+            const std::string what = verification.CaFile().empty() ? std::string(kNoTrustStore)
+                                                                   : kCaFileUnreadable + verification.CaFile();
             throw CTlsError(kHandshakeFailed + what + " (" + queuedReason() + ")");
         }
         SSL_CTX_set_verify(context->ctx, SSL_VERIFY_PEER, nullptr);
@@ -224,8 +223,7 @@ CTlsState::CTlsState(const std::string& strVersion, const std::string& strCipher
       m_strVerification(strVerification),
       m_fVerified(fVerified),
       m_fResumed(fResumed)
-{
-}
+{}
 
 std::string CTlsState::Text() const
 {
@@ -239,10 +237,10 @@ struct CTlsSocket::Impl {
     CTlsVerification verification;
     std::shared_ptr<Context> context;
     SSL* ssl = nullptr;
-    BIO* in = nullptr;    // bytes from the network for OpenSSL; owned by ssl
-    BIO* out = nullptr;   // records OpenSSL wrote for the network; owned by ssl
+    BIO* in = nullptr;  // bytes from the network for OpenSSL; owned by ssl
+    BIO* out = nullptr; // records OpenSSL wrote for the network; owned by ssl
     std::vector<char> staging;
-    int seconds = 0;      // the handshake's time-out; it bounds the wait for close_notify
+    int seconds = 0; // the handshake's time-out; it bounds the wait for close_notify
     bool peerClosed = false;
     bool closeNotifyReceived = false;
     CTlsState state;
@@ -362,10 +360,10 @@ struct CTlsSocket::Impl {
         const CTlsVerification& v = context->verification;
         if (!context->pin.empty() && fingerprint != context->pin)
             throw CTlsError(kHandshakeFailed + (kPinFingerprint + fingerprint) + kPinMismatch);
-        const std::string how = !v.VerifyPeer()          ? std::string(kNotVerified)
-                                : !context->pin.empty()  ? std::string(kVerifiedPin)
-                                : !v.CaFile().empty()    ? kVerifiedFile + v.CaFile()
-                                                         : std::string(kVerifiedSystem);
+        const std::string how = !v.VerifyPeer()         ? std::string(kNotVerified)
+                                : !context->pin.empty() ? std::string(kVerifiedPin)
+                                : !v.CaFile().empty()   ? kVerifiedFile + v.CaFile()
+                                                        : std::string(kVerifiedSystem);
         const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl);
         const char* standard = cipher != nullptr ? SSL_CIPHER_standard_name(cipher) : nullptr;
         const char* name = standard != nullptr ? standard : cipher != nullptr ? SSL_CIPHER_get_name(cipher) : "";

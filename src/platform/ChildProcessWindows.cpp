@@ -106,8 +106,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (errorOut.get() == nullptr)
         throw std::runtime_error("cannot create " + errorFile + ": " + systemMessage(GetLastError()));
-    OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (input.get() == nullptr)
         throw std::runtime_error("cannot open NUL: " + systemMessage(GetLastError()));
 
@@ -141,8 +141,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
         appendQuoted(line, fromUtf8(word));
     }
     PROCESS_INFORMATION started{};
-    const BOOL created = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-                                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &started);
+    const BOOL created = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                                        nullptr, nullptr, &startup.StartupInfo, &started);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(list);
     if (!created)
@@ -161,7 +161,8 @@ bool ChildProcess::readLine(std::string& line, int timeoutMilliseconds)
 {
     // An anonymous pipe has no overlapped reads: look at what is there and
     // read only that, so that no read ever blocks past the deadline.
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds);
+    const ULONGLONG deadline = GetTickCount64() +
+                               static_cast<ULONGLONG>(timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds);
     for (;;) {
         const std::size_t end = pending_.find('\n');
         if (end != std::string::npos) {
@@ -197,7 +198,8 @@ void ChildProcess::stop(int timeoutMilliseconds)
     if (handles_->process != nullptr) {
         if (WaitForSingleObject(handles_->process, 0) == WAIT_TIMEOUT) {
             TerminateProcess(handles_->process, 1);
-            WaitForSingleObject(handles_->process, static_cast<DWORD>(timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds));
+            WaitForSingleObject(handles_->process,
+                                static_cast<DWORD>(timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds));
         }
         CloseHandle(handles_->process);
         handles_->process = nullptr;

@@ -49,7 +49,8 @@ bool readMachineSetting(const char* vendor, const char* application, const char*
     if (RegQueryValueExW(key.get(), wideName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
                          &bytes) != ERROR_SUCCESS)
         return false;
-    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes / sizeof(wchar_t), buffer.size()));
+    const auto end = buffer.begin() +
+                     static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes / sizeof(wchar_t), buffer.size()));
     value.assign(buffer.begin(), std::find(buffer.begin(), end, L'\0'));
     return true;
 }

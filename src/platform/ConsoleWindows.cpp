@@ -103,7 +103,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
         }
         std::string word(static_cast<std::size_t>(bytes), '\0');
         WideCharToMultiByte(CP_UTF8, 0, words[i], -1, &word[0], bytes, nullptr, nullptr);
-        word.pop_back();   // the terminating NUL
+        word.pop_back(); // the terminating NUL
         arguments.push_back(word);
     }
     LocalFree(words);

@@ -81,8 +81,9 @@ struct FileIdentity {
 // devices (NUL, CON, COM1) and pipes. False with errno EINVAL for those.
 bool regularFileIdentity(const std::wstring& name, FileIdentity& identity)
 {
-    OwnedHandle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok())
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -285,7 +286,7 @@ std::wstring currentDirectory()
     // The first call asks for the room, the second fills it; a directory
     // changed in between asks again.
     std::wstring buffer;
-    for (DWORD room = GetCurrentDirectoryW(0, nullptr); room > 0; ) {
+    for (DWORD room = GetCurrentDirectoryW(0, nullptr); room > 0;) {
         buffer.assign(room, L'\0');
         const DWORD n = GetCurrentDirectoryW(room, &buffer[0]);
         if (n == 0)
@@ -303,9 +304,9 @@ std::string lastErrorMessage()
 {
     const DWORD error = GetLastError();
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring wide(text != nullptr ? text : L"", n);
     LocalFree(text);
     // The system's texts end with a line end; the message is one line.

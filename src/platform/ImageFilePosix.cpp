@@ -20,8 +20,8 @@ bool ImageFile::open(const std::wstring& name, bool truncate)
 {
     close();
     std::string kernelName;
-    if (!encodeFromUtf16(name.data(), name.size(), "UTF-8", kernelName) || kernelName.empty()
-        || kernelName.find('\0') != std::string::npos)
+    if (!encodeFromUtf16(name.data(), name.size(), "UTF-8", kernelName) || kernelName.empty() ||
+        kernelName.find('\0') != std::string::npos)
         return false;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
     do

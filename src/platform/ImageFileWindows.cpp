@@ -15,7 +15,8 @@ namespace {
 bool writeAll(int fd, const char* data, std::size_t n)
 {
     while (n > 0) {
-        const unsigned piece = n > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(n);
+        const unsigned piece = n > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned>(INT_MAX)
+                                                                     : static_cast<unsigned>(n);
         const int written = ::_write(fd, data, piece);
         if (written <= 0)
             return false;

@@ -40,7 +40,10 @@ constexpr const char* kCgroup1Limit = "memory.limit_in_bytes";
 constexpr const char* kCgroup1Usage = "memory.usage_in_bytes";
 constexpr const char* kCgroup1Controller = "memory";
 
-Bytes minus(Bytes a, Bytes b) { return a > b ? a - b : 0; }
+Bytes minus(Bytes a, Bytes b)
+{
+    return a > b ? a - b : 0;
+}
 
 Bytes lessMargin(Bytes bound)
 {

@@ -3,9 +3,15 @@
 
 namespace tarntools::platform {
 
-std::wstring nativeSeparators(const std::wstring& name) { return name; }
+std::wstring nativeSeparators(const std::wstring& name)
+{
+    return name;
+}
 
-const wchar_t* nameSeparators() { return L"/"; }
+const wchar_t* nameSeparators()
+{
+    return L"/";
+}
 
 bool isAbsoluteName(const std::wstring& name)
 {

@@ -28,7 +28,10 @@ std::wstring nativeSeparators(const std::wstring& name)
     return native;
 }
 
-const wchar_t* nameSeparators() { return L"\\/"; }
+const wchar_t* nameSeparators()
+{
+    return L"\\/";
+}
 
 bool isAbsoluteName(const std::wstring& name)
 {

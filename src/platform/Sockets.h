@@ -12,9 +12,9 @@
 namespace tarntools::platform {
 
 // Winsock error numbers that callers test for by name.
-constexpr int kWsaInterrupted = 10004;   // WSAEINTR
-constexpr int kWsaWouldBlock = 10035;    // WSAEWOULDBLOCK
-constexpr int kWsaTimedOut = 10060;      // WSAETIMEDOUT
+constexpr int kWsaInterrupted = 10004; // WSAEINTR
+constexpr int kWsaWouldBlock = 10035;  // WSAEWOULDBLOCK
+constexpr int kWsaTimedOut = 10060;    // WSAETIMEDOUT
 
 // The address families of the system.
 constexpr int kFamilyIPv4 = AF_INET;

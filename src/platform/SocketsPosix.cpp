@@ -23,23 +23,23 @@ struct ErrorMapping {
 
 // errno values and the Winsock numbers that Windows reports for the same cause.
 const ErrorMapping kErrorMap[] = {
-    {EINTR, 10004},        {EBADF, 10009},          {EACCES, 10013},       {EFAULT, 10014},
-    {EINVAL, 10022},       {EMFILE, 10024},         {EWOULDBLOCK, 10035},  {EINPROGRESS, 10036},
-    {EALREADY, 10037},     {ENOTSOCK, 10038},       {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},
-    {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042},    {EPROTONOSUPPORT, 10043},
-    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},  {ENETDOWN, 10050},     {ENETUNREACH, 10051},
-    {ENETRESET, 10052},    {ECONNABORTED, 10053},   {ECONNRESET, 10054},   {EPIPE, 10054},
-    {ENOBUFS, 10055},      {EISCONN, 10056},        {ENOTCONN, 10057},     {ESHUTDOWN, 10058},
-    {ETOOMANYREFS, 10059}, {ETIMEDOUT, 10060},      {ECONNREFUSED, 10061}, {ELOOP, 10062},
-    {ENAMETOOLONG, 10063}, {EHOSTDOWN, 10064},      {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},
-    {EUSERS, 10068},       {EDQUOT, 10069},         {ESTALE, 10070},       {EREMOTE, 10071},
+    {EINTR, 10004},         {EBADF, 10009},        {EACCES, 10013},          {EFAULT, 10014},
+    {EINVAL, 10022},        {EMFILE, 10024},       {EWOULDBLOCK, 10035},     {EINPROGRESS, 10036},
+    {EALREADY, 10037},      {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},
+    {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
+    {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},     {ENETRESET, 10052},
+    {ECONNABORTED, 10053},  {ECONNRESET, 10054},   {EPIPE, 10054},           {ENOBUFS, 10055},
+    {EISCONN, 10056},       {ENOTCONN, 10057},     {ESHUTDOWN, 10058},       {ETOOMANYREFS, 10059},
+    {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061}, {ELOOP, 10062},           {ENAMETOOLONG, 10063},
+    {EHOSTDOWN, 10064},     {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},       {EUSERS, 10068},
+    {EDQUOT, 10069},        {ESTALE, 10070},       {EREMOTE, 10071},
 };
 
 // Winsock numbers of failed name look-ups.
-constexpr int kWsaHostNotFound = 11001;   // WSAHOST_NOT_FOUND
-constexpr int kWsaTryAgain = 11002;       // WSATRY_AGAIN
-constexpr int kWsaNoRecovery = 11003;     // WSANO_RECOVERY
+constexpr int kWsaHostNotFound = 11001; // WSAHOST_NOT_FOUND
+constexpr int kWsaTryAgain = 11002;     // WSATRY_AGAIN
+constexpr int kWsaNoRecovery = 11003;   // WSANO_RECOVERY
 
 int recordErrno()
 {
@@ -318,10 +318,22 @@ long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std:
     return transferResult(::recvfrom(fd, buffer, n, MSG_DONTWAIT, from, from ? &len : nullptr));
 }
 
-std::uint16_t hostToNetwork16(std::uint16_t v) { return htons(v); }
-std::uint32_t hostToNetwork32(std::uint32_t v) { return htonl(v); }
-std::uint16_t networkToHost16(std::uint16_t v) { return ntohs(v); }
-std::uint32_t networkToHost32(std::uint32_t v) { return ntohl(v); }
+std::uint16_t hostToNetwork16(std::uint16_t v)
+{
+    return htons(v);
+}
+std::uint32_t hostToNetwork32(std::uint32_t v)
+{
+    return htonl(v);
+}
+std::uint16_t networkToHost16(std::uint16_t v)
+{
+    return ntohs(v);
+}
+std::uint32_t networkToHost32(std::uint32_t v)
+{
+    return ntohl(v);
+}
 
 std::uint32_t parseDottedDecimal(const char* text)
 {
@@ -353,8 +365,8 @@ const char* reverseLookupIPv4(std::uint32_t networkOrder)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = networkOrder;
-    const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host,
-                                nullptr, 0, NI_NAMEREQD);
+    const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0,
+                                NI_NAMEREQD);
     if (r != 0) {
         recordLookupFailure(r);
         return nullptr;

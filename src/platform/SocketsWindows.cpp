@@ -65,8 +65,7 @@ int waitFor(SOCKET s, bool forWriting, long long milliseconds)
 
 // Winsock has no per-call MSG_DONTWAIT: the socket is non-blocking for the one
 // call only, so that connect and accept keep their blocking form.
-template <typename Call>
-long withoutBlocking(SOCKET s, Call call)
+template <typename Call> long withoutBlocking(SOCKET s, Call call)
 {
     u_long on = 1, off = 0;
     if (::ioctlsocket(s, FIONBIO, &on) != 0)
@@ -90,7 +89,8 @@ int WSAGetLastError()
 
 SOCKET openSocket(int family, int type, int protocol)
 {
-    return notInherited(::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    return notInherited(
+        ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
 }
 
 int closeSocket(SOCKET s)
@@ -205,10 +205,22 @@ long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std:
     return withoutBlocking(s, [&] { return ::recvfrom(s, buffer, length32(n), 0, from, from ? &len : nullptr); });
 }
 
-std::uint16_t hostToNetwork16(std::uint16_t v) { return htons(v); }
-std::uint32_t hostToNetwork32(std::uint32_t v) { return htonl(v); }
-std::uint16_t networkToHost16(std::uint16_t v) { return ntohs(v); }
-std::uint32_t networkToHost32(std::uint32_t v) { return ntohl(v); }
+std::uint16_t hostToNetwork16(std::uint16_t v)
+{
+    return htons(v);
+}
+std::uint32_t hostToNetwork32(std::uint32_t v)
+{
+    return htonl(v);
+}
+std::uint16_t networkToHost16(std::uint16_t v)
+{
+    return ntohs(v);
+}
+std::uint32_t networkToHost32(std::uint32_t v)
+{
+    return ntohl(v);
+}
 
 std::uint32_t parseDottedDecimal(const char* text)
 {

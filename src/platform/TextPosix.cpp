@@ -103,11 +103,11 @@ bool decodeToUtf16(const char* bytes, std::size_t n, const char* charset, std::w
         appendUnitsLE(buffer, static_cast<std::size_t>(outPtr - buffer), out);
         if (rc != static_cast<std::size_t>(-1))
             break;
-        if (err == EILSEQ) {           // a byte that starts no valid sequence
+        if (err == EILSEQ) { // a byte that starts no valid sequence
             out.push_back(L'\xFFFD');
             ++in;
             --inLeft;
-        } else if (err == EINVAL) {    // a sequence cut by the end of the text
+        } else if (err == EINVAL) { // a sequence cut by the end of the text
             out.push_back(L'\xFFFD');
             break;
         } else if (err != E2BIG) {
@@ -168,7 +168,7 @@ bool encodeFromUtf16(const wchar_t* units, std::size_t n, const char* charset, s
     }
     char* outPtr = buffer;
     std::size_t outLeft = sizeof buffer;
-    iconv(conv.get(), nullptr, nullptr, &outPtr, &outLeft);   // shift back to the initial state
+    iconv(conv.get(), nullptr, nullptr, &outPtr, &outLeft); // shift back to the initial state
     out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
     return true;
 }

@@ -26,8 +26,8 @@ struct CodePageName {
     UINT codePage;
 };
 const CodePageName kCodePageNames[] = {
-    {"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8}, {"ASCII", 20127}, {"US-ASCII", 20127}, {"ANSI_X3.4-1968", 20127},
-    {"LATIN1", 28591},  {"KOI8-R", 20866}, {"KOI8-U", 21866}, {"SHIFT_JIS", 932}, {"EUC-JP", 20932},
+    {"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8}, {"ASCII", 20127},  {"US-ASCII", 20127}, {"ANSI_X3.4-1968", 20127},
+    {"LATIN1", 28591},  {"KOI8-R", 20866}, {"KOI8-U", 21866}, {"SHIFT_JIS", 932},  {"EUC-JP", 20932},
     {"GBK", 936},       {"BIG5", 950},     {"EUC-KR", 51949},
 };
 // Prefixes followed by a number: the code page itself, or (ISO-8859-n) the

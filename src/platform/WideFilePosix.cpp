@@ -1,8 +1,8 @@
 // Platform layer, POSIX: stdio streams by UTF-16 names (the kernel sees the
 // names as the file services make them) and a text-mode writer that turns LF
 // into CR LF.
-#include "platform/WideFile.h"
 #include "platform/PosixIo.h"
+#include "platform/WideFile.h"
 
 #include "platform/Files.h"
 

@@ -10,15 +10,15 @@
 namespace {
 
 constexpr int kWhite = 0xFFFFFF;
-constexpr int kYellow = 0xFFC023;   // yellow in the Col table
+constexpr int kYellow = 0xFFC023; // yellow in the Col table
 constexpr int kGrey = 0x808080;
 constexpr int kBlack = 0x000000;
 constexpr int kColourCount = 16;
-constexpr int kLabelFont = 3;       // libgd's large bitmap font
+constexpr int kLabelFont = 3; // libgd's large bitmap font
 constexpr int kCentred = 1;
 constexpr int kRightAligned = 2;
-constexpr int kXLabelGap = 2;       // below the graph area
-constexpr int kYLabelRaise = 6;     // about half the large font's height
+constexpr int kXLabelGap = 2;   // below the graph area
+constexpr int kYLabelRaise = 6; // about half the large font's height
 constexpr double kZeroLine = 0.001;
 const char* const kLabelFormat = "%.*f";
 
@@ -119,15 +119,14 @@ bool APlot::Create(int w, int h, int mx, int my, bool transparent)
     double spanX, spanY;
     const long long imageWidth = static_cast<long long>(w) + mx;
     const long long imageHeight = static_cast<long long>(h) + my;
-    if (!usableSpan(xMin_, xMax_, spanX) || !usableSpan(yBottom_, yTop_, spanY) || imageWidth > INT_MAX
-        || imageHeight > INT_MAX) {
+    if (!usableSpan(xMin_, xMax_, spanX) || !usableSpan(yBottom_, yTop_, spanY) || imageWidth > INT_MAX ||
+        imageHeight > INT_MAX) {
         plot_.Destroy();
         return false;
     }
     scaleX_ = w / spanX;
     scaleY_ = h / spanY;
-    if (!plot_.Create(static_cast<int>(imageWidth), static_cast<int>(imageHeight), kWhite, transparent,
-                      kColourCount))
+    if (!plot_.Create(static_cast<int>(imageWidth), static_cast<int>(imageHeight), kWhite, transparent, kColourCount))
         return false;
     plot_.Frame(kYellow);
     ok_ = true;
@@ -203,8 +202,8 @@ void APlot::Cross(double x, double y, int rgb, int s)
         return;
     const long long l = static_cast<long long>(px) - s, r = static_cast<long long>(px) + s;
     const long long t = static_cast<long long>(py) - s, b = static_cast<long long>(py) + s;
-    if (l < INT_MIN || l > INT_MAX || r < INT_MIN || r > INT_MAX || t < INT_MIN || t > INT_MAX || b < INT_MIN
-        || b > INT_MAX)
+    if (l < INT_MIN || l > INT_MAX || r < INT_MIN || r > INT_MAX || t < INT_MIN || t > INT_MAX || b < INT_MIN ||
+        b > INT_MAX)
         return;
     drawLine(int(l), int(t), int(r), int(b), rgb);
     drawLine(int(r), int(t), int(l), int(b), rgb);
@@ -242,8 +241,8 @@ void APlot::Grid(double dx, double dy, bool labels, int rgb)
                 const int column = marginX_ + p;
                 drawLine(column, 0, column, graphHeight_ - 1, rgb);
                 if (labels)
-                    plot_.String(column, graphHeight_ + kXLabelGap, label(x, xDecimals_).c_str(), kBlack,
-                                 kCentred, false, kLabelFont);
+                    plot_.String(column, graphHeight_ + kXLabelGap, label(x, xDecimals_).c_str(), kBlack, kCentred,
+                                 false, kLabelFont);
             }
             if (x + dx == x)
                 break;
@@ -254,8 +253,8 @@ void APlot::Grid(double dx, double dy, bool labels, int rgb)
             if (toPixel((yTop_ - y) * scaleY_, q)) {
                 drawLine(marginX_, q, marginX_ + graphWidth_ - 1, q, std::fabs(y) < kZeroLine ? kGrey : rgb);
                 if (labels)
-                    plot_.String(marginX_, q - kYLabelRaise, label(y, yDecimals_).c_str(), kBlack,
-                                 kRightAligned, false, kLabelFont);
+                    plot_.String(marginX_, q - kYLabelRaise, label(y, yDecimals_).c_str(), kBlack, kRightAligned, false,
+                                 kLabelFont);
             }
             if (y - dy == y)
                 break;

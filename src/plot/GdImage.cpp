@@ -101,8 +101,8 @@ std::string textForTrueType(const char* text, std::size_t maxCharacters)
         // Count characters, not UTF-16 units: a surrogate pair is one character.
         std::size_t end = 0;
         for (std::size_t characters = 0; end < units.size() && characters < maxCharacters; ++characters) {
-            const bool pair = units[end] >= 0xD800 && units[end] <= 0xDBFF && end + 1 < units.size()
-                              && units[end + 1] >= 0xDC00 && units[end + 1] <= 0xDFFF;
+            const bool pair = units[end] >= 0xD800 && units[end] <= 0xDBFF && end + 1 < units.size() &&
+                              units[end + 1] >= 0xDC00 && units[end + 1] <= 0xDFFF;
             end += pair ? 2 : 1;
         }
         units.resize(end);

@@ -7,8 +7,8 @@ namespace {
 constexpr int kNone = -1;
 
 struct NamedColourRow {
-    int allocated;      // 0xRRGGBB put into the palette
-    int col;            // value in each ColourTable, kNone where the table has no entry
+    int allocated; // 0xRRGGBB put into the palette
+    int col;       // value in each ColourTable, kNone where the table has no entry
     int set;
     int gline;
     int trueColor;
@@ -16,22 +16,22 @@ struct NamedColourRow {
 
 // One row per NamedColour, in allocation order.
 const NamedColourRow kRows[kNamedColourCount] = {
-    {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000},  // red
-    {0x800000, 0x800000, 0x800000, kNone, 0x800000},     // dark red
-    {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF},  // blue
-    {0x000080, 0x000080, 0x000080, kNone, 0x000080},     // dark blue
-    {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00},  // green
-    {0x008000, 0x008000, 0x008000, kNone, 0x008000},     // dark green
-    {0x000000, 0x000000, 0x000000, kNone, 0x000000},     // black
-    {0x00FFFF, 0x00FFFF, kNone, kNone, 0x00FFFF},        // cyan
-    {0x008080, 0x008080, kNone, kNone, 0x008080},        // dark cyan
-    {0xFF00FF, 0xFF00FF, kNone, kNone, 0xFF00FF},        // magenta
-    {0x800080, 0x800080, kNone, kNone, 0x800080},        // dark magenta
-    {0xFFFF00, 0xFFC023, 0xFFFF00, kNone, 0xFFFF00},     // yellow: two values by table
-    {0x808000, 0x808000, 0x808000, kNone, 0x808000},     // olive
-    {0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0},  // light grey
-    {0x808080, 0x808080, 0x808080, 0x808080, 0x808080},  // grey
-    {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // white
+    {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}, // red
+    {0x800000, 0x800000, 0x800000, kNone, 0x800000},    // dark red
+    {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}, // blue
+    {0x000080, 0x000080, 0x000080, kNone, 0x000080},    // dark blue
+    {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00}, // green
+    {0x008000, 0x008000, 0x008000, kNone, 0x008000},    // dark green
+    {0x000000, 0x000000, 0x000000, kNone, 0x000000},    // black
+    {0x00FFFF, 0x00FFFF, kNone, kNone, 0x00FFFF},       // cyan
+    {0x008080, 0x008080, kNone, kNone, 0x008080},       // dark cyan
+    {0xFF00FF, 0xFF00FF, kNone, kNone, 0xFF00FF},       // magenta
+    {0x800080, 0x800080, kNone, kNone, 0x800080},       // dark magenta
+    {0xFFFF00, 0xFFC023, 0xFFFF00, kNone, 0xFFFF00},    // yellow: two values by table
+    {0x808000, 0x808000, 0x808000, kNone, 0x808000},    // olive
+    {0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0}, // light grey
+    {0x808080, 0x808080, 0x808080, 0x808080, 0x808080}, // grey
+    {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, // white
 };
 
 // Constant-initialised, so that it needs no code at load.

@@ -7,18 +7,32 @@ namespace tarntools::plot {
 // In palette allocation order: a colour image gets the background at index 0,
 // then these at 1 to 16.
 enum NamedColour {
-    kRed, kDarkRed, kBlue, kDarkBlue, kGreen, kDarkGreen, kBlack, kCyan, kDarkCyan,
-    kMagenta, kDarkMagenta, kYellow, kOlive, kLightGrey, kGrey, kWhite,
+    kRed,
+    kDarkRed,
+    kBlue,
+    kDarkBlue,
+    kGreen,
+    kDarkGreen,
+    kBlack,
+    kCyan,
+    kDarkCyan,
+    kMagenta,
+    kDarkMagenta,
+    kYellow,
+    kOlive,
+    kLightGrey,
+    kGrey,
+    kWhite,
     kNamedColourCount
 };
 
 // The tables that map colour values to named colours. A value that a table
 // does not list means black.
 enum class ColourTable {
-    Col,        // Plot::Col and Plot::Idx2Col (yellow is 0xFFC023)
-    Set,        // Plot::Set and Plot::GSet (yellow is 0xFFFF00; no cyans, no magentas)
-    GLine,      // Plot::GLine (red, blue, green, the greys and white only)
-    TrueColor,  // PlotTrueColor::Col and Idx2Col (as Col, but yellow is 0xFFFF00)
+    Col,       // Plot::Col and Plot::Idx2Col (yellow is 0xFFC023)
+    Set,       // Plot::Set and Plot::GSet (yellow is 0xFFFF00; no cyans, no magentas)
+    GLine,     // Plot::GLine (red, blue, green, the greys and white only)
+    TrueColor, // PlotTrueColor::Col and Idx2Col (as Col, but yellow is 0xFFFF00)
 };
 
 // The R, G, B that a colour image allocates for a named colour.

@@ -68,8 +68,13 @@ Plot::Plot()
 Plot::~Plot() = default;
 
 Plot::Plot(Plot&& other) noexcept
-    : width_(other.width_), height_(other.height_), graphX_(other.graphX_), graphY_(other.graphY_),
-      colourMode_(other.colourMode_), image_(std::move(other.image_)), fontPath_(std::move(other.fontPath_))
+    : width_(other.width_),
+      height_(other.height_),
+      graphX_(other.graphX_),
+      graphY_(other.graphY_),
+      colourMode_(other.colourMode_),
+      image_(std::move(other.image_)),
+      fontPath_(std::move(other.fontPath_))
 {
     tarntools::plot::resetPaletteIndices();
 }
@@ -130,10 +135,22 @@ void Plot::Destroy()
     image_.reset();
 }
 
-int Plot::Wd() const { return width_; }
-int Plot::Hg() const { return height_; }
-int Plot::W() const { return width_ - graphX_; }
-int Plot::H() const { return height_ - graphY_; }
+int Plot::Wd() const
+{
+    return width_;
+}
+int Plot::Hg() const
+{
+    return height_;
+}
+int Plot::W() const
+{
+    return width_ - graphX_;
+}
+int Plot::H() const
+{
+    return height_ - graphY_;
+}
 
 void Plot::Graph(int ox, int oy)
 {

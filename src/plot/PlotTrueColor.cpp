@@ -57,14 +57,26 @@ PlotTrueColor::~PlotTrueColor()
 }
 
 PlotTrueColor::PlotTrueColor(PlotTrueColor&& other) noexcept
-    : ok_(std::exchange(other.ok_, false)), currentColour_(other.currentColour_),
-      fontPath_(other.fontPath_), width_(other.width_), height_(other.height_), graphX_(other.graphX_),
-      graphY_(other.graphY_), background_(other.background_), image_(std::move(other.image_)),
-      graphWidth_(other.graphWidth_), graphHeight_(other.graphHeight_), marginX_(other.marginX_),
-      marginY_(other.marginY_), xMin_(other.xMin_), xMax_(other.xMax_), yTop_(other.yTop_),
-      yBottom_(other.yBottom_), scaleX_(other.scaleX_), scaleY_(other.scaleY_)
-{
-}
+    : ok_(std::exchange(other.ok_, false)),
+      currentColour_(other.currentColour_),
+      fontPath_(other.fontPath_),
+      width_(other.width_),
+      height_(other.height_),
+      graphX_(other.graphX_),
+      graphY_(other.graphY_),
+      background_(other.background_),
+      image_(std::move(other.image_)),
+      graphWidth_(other.graphWidth_),
+      graphHeight_(other.graphHeight_),
+      marginX_(other.marginX_),
+      marginY_(other.marginY_),
+      xMin_(other.xMin_),
+      xMax_(other.xMax_),
+      yTop_(other.yTop_),
+      yBottom_(other.yBottom_),
+      scaleX_(other.scaleX_),
+      scaleY_(other.scaleY_)
+{}
 
 PlotTrueColor& PlotTrueColor::operator=(PlotTrueColor&& other) noexcept
 {
@@ -253,8 +265,7 @@ void PlotTrueColor::String(int x, int y, const char* text, unsigned int rgb, int
     case 2: start = x - (right - left); break;
     default: start = 0; break;
     }
-    gdImageStringFT(image_->get(), box, gdColour(rgb), fontPath_.c_str(), size, 0.0, start, y,
-                    utf8.c_str());
+    gdImageStringFT(image_->get(), box, gdColour(rgb), fontPath_.c_str(), size, 0.0, start, y, utf8.c_str());
 }
 
 std::string PlotTrueColor::Save(tarnsdll::FileName& name, int format)
@@ -315,7 +326,19 @@ int PlotTrueColor::Color(int i) const
     return i < 0 ? 0 : Idx2Col(i);
 }
 
-int PlotTrueColor::Wd() const { return width_; }
-int PlotTrueColor::Hg() const { return height_; }
-int PlotTrueColor::W() const { return width_ - graphX_; }
-int PlotTrueColor::H() const { return height_ - graphY_; }
+int PlotTrueColor::Wd() const
+{
+    return width_;
+}
+int PlotTrueColor::Hg() const
+{
+    return height_;
+}
+int PlotTrueColor::W() const
+{
+    return width_ - graphX_;
+}
+int PlotTrueColor::H() const
+{
+    return height_ - graphY_;
+}

@@ -37,4 +37,7 @@ const char* AppErrors::operator()(int number)
     return found == texts_.end() ? kUndefinedText : found->second.c_str();
 }
 
-int AppErrors::operator[](int number) { return number; }
+int AppErrors::operator[](int number)
+{
+    return number;
+}

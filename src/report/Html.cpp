@@ -8,9 +8,8 @@
 namespace tarntools {
 namespace {
 
-constexpr const char* kPageHeader =
-    "<html> <head>  <meta http-equiv=\"expires\" content=\"0\">"
-    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n";
+constexpr const char* kPageHeader = "<html> <head>  <meta http-equiv=\"expires\" content=\"0\">"
+                                    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n";
 constexpr const char* kTitleOpen = "<title>";
 constexpr const char* kTitleClose = "</title>";
 constexpr const char* kHeadToBody = " </head>\n <body";
@@ -37,9 +36,15 @@ constexpr const char* kCellClose = "</TD>";
 constexpr std::size_t kFormatBuffer = 8096;
 constexpr const char* kTooLong = "Html: formatted piece longer than its 8096-character buffer";
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
-bool hasText(const char* text) { return text && *text; }
+bool hasText(const char* text)
+{
+    return text && *text;
+}
 
 // Formats one piece of mark-up into the fixed-size buffer; throws, before the
 // caller has changed anything, when it does not fit.
@@ -96,7 +101,10 @@ void Html::H1(const char* text)
         page_.append(formatPiece(kHeading1, text));
 }
 
-void Html::Title(const char* text) { H1(text); }
+void Html::Title(const char* text)
+{
+    H1(text);
+}
 
 void Html::H2(const char* text)
 {
@@ -118,11 +126,20 @@ void Html::Str(const char* text, int colour)
     page_.append(piece);
 }
 
-void Html::Str(const std::string& text, int colour) { Str(text.c_str(), colour); }
+void Html::Str(const std::string& text, int colour)
+{
+    Str(text.c_str(), colour);
+}
 
-void Html::Image(const char* source, int, int) { page_.append(formatPiece(kImage, orEmpty(source))); }
+void Html::Image(const char* source, int, int)
+{
+    page_.append(formatPiece(kImage, orEmpty(source)));
+}
 
-void Html::HR() { page_.append(kRule); }
+void Html::HR()
+{
+    page_.append(kRule);
+}
 
 const Html& Html::operator+=(const char* markup)
 {
@@ -142,7 +159,10 @@ const Html& Html::operator+=(const std::string& markup)
     return *this;
 }
 
-const char* Html::operator()() { return page_.c_str(); }
+const char* Html::operator()()
+{
+    return page_.c_str();
+}
 
 HtmlTab::HtmlTab(const char* attributes) : table_(kTableStart)
 {
@@ -172,7 +192,10 @@ void HtmlTab::Add(const char* rowAttributes, const char* c1, const char* c2, con
     table_.append(row);
 }
 
-void HtmlTab::Add(const char* markup) { table_.append(orEmpty(markup)); }
+void HtmlTab::Add(const char* markup)
+{
+    table_.append(orEmpty(markup));
+}
 
 HtmlTab& HtmlTab::operator+=(const char* markup)
 {

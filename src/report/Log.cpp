@@ -18,18 +18,36 @@ constexpr std::size_t kFormatBuffer = 1024;
 
 Log::Log() = default;
 
-Log::Log(const char* name) { SetLogFileName(name); }
+Log::Log(const char* name)
+{
+    SetLogFileName(name);
+}
 
-Log::Log(const std::string& name) { SetLogFileName(name); }
+Log::Log(const std::string& name)
+{
+    SetLogFileName(name);
+}
 
-Log::Log(const wchar_t* name) { SetLogFileName(name); }
+Log::Log(const wchar_t* name)
+{
+    SetLogFileName(name);
+}
 
-Log::Log(const std::wstring& name) { SetLogFileName(name); }
+Log::Log(const std::wstring& name)
+{
+    SetLogFileName(name);
+}
 
-Log::Log(const tarnsdll::FileName& name) { SetLogFileName(name); }
+Log::Log(const tarnsdll::FileName& name)
+{
+    SetLogFileName(name);
+}
 
 // The name's copy constructor would normalise it; assignment keeps it as held.
-Log::Log(const Log& other) : named_(other.named_), enabled_(other.enabled_) { name_ = other.name_; }
+Log::Log(const Log& other) : named_(other.named_), enabled_(other.enabled_)
+{
+    name_ = other.name_;
+}
 
 Log& Log::operator=(const Log& other)
 {
@@ -49,7 +67,10 @@ void Log::SetLogFileName(const char* name)
     named_ = enabled_ = !name_.WString().empty();
 }
 
-void Log::SetLogFileName(const std::string& name) { SetLogFileName(name.c_str()); }
+void Log::SetLogFileName(const std::string& name)
+{
+    SetLogFileName(name.c_str());
+}
 
 void Log::SetLogFileName(const wchar_t* name)
 {
@@ -59,9 +80,15 @@ void Log::SetLogFileName(const wchar_t* name)
     named_ = enabled_ = !name_.WString().empty();
 }
 
-void Log::SetLogFileName(const std::wstring& name) { SetLogFileName(name.c_str()); }
+void Log::SetLogFileName(const std::wstring& name)
+{
+    SetLogFileName(name.c_str());
+}
 
-void Log::SetLogFileName(const tarnsdll::FileName& name) { SetLogFileName(name.w_str()); }
+void Log::SetLogFileName(const tarnsdll::FileName& name)
+{
+    SetLogFileName(name.w_str());
+}
 
 void Log::Enable(bool on)
 {
@@ -69,9 +96,15 @@ void Log::Enable(bool on)
         enabled_ = on;
 }
 
-bool Log::IsEnabled() const { return enabled_; }
+bool Log::IsEnabled() const
+{
+    return enabled_;
+}
 
-const char* Log::LogFileName() const { return name_.c_str(); }
+const char* Log::LogFileName() const
+{
+    return name_.c_str();
+}
 
 void Log::operator()(const char* text)
 {
@@ -82,9 +115,15 @@ void Log::operator()(const char* text)
     tarntools::platform::appendToFile(name_.WString(), line);
 }
 
-void Log::print(const char* text) { (*this)(text); }
+void Log::print(const char* text)
+{
+    (*this)(text);
+}
 
-void Log::print(std::string& text) { (*this)(text.c_str()); }
+void Log::print(std::string& text)
+{
+    (*this)(text.c_str());
+}
 
 void Log::printf(const char* format, ...)
 {

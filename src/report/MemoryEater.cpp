@@ -17,9 +17,15 @@ constexpr unsigned char kFill = 0xA5;
 
 } // namespace
 
-void MemoryEater::initMember() { pieceSize_ = kPieceSize; }
+void MemoryEater::initMember()
+{
+    pieceSize_ = kPieceSize;
+}
 
-MemoryEater::MemoryEater() { initMember(); }
+MemoryEater::MemoryEater()
+{
+    initMember();
+}
 
 MemoryEater::MemoryEater(int megabytes)
 {
@@ -31,7 +37,10 @@ MemoryEater::MemoryEater(int megabytes)
     }
 }
 
-MemoryEater::MemoryEater(const MemoryEater&) { initMember(); }
+MemoryEater::MemoryEater(const MemoryEater&)
+{
+    initMember();
+}
 
 MemoryEater& MemoryEater::operator=(const MemoryEater& other)
 {
@@ -42,7 +51,10 @@ MemoryEater& MemoryEater::operator=(const MemoryEater& other)
     return *this;
 }
 
-MemoryEater::~MemoryEater() { freeAll(); }
+MemoryEater::~MemoryEater()
+{
+    freeAll();
+}
 
 void MemoryEater::freeAll()
 {
@@ -134,7 +146,10 @@ bool MemoryEater::burnAllBut(int megabytes)
     return result;
 }
 
-std::size_t MemoryEater::blockCount() const { return blocks_.size(); }
+std::size_t MemoryEater::blockCount() const
+{
+    return blocks_.size();
+}
 
 std::size_t MemoryEater::reservedBytes() const
 {

@@ -9,9 +9,15 @@ TarnCB& TarnCB::operator=(const TarnCB& other) = default;
 
 TarnCB::~TarnCB() = default;
 
-void TarnCB::InstallCallback(Callback callback) { callbacks_.push_back(callback); }
+void TarnCB::InstallCallback(Callback callback)
+{
+    callbacks_.push_back(callback);
+}
 
-void TarnCB::RemoveCallbacks() { callbacks_.clear(); }
+void TarnCB::RemoveCallbacks()
+{
+    callbacks_.clear();
+}
 
 // The loops index the sequence rather than iterate over it, so that a callback
 // breaking the rule and changing the list cannot make them read freed memory.

@@ -12,7 +12,10 @@ TickSource currentSource = platform::tickCount;
 
 } // namespace
 
-std::uint32_t ticks() { return currentSource(); }
+std::uint32_t ticks()
+{
+    return currentSource();
+}
 
 TickSource setTickSource(TickSource source)
 {
@@ -31,7 +34,10 @@ Zeitmessung& Zeitmessung::operator=(const Zeitmessung& other) = default;
 
 Zeitmessung::~Zeitmessung() = default;
 
-unsigned int Zeitmessung::duration() { return report::ticks() - start_; }
+unsigned int Zeitmessung::duration()
+{
+    return report::ticks() - start_;
+}
 
 unsigned int Zeitmessung::duration2last()
 {

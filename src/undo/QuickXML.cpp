@@ -158,7 +158,6 @@ void unifyLineEnds(std::string& text)
     text.resize(out);
 }
 
-
 bool startsAt(const std::string& t, std::size_t i, const char* word, bool ignoreCase = false)
 {
     for (std::size_t k = 0; word[k] != '\0'; ++k) {
@@ -254,8 +253,8 @@ bool withinLimits(const std::string& t, TiXmlEncoding encoding)
     enum class In { Text, StartTag, Quoted, EndTag, Comment, CData, Other } in = In::Text;
     char quote = '\0';
     int depth = 0;
-    int attributes = 0;   // of the start tag being read
-    std::size_t inCharacter = 0;   // bytes left of a UTF-8 character TinyXML takes whole
+    int attributes = 0;          // of the start tag being read
+    std::size_t inCharacter = 0; // bytes left of a UTF-8 character TinyXML takes whole
     const auto close = [&depth] { depth = depth > 0 ? depth - 1 : 0; };
     const auto characterLength = [&](std::size_t i) -> std::size_t {
         return utf8 ? static_cast<std::size_t>(TiXmlBase::utf8ByteTable[static_cast<unsigned char>(t[i])]) : 1;
@@ -270,7 +269,7 @@ bool withinLimits(const std::string& t, TiXmlEncoding encoding)
         }
         const char c = t[i];
         if (c == '\0')
-            return true;   // TinyXML's reader stops where it meets a NUL
+            return true; // TinyXML's reader stops where it meets a NUL
         switch (in) {
         case In::Text:
             if (c != '<') {

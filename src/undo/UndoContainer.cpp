@@ -129,15 +129,18 @@ UndoItemPtr makeItem(const TiXmlElement& element)
 
 UndoContainer::UndoContainer()
     : maxUndo(kDefaultMaxUndo), callback(nullptr), transactionOpen(false), locked(false), stepCount(0)
-{
-}
+{}
 
 UndoContainer::UndoContainer(const UndoContainer& other)
-    : items(other.items), maxUndo(other.maxUndo), callback(other.callback),
-      transactionOpen(other.transactionOpen.load()), locked(other.locked.load()), actions(other.actions),
-      transaction(other.transaction), stepCount(other.stepCount.load())
-{
-}
+    : items(other.items),
+      maxUndo(other.maxUndo),
+      callback(other.callback),
+      transactionOpen(other.transactionOpen.load()),
+      locked(other.locked.load()),
+      actions(other.actions),
+      transaction(other.transaction),
+      stepCount(other.stepCount.load())
+{}
 
 UndoContainer& UndoContainer::operator=(const UndoContainer& other)
 {

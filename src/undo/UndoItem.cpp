@@ -20,9 +20,7 @@ void UndoItem::setMessage(const std::wstring& m)
     message = m;
 }
 
-void UndoItem::afterUndo(UndoActions&)
-{
-}
+void UndoItem::afterUndo(UndoActions&) {}
 
 BaseUndoItem::~BaseUndoItem() = default;
 

@@ -59,7 +59,7 @@ bool isDigit(char c)
 // magnitude is too large (rather than too small) for a double.
 bool tooLarge(const char* p, const char* end)
 {
-    long long order = 0;   // decimal position of the first significant digit
+    long long order = 0; // decimal position of the first significant digit
     bool significant = false;
     for (; p != end && isDigit(*p); ++p) {
         significant = significant || *p != '0';
@@ -129,8 +129,7 @@ double readPlainNumber(const char* p, const char* end)
     if (p != end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
     // Only digits may follow the sign: no second sign, no "inf", "nan" or hex.
-    const bool startsNumber =
-        p != end && (isDigit(*p) || (*p == '.' && p + 1 != end && isDigit(p[1])));
+    const bool startsNumber = p != end && (isDigit(*p) || (*p == '.' && p + 1 != end && isDigit(p[1])));
     if (!startsNumber)
         return 0.0;
     double value = 0.0;

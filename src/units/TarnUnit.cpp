@@ -29,7 +29,7 @@ constexpr double kFeetPerMetre = 3.280839895013123;
 constexpr double kMetresPerFoot = 0.3048;
 constexpr double kYardsPerMetre = 1.0936132983377078;
 constexpr double kMetresPerYard = 0.9144;
-constexpr double kSurveyFootNumerator = 3937.0;     // 1 US survey foot = 1200/3937 m
+constexpr double kSurveyFootNumerator = 3937.0; // 1 US survey foot = 1200/3937 m
 constexpr double kSurveyFootDenominator = 1200.0;
 constexpr double kMillimetresPerMetre = 1000.0;
 constexpr double kInchesPerFoot = 12.0;
@@ -68,7 +68,7 @@ std::string decimalText(double value, int digits, bool withUnit, const char* sym
 
 struct Fraction {
     double whole = 0.0;
-    int numerator = 0;     // 0: no fraction chosen
+    int numerator = 0; // 0: no fraction chosen
     int denominator = 0;
 };
 
@@ -164,8 +164,7 @@ void trimBlanks(std::string& text)
 // Runs of blanks become one blank.
 void collapseBlanks(std::string& text)
 {
-    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
-               text.end());
+    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
 }
 
 // The inch reader: ‹3 1/2›, ‹1/2›, ‹7.5in›, ‹39 3/8 in›, in inches.
@@ -256,8 +255,8 @@ double readFeetAndInches(const std::string& source)
             std::size_t count = 0;
             for (std::string::const_iterator rest = text.cbegin(); count < 3 && rest != text.cend(); ++count) {
                 const auto remaining = boost::make_iterator_range(rest, text.cend());
-                const auto gap =
-                    boost::algorithm::find_token(remaining, whiteSpace, boost::algorithm::token_compress_on);
+                const auto gap = boost::algorithm::find_token(remaining, whiteSpace,
+                                                              boost::algorithm::token_compress_on);
                 words[count].assign(rest, gap.begin());
                 rest = gap.end();
             }
@@ -310,7 +309,10 @@ TarnUnit::TarnUnit(const TarnUnit& other) : key_(other.key_), ownedKey_(), preci
 
 TarnUnit::~TarnUnit() = default;
 
-const char* TarnUnit::digitsKey() const { return key_; }
+const char* TarnUnit::digitsKey() const
+{
+    return key_;
+}
 
 int TarnUnit::setPrecision(int precision)
 {
@@ -319,21 +321,57 @@ int TarnUnit::setPrecision(int precision)
     return previous;
 }
 
-const char* TarnUnit::UnitName() { return "?"; }
+const char* TarnUnit::UnitName()
+{
+    return "?";
+}
 
 // ================================================================ TarnUnitMeter
 
-const char* TarnUnitMeter::UnitName() { return "Meter"; }
-const char* TarnUnitMeter::Name() const { return UnitName(); }
-const char* TarnUnitMeter::Unit() const { return "m"; }
-const wchar_t* TarnUnitMeter::UnitW() const { return L"m"; }
-const char* TarnUnitMeter::UnitSmall() const { return "mm"; }
-const wchar_t* TarnUnitMeter::UnitSmallW() const { return L"mm"; }
-double TarnUnitMeter::fromMeter(double meter) const { return meter; }
-double TarnUnitMeter::smallFromMeter(double meter) const { return meter * kMillimetresPerMetre; }
-double TarnUnitMeter::toMeter(const std::string& text) const { return readPlainNumber(text); }
-double TarnUnitMeter::toMeter(double value) const { return value; }
-double TarnUnitMeter::smallToMeter(double value) const { return value / kMillimetresPerMetre; }
+const char* TarnUnitMeter::UnitName()
+{
+    return "Meter";
+}
+const char* TarnUnitMeter::Name() const
+{
+    return UnitName();
+}
+const char* TarnUnitMeter::Unit() const
+{
+    return "m";
+}
+const wchar_t* TarnUnitMeter::UnitW() const
+{
+    return L"m";
+}
+const char* TarnUnitMeter::UnitSmall() const
+{
+    return "mm";
+}
+const wchar_t* TarnUnitMeter::UnitSmallW() const
+{
+    return L"mm";
+}
+double TarnUnitMeter::fromMeter(double meter) const
+{
+    return meter;
+}
+double TarnUnitMeter::smallFromMeter(double meter) const
+{
+    return meter * kMillimetresPerMetre;
+}
+double TarnUnitMeter::toMeter(const std::string& text) const
+{
+    return readPlainNumber(text);
+}
+double TarnUnitMeter::toMeter(double value) const
+{
+    return value;
+}
+double TarnUnitMeter::smallToMeter(double value) const
+{
+    return value / kMillimetresPerMetre;
+}
 double TarnUnitMeter::smallToMeter(const std::string& text) const
 {
     return readPlainNumber(text) / kMillimetresPerMetre;
@@ -346,19 +384,49 @@ std::string TarnUnitMeter::fromMeterToStringSmall(double meter, bool withUnit) c
 {
     return decimalText(fromMeter(meter) * kMillimetresPerMetre, precision(), withUnit, UnitSmall());
 }
-const char* TarnUnitMeter::getValidatorRegEx() const { return kNoValidator; }
-TarnUnit::eFormat TarnUnitMeter::getFormat() const { return eDecimal; }
-int TarnUnitMeter::precisionSmall() const { return 1; }
+const char* TarnUnitMeter::getValidatorRegEx() const
+{
+    return kNoValidator;
+}
+TarnUnit::eFormat TarnUnitMeter::getFormat() const
+{
+    return eDecimal;
+}
+int TarnUnitMeter::precisionSmall() const
+{
+    return 1;
+}
 
 // =================================================================== TarnUnitMM
 
-const char* TarnUnitMM::UnitName() { return "Milimeter"; }
-const char* TarnUnitMM::Name() const { return UnitName(); }
-const char* TarnUnitMM::Unit() const { return "mm"; }
-const wchar_t* TarnUnitMM::UnitW() const { return L"mm"; }
-const char* TarnUnitMM::UnitSmall() const { return ""; }
-const wchar_t* TarnUnitMM::UnitSmallW() const { return L""; }
-double TarnUnitMM::fromMeter(double meter) const { return meter * kMillimetresPerMetre; }
+const char* TarnUnitMM::UnitName()
+{
+    return "Milimeter";
+}
+const char* TarnUnitMM::Name() const
+{
+    return UnitName();
+}
+const char* TarnUnitMM::Unit() const
+{
+    return "mm";
+}
+const wchar_t* TarnUnitMM::UnitW() const
+{
+    return L"mm";
+}
+const char* TarnUnitMM::UnitSmall() const
+{
+    return "";
+}
+const wchar_t* TarnUnitMM::UnitSmallW() const
+{
+    return L"";
+}
+double TarnUnitMM::fromMeter(double meter) const
+{
+    return meter * kMillimetresPerMetre;
+}
 double TarnUnitMM::smallFromMeter(double meter) const
 {
     return meter * kMillimetresPerMetre * kMillimetresPerMetre;
@@ -367,7 +435,10 @@ double TarnUnitMM::toMeter(const std::string& text) const
 {
     return readPlainNumber(text) / kMillimetresPerMetre;
 }
-double TarnUnitMM::toMeter(double value) const { return value / kMillimetresPerMetre; }
+double TarnUnitMM::toMeter(double value) const
+{
+    return value / kMillimetresPerMetre;
+}
 double TarnUnitMM::smallToMeter(double value) const
 {
     return value / kMillimetresPerMetre / kMillimetresPerMetre;
@@ -384,24 +455,69 @@ std::string TarnUnitMM::fromMeterToStringSmall(double meter, bool withUnit) cons
 {
     return decimalText(smallFromMeter(meter), precision(), withUnit, UnitSmall());
 }
-const char* TarnUnitMM::getValidatorRegEx() const { return kNoValidator; }
-TarnUnit::eFormat TarnUnitMM::getFormat() const { return eDecimal; }
-int TarnUnitMM::precisionSmall() const { return 1; }
+const char* TarnUnitMM::getValidatorRegEx() const
+{
+    return kNoValidator;
+}
+TarnUnit::eFormat TarnUnitMM::getFormat() const
+{
+    return eDecimal;
+}
+int TarnUnitMM::precisionSmall() const
+{
+    return 1;
+}
 
 // ================================================================= TarnUnitInch
 
-const char* TarnUnitInch::UnitName() { return "Inch"; }
-const char* TarnUnitInch::Name() const { return UnitName(); }
-const char* TarnUnitInch::Unit() const { return "in"; }
-const wchar_t* TarnUnitInch::UnitW() const { return L"in"; }
-const char* TarnUnitInch::UnitSmall() const { return "in"; }
-const wchar_t* TarnUnitInch::UnitSmallW() const { return L"in"; }
-double TarnUnitInch::fromMeter(double meter) const { return meter * kInchesPerMetre; }
-double TarnUnitInch::smallFromMeter(double meter) const { return fromMeter(meter); }
-double TarnUnitInch::toMeter(const std::string& text) const { return toMeter(readInches(text)); }
-double TarnUnitInch::toMeter(double value) const { return value * kMetresPerInch; }
-double TarnUnitInch::smallToMeter(double value) const { return toMeter(value); }
-double TarnUnitInch::smallToMeter(const std::string& text) const { return toMeter(text); }
+const char* TarnUnitInch::UnitName()
+{
+    return "Inch";
+}
+const char* TarnUnitInch::Name() const
+{
+    return UnitName();
+}
+const char* TarnUnitInch::Unit() const
+{
+    return "in";
+}
+const wchar_t* TarnUnitInch::UnitW() const
+{
+    return L"in";
+}
+const char* TarnUnitInch::UnitSmall() const
+{
+    return "in";
+}
+const wchar_t* TarnUnitInch::UnitSmallW() const
+{
+    return L"in";
+}
+double TarnUnitInch::fromMeter(double meter) const
+{
+    return meter * kInchesPerMetre;
+}
+double TarnUnitInch::smallFromMeter(double meter) const
+{
+    return fromMeter(meter);
+}
+double TarnUnitInch::toMeter(const std::string& text) const
+{
+    return toMeter(readInches(text));
+}
+double TarnUnitInch::toMeter(double value) const
+{
+    return value * kMetresPerInch;
+}
+double TarnUnitInch::smallToMeter(double value) const
+{
+    return toMeter(value);
+}
+double TarnUnitInch::smallToMeter(const std::string& text) const
+{
+    return toMeter(text);
+}
 std::string TarnUnitInch::fromMeterToString(double meter, bool withUnit) const
 {
     return decimalText(fromMeter(meter), precision(), withUnit, Unit());
@@ -410,14 +526,29 @@ std::string TarnUnitInch::fromMeterToStringSmall(double meter, bool withUnit) co
 {
     return decimalText(fromMeter(meter), precisionSmall(), withUnit, UnitSmall());
 }
-const char* TarnUnitInch::getValidatorRegEx() const { return kNoValidator; }
-TarnUnit::eFormat TarnUnitInch::getFormat() const { return eDecimal; }
-int TarnUnitInch::precisionSmall() const { return 3; }
+const char* TarnUnitInch::getValidatorRegEx() const
+{
+    return kNoValidator;
+}
+TarnUnit::eFormat TarnUnitInch::getFormat() const
+{
+    return eDecimal;
+}
+int TarnUnitInch::precisionSmall() const
+{
+    return 3;
+}
 
 // ========================================================= TarnUnitInchFraction
 
-const char* TarnUnitInchFraction::UnitName() { return "Inch fraction"; }
-const char* TarnUnitInchFraction::Name() const { return UnitName(); }
+const char* TarnUnitInchFraction::UnitName()
+{
+    return "Inch fraction";
+}
+const char* TarnUnitInchFraction::Name() const
+{
+    return UnitName();
+}
 std::string TarnUnitInchFraction::fromMeterToString(double meter, bool withUnit) const
 {
     std::string text = mixedFractionText(nearestFraction(fromMeter(meter), denominatorLimit));
@@ -429,23 +560,65 @@ std::string TarnUnitInchFraction::fromMeterToStringSmall(double meter, bool with
 {
     return fromMeterToString(meter, withUnit);
 }
-const char* TarnUnitInchFraction::getValidatorRegEx() const { return kFractionValidator; }
-TarnUnit::eFormat TarnUnitInchFraction::getFormat() const { return eFraction; }
+const char* TarnUnitInchFraction::getValidatorRegEx() const
+{
+    return kFractionValidator;
+}
+TarnUnit::eFormat TarnUnitInchFraction::getFormat() const
+{
+    return eFraction;
+}
 
 // ================================================================= TarnUnitFoot
 
-const char* TarnUnitFoot::UnitName() { return "Feet"; }
-const char* TarnUnitFoot::Name() const { return UnitName(); }
-const char* TarnUnitFoot::Unit() const { return "ft"; }
-const wchar_t* TarnUnitFoot::UnitW() const { return L"ft"; }
-const char* TarnUnitFoot::UnitSmall() const { return "in"; }
-const wchar_t* TarnUnitFoot::UnitSmallW() const { return L"in"; }
-double TarnUnitFoot::fromMeter(double meter) const { return meter * kFeetPerMetre; }
-double TarnUnitFoot::smallFromMeter(double meter) const { return fromMeter(meter) * kInchesPerFoot; }
-double TarnUnitFoot::toMeter(const std::string& text) const { return toMeter(readFoot(text)); }
-double TarnUnitFoot::toMeter(double value) const { return value * kMetresPerFoot; }
-double TarnUnitFoot::smallToMeter(double value) const { return toMeter(value / kInchesPerFoot); }
-double TarnUnitFoot::smallToMeter(const std::string& text) const { return TarnUnitInch().toMeter(text); }
+const char* TarnUnitFoot::UnitName()
+{
+    return "Feet";
+}
+const char* TarnUnitFoot::Name() const
+{
+    return UnitName();
+}
+const char* TarnUnitFoot::Unit() const
+{
+    return "ft";
+}
+const wchar_t* TarnUnitFoot::UnitW() const
+{
+    return L"ft";
+}
+const char* TarnUnitFoot::UnitSmall() const
+{
+    return "in";
+}
+const wchar_t* TarnUnitFoot::UnitSmallW() const
+{
+    return L"in";
+}
+double TarnUnitFoot::fromMeter(double meter) const
+{
+    return meter * kFeetPerMetre;
+}
+double TarnUnitFoot::smallFromMeter(double meter) const
+{
+    return fromMeter(meter) * kInchesPerFoot;
+}
+double TarnUnitFoot::toMeter(const std::string& text) const
+{
+    return toMeter(readFoot(text));
+}
+double TarnUnitFoot::toMeter(double value) const
+{
+    return value * kMetresPerFoot;
+}
+double TarnUnitFoot::smallToMeter(double value) const
+{
+    return toMeter(value / kInchesPerFoot);
+}
+double TarnUnitFoot::smallToMeter(const std::string& text) const
+{
+    return TarnUnitInch().toMeter(text);
+}
 std::string TarnUnitFoot::fromMeterToString(double meter, bool withUnit) const
 {
     return decimalText(fromMeter(meter), precision(), withUnit, Unit());
@@ -454,15 +627,33 @@ std::string TarnUnitFoot::fromMeterToStringSmall(double meter, bool withUnit) co
 {
     return decimalText(fromMeter(meter) * kInchesPerFoot, precisionSmall(), withUnit, UnitSmall());
 }
-const char* TarnUnitFoot::getValidatorRegEx() const { return kNoValidator; }
-TarnUnit::eFormat TarnUnitFoot::getFormat() const { return eDecimal; }
-int TarnUnitFoot::precisionSmall() const { return 3; }
+const char* TarnUnitFoot::getValidatorRegEx() const
+{
+    return kNoValidator;
+}
+TarnUnit::eFormat TarnUnitFoot::getFormat() const
+{
+    return eDecimal;
+}
+int TarnUnitFoot::precisionSmall() const
+{
+    return 3;
+}
 
 // ============================================================= TarnUnitFootInch
 
-const char* TarnUnitFootInch::UnitName() { return "Feet and Inches"; }
-const char* TarnUnitFootInch::Name() const { return UnitName(); }
-double TarnUnitFootInch::toMeter(const std::string& text) const { return readFeetAndInches(text); }
+const char* TarnUnitFootInch::UnitName()
+{
+    return "Feet and Inches";
+}
+const char* TarnUnitFootInch::Name() const
+{
+    return UnitName();
+}
+double TarnUnitFootInch::toMeter(const std::string& text) const
+{
+    return readFeetAndInches(text);
+}
 std::string TarnUnitFootInch::fromMeterToString(double meter, bool) const
 {
     const double feet = fromMeter(meter);
@@ -475,12 +666,21 @@ std::string TarnUnitFootInch::fromMeterToString(double meter, bool) const
     }
     return feetText(split, meter).append(kFootMark).append(inches).append(kInchMark);
 }
-TarnUnit::eFormat TarnUnitFootInch::getFormat() const { return eFeetInch; }
+TarnUnit::eFormat TarnUnitFootInch::getFormat() const
+{
+    return eFeetInch;
+}
 
 // ========================================================= TarnUnitFootFraction
 
-const char* TarnUnitFootFraction::UnitName() { return "Feet and Inches fraction"; }
-const char* TarnUnitFootFraction::Name() const { return UnitName(); }
+const char* TarnUnitFootFraction::UnitName()
+{
+    return "Feet and Inches fraction";
+}
+const char* TarnUnitFootFraction::Name() const
+{
+    return UnitName();
+}
 std::string TarnUnitFootFraction::fromMeterToString(double meter, bool) const
 {
     const double feet = fromMeter(meter);
@@ -496,12 +696,21 @@ std::string TarnUnitFootFraction::fromMeterToStringSmall(double meter, bool with
 {
     return fromMeterToString(meter, withUnit);
 }
-int TarnUnitFootFraction::precisionSmall() const { return precision(); }
+int TarnUnitFootFraction::precisionSmall() const
+{
+    return precision();
+}
 
 // ===================================================== TarnUnitUSSurveyFootInch
 
-const char* TarnUnitUSSurveyFootInch::UnitName() { return "USSurveyFeet and Inch"; }
-const char* TarnUnitUSSurveyFootInch::Name() const { return UnitName(); }
+const char* TarnUnitUSSurveyFootInch::UnitName()
+{
+    return "USSurveyFeet and Inch";
+}
+const char* TarnUnitUSSurveyFootInch::Name() const
+{
+    return UnitName();
+}
 double TarnUnitUSSurveyFootInch::fromMeter(double meter) const
 {
     return meter * kSurveyFootNumerator / kSurveyFootDenominator;
@@ -513,8 +722,14 @@ double TarnUnitUSSurveyFootInch::toMeter(double value) const
 
 // ========================================================= TarnUnitUSSurveyFoot
 
-const char* TarnUnitUSSurveyFoot::UnitName() { return "USSurveyFeet"; }
-const char* TarnUnitUSSurveyFoot::Name() const { return UnitName(); }
+const char* TarnUnitUSSurveyFoot::UnitName()
+{
+    return "USSurveyFeet";
+}
+const char* TarnUnitUSSurveyFoot::Name() const
+{
+    return UnitName();
+}
 double TarnUnitUSSurveyFoot::fromMeter(double meter) const
 {
     return meter * kSurveyFootNumerator / kSurveyFootDenominator;
@@ -526,18 +741,54 @@ double TarnUnitUSSurveyFoot::toMeter(double value) const
 
 // ================================================================= TarnUnitYard
 
-const char* TarnUnitYard::UnitName() { return "Yard"; }
-const char* TarnUnitYard::Name() const { return UnitName(); }
-const char* TarnUnitYard::Unit() const { return "yd"; }
-const wchar_t* TarnUnitYard::UnitW() const { return L"yd"; }
-const char* TarnUnitYard::UnitSmall() const { return "yd"; }
-const wchar_t* TarnUnitYard::UnitSmallW() const { return L"yd"; }
-double TarnUnitYard::fromMeter(double meter) const { return meter * kYardsPerMetre; }
-double TarnUnitYard::smallFromMeter(double meter) const { return fromMeter(meter); }
-double TarnUnitYard::toMeter(const std::string& text) const { return toMeter(readPlainNumber(text)); }
-double TarnUnitYard::toMeter(double value) const { return value * kMetresPerYard; }
-double TarnUnitYard::smallToMeter(double value) const { return toMeter(value); }
-double TarnUnitYard::smallToMeter(const std::string& text) const { return toMeter(text); }
+const char* TarnUnitYard::UnitName()
+{
+    return "Yard";
+}
+const char* TarnUnitYard::Name() const
+{
+    return UnitName();
+}
+const char* TarnUnitYard::Unit() const
+{
+    return "yd";
+}
+const wchar_t* TarnUnitYard::UnitW() const
+{
+    return L"yd";
+}
+const char* TarnUnitYard::UnitSmall() const
+{
+    return "yd";
+}
+const wchar_t* TarnUnitYard::UnitSmallW() const
+{
+    return L"yd";
+}
+double TarnUnitYard::fromMeter(double meter) const
+{
+    return meter * kYardsPerMetre;
+}
+double TarnUnitYard::smallFromMeter(double meter) const
+{
+    return fromMeter(meter);
+}
+double TarnUnitYard::toMeter(const std::string& text) const
+{
+    return toMeter(readPlainNumber(text));
+}
+double TarnUnitYard::toMeter(double value) const
+{
+    return value * kMetresPerYard;
+}
+double TarnUnitYard::smallToMeter(double value) const
+{
+    return toMeter(value);
+}
+double TarnUnitYard::smallToMeter(const std::string& text) const
+{
+    return toMeter(text);
+}
 std::string TarnUnitYard::fromMeterToString(double meter, bool withUnit) const
 {
     return decimalText(fromMeter(meter), precision(), withUnit, Unit());
@@ -546,6 +797,15 @@ std::string TarnUnitYard::fromMeterToStringSmall(double meter, bool withUnit) co
 {
     return decimalText(smallFromMeter(meter), precision(), withUnit, UnitSmall());
 }
-const char* TarnUnitYard::getValidatorRegEx() const { return kNoValidator; }
-TarnUnit::eFormat TarnUnitYard::getFormat() const { return eDecimal; }
-int TarnUnitYard::precisionSmall() const { return 3; }
+const char* TarnUnitYard::getValidatorRegEx() const
+{
+    return kNoValidator;
+}
+TarnUnit::eFormat TarnUnitYard::getFormat() const
+{
+    return eDecimal;
+}
+int TarnUnitYard::precisionSmall() const
+{
+    return 3;
+}

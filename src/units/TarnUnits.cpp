@@ -13,8 +13,7 @@ namespace {
 
 constexpr const char* kSquarePrefix = " square ";
 
-template <class Unit>
-std::unique_ptr<TarnUnit> make()
+template <class Unit> std::unique_ptr<TarnUnit> make()
 {
     return std::make_unique<Unit>();
 }
@@ -22,8 +21,8 @@ std::unique_ptr<TarnUnit> make()
 // The set's units in index order; callers address units and copy precisions by index.
 using MakeUnit = std::unique_ptr<TarnUnit> (*)();
 const MakeUnit kSetUnits[TarnUnits::kUnitCount] = {
-    make<TarnUnitMeter>, make<TarnUnitMM>, make<TarnUnitYard>, make<TarnUnitInch>,
-    make<TarnUnitFoot>, make<TarnUnitFootInch>, make<TarnUnitUSSurveyFoot>, make<TarnUnitUSSurveyFootInch>,
+    make<TarnUnitMeter>, make<TarnUnitMM>,       make<TarnUnitYard>,         make<TarnUnitInch>,
+    make<TarnUnitFoot>,  make<TarnUnitFootInch>, make<TarnUnitUSSurveyFoot>, make<TarnUnitUSSurveyFootInch>,
 };
 
 } // namespace
@@ -97,7 +96,10 @@ const TarnUnit& TarnUnits::current() const
     return current_ != nullptr ? *current_ : fallbackMeter;
 }
 
-int TarnUnits::Units() const { return static_cast<int>(count_); }
+int TarnUnits::Units() const
+{
+    return static_cast<int>(count_);
+}
 
 TarnUnit& TarnUnits::operator[](unsigned int i)
 {
@@ -109,20 +111,59 @@ TarnUnit* TarnUnits::CurrentPtr()
     return current_ != nullptr ? current_ : &fallbackMeter;
 }
 
-TarnUnit& TarnUnits::getMeterUnit() { return (*this)[0]; }
+TarnUnit& TarnUnits::getMeterUnit()
+{
+    return (*this)[0];
+}
 
-const char* TarnUnits::Current() const { return current().Name(); }
-const char* TarnUnits::Unit() const { return current().Unit(); }
-const wchar_t* TarnUnits::UnitW() const { return current().UnitW(); }
-const char* TarnUnits::UnitSmall() const { return current().UnitSmall(); }
-const wchar_t* TarnUnits::UnitSmallW() const { return current().UnitSmallW(); }
-double TarnUnits::fromMeter(double meter) const { return current().fromMeter(meter); }
-double TarnUnits::toMeter(double value) const { return current().toMeter(value); }
-double TarnUnits::toMeter(const std::string& text) const { return current().toMeter(text); }
-double TarnUnits::smallFromMeter(double meter) const { return current().smallFromMeter(meter); }
-double TarnUnits::smallToMeter(double value) const { return current().smallToMeter(value); }
-double TarnUnits::smallToMeter(const std::string& text) const { return current().smallToMeter(text); }
-TarnUnit::eFormat TarnUnits::getFormat() const { return current().getFormat(); }
+const char* TarnUnits::Current() const
+{
+    return current().Name();
+}
+const char* TarnUnits::Unit() const
+{
+    return current().Unit();
+}
+const wchar_t* TarnUnits::UnitW() const
+{
+    return current().UnitW();
+}
+const char* TarnUnits::UnitSmall() const
+{
+    return current().UnitSmall();
+}
+const wchar_t* TarnUnits::UnitSmallW() const
+{
+    return current().UnitSmallW();
+}
+double TarnUnits::fromMeter(double meter) const
+{
+    return current().fromMeter(meter);
+}
+double TarnUnits::toMeter(double value) const
+{
+    return current().toMeter(value);
+}
+double TarnUnits::toMeter(const std::string& text) const
+{
+    return current().toMeter(text);
+}
+double TarnUnits::smallFromMeter(double meter) const
+{
+    return current().smallFromMeter(meter);
+}
+double TarnUnits::smallToMeter(double value) const
+{
+    return current().smallToMeter(value);
+}
+double TarnUnits::smallToMeter(const std::string& text) const
+{
+    return current().smallToMeter(text);
+}
+TarnUnit::eFormat TarnUnits::getFormat() const
+{
+    return current().getFormat();
+}
 std::string TarnUnits::fromMeterToString(double meter, bool withUnit) const
 {
     return current().fromMeterToString(meter, withUnit);
@@ -131,9 +172,18 @@ std::string TarnUnits::fromMeterToStringSmall(double meter, bool withUnit) const
 {
     return current().fromMeterToStringSmall(meter, withUnit);
 }
-int TarnUnits::precision() const { return current().precision(); }
-int TarnUnits::precisionSmall() const { return current().precisionSmall(); }
-int TarnUnits::setPrecision(int precision) { return CurrentPtr()->setPrecision(precision); }
+int TarnUnits::precision() const
+{
+    return current().precision();
+}
+int TarnUnits::precisionSmall() const
+{
+    return current().precisionSmall();
+}
+int TarnUnits::setPrecision(int precision)
+{
+    return CurrentPtr()->setPrecision(precision);
+}
 
 std::string TarnUnits::fromSquareMeterToString(double area) const
 {

@@ -47,18 +47,29 @@ std::wstring temperatureText(double value)
 {
     const int decimals = units_internal::streamDigits(temperaturePrecision);
     boost::wformat text(textPrototype());
-    text % boost::io::group(std::setprecision(decimals),
-                            std::setw(units_internal::widened(decimals, 4)), value)
-         % getUnitString();
+    text % boost::io::group(std::setprecision(decimals), std::setw(units_internal::widened(decimals, 4)), value) %
+        getUnitString();
     return text.str();
 }
 
 } // namespace
 
-void TemperaturSetFormat(temperatur_t unit) { currentUnit = unit; }
-temperatur_t TemperaturGetFormat() { return currentUnit; }
-void setTemperaturePrecision(int decimals) { temperaturePrecision = decimals; }
-int getTemperaturePrecision() { return temperaturePrecision; }
+void TemperaturSetFormat(temperatur_t unit)
+{
+    currentUnit = unit;
+}
+temperatur_t TemperaturGetFormat()
+{
+    return currentUnit;
+}
+void setTemperaturePrecision(int decimals)
+{
+    temperaturePrecision = decimals;
+}
+int getTemperaturePrecision()
+{
+    return temperaturePrecision;
+}
 
 double fromCelsiusToCurrentUnit(double celsius)
 {
@@ -87,16 +98,31 @@ double temperatureDifferencefromKelvinToCurrentUnit(double kelvin)
     return 0.0;
 }
 
-std::wstring getUnitString() { return textsOf(currentUnit).symbol; }
-std::wstring getFullUnitName(temperatur_t unit) { return textsOf(unit).fullName; }
+std::wstring getUnitString()
+{
+    return textsOf(currentUnit).symbol;
+}
+std::wstring getFullUnitName(temperatur_t unit)
+{
+    return textsOf(unit).fullName;
+}
 
-std::wstring Temperatur2Str(double celsius) { return temperatureText(fromCelsiusToCurrentUnit(celsius)); }
+std::wstring Temperatur2Str(double celsius)
+{
+    return temperatureText(fromCelsiusToCurrentUnit(celsius));
+}
 std::wstring TemperaturDifference2Str(double kelvin)
 {
     return temperatureText(temperatureDifferencefromKelvinToCurrentUnit(kelvin));
 }
 
-std::string getIniKeyTemperatureUnit() { return kIniKeyUnit; }
-std::string getIniKeyTemperaturePrecision() { return kIniKeyPrecision; }
+std::string getIniKeyTemperatureUnit()
+{
+    return kIniKeyUnit;
+}
+std::string getIniKeyTemperaturePrecision()
+{
+    return kIniKeyPrecision;
+}
 
 } // namespace tarntools

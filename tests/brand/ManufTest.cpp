@@ -17,11 +17,26 @@ const std::wstring kOwnPrefixedName = L"Tarn Scanvale";
 const std::wstring kOwnUpdate = L"https://update.tarn.example/scanvale/";
 
 // Partner p's texts: names with the capital letter, addresses with the small one.
-std::wstring shortName(char p) { return std::wstring(L"Partner ") + wchar_t(p - 'a' + 'A'); }
-std::wstring company(char p) { return shortName(p) + L" Company"; }
-std::wstring homepage(char p) { return std::wstring(L"https://www.partner-") + wchar_t(p) + L".example"; }
-std::wstring support(char p) { return std::wstring(L"support@partner-") + wchar_t(p) + L".example"; }
-std::wstring logo(char p) { return std::wstring(L":/PixMaps/logo_partner_") + wchar_t(p) + L".svg"; }
+std::wstring shortName(char p)
+{
+    return std::wstring(L"Partner ") + wchar_t(p - 'a' + 'A');
+}
+std::wstring company(char p)
+{
+    return shortName(p) + L" Company";
+}
+std::wstring homepage(char p)
+{
+    return std::wstring(L"https://www.partner-") + wchar_t(p) + L".example";
+}
+std::wstring support(char p)
+{
+    return std::wstring(L"support@partner-") + wchar_t(p) + L".example";
+}
+std::wstring logo(char p)
+{
+    return std::wstring(L":/PixMaps/logo_partner_") + wchar_t(p) + L".svg";
+}
 
 struct Expected {
     int code;
@@ -34,11 +49,12 @@ const std::wstring kTrail = L":/PixMaps/splash-trail.png";
 const std::wstring kBench = L":/PixMaps/splash-bench.png";
 const std::wstring kOem = L":/PixMaps/splash-oem.png";
 
-const Expected kPlain = {0, kOwnCompany, kOwnShort, kOwnLogo, L"Scanvale", kOwnHomepage, kOwnSupport, L"", L"Tarn",
-                         kTrail, kBench};
+const Expected kPlain = {0,           kOwnCompany, kOwnShort, kOwnLogo, L"Scanvale", kOwnHomepage,
+                         kOwnSupport, L"",         L"Tarn",   kTrail,   kBench};
 
 // Restores the process-wide code a test changes.
-class ManufTest : public ::testing::Test {
+class ManufTest : public ::testing::Test
+{
 protected:
     void TearDown() override { ManufDefine(MANUF_OWN); }
 };
@@ -75,16 +91,16 @@ TEST_F(ManufTest, EveryCodeAnswersFromItsLabel)
 {
     const Expected table[] = {
         kPlain,
-        {1, kOwnCompany, kOwnShort, kOwnLogo, kOwnPrefixedName, kOwnHomepage, kOwnSupport, kOwnUpdate, L"Tarn",
-         kTrail, kBench},
-        {2, company('a'), shortName('a'), logo('a'), L"Scanvale", homepage('a'), kOwnSupport, L"", shortName('a'),
-         kOem, kOem},
+        {1, kOwnCompany, kOwnShort, kOwnLogo, kOwnPrefixedName, kOwnHomepage, kOwnSupport, kOwnUpdate, L"Tarn", kTrail,
+         kBench},
+        {2, company('a'), shortName('a'), logo('a'), L"Scanvale", homepage('a'), kOwnSupport, L"", shortName('a'), kOem,
+         kOem},
         {3, company('b'), shortName('b'), logo('b'), L"Partner B Scanvale", homepage('b'), support('b'), L"",
          company('b'), kOem, kOem},
         {4, company('c'), company('c'), logo('c'), L"Scanvale", kOwnHomepage, kOwnSupport, L"", company('c'), kOem,
          kOem},
-        {5, company('d'), shortName('d'), logo('d'), L"Scanvale", kOwnHomepage, kOwnSupport, L"", shortName('d'),
-         kOem, kOem},
+        {5, company('d'), shortName('d'), logo('d'), L"Scanvale", kOwnHomepage, kOwnSupport, L"", shortName('d'), kOem,
+         kOem},
     };
     for (const Expected& e : table)
         expectAnswers(e, e.code);

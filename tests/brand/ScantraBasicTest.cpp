@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 #ifndef _WIN32
-#include <sys/stat.h>
+#  include <sys/stat.h>
 #endif
 
 using testsupport::readFile;
@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 // The copy's name as the file system gets it: the library builds it with the
 // system's separator, backslashes on Windows.
@@ -61,7 +64,8 @@ TEST(ScantraBasicTest, NamesOfTheScantraCopy)
         {L"/d/\u00e9t\u00e9 1.tarnprj", L"/d/\u00e9t\u00e9_1_scantra.tarnprj"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScantraBasic::Prj4Scantra(c.project), nativeName(c.copy)) << std::string(c.project, c.project + wcslen(c.project));
+        EXPECT_EQ(ScantraBasic::Prj4Scantra(c.project), nativeName(c.copy))
+            << std::string(c.project, c.project + wcslen(c.project));
 }
 
 TEST(ScantraBasicTest, CopyOverwritesAnEarlierCopy)
@@ -151,9 +155,9 @@ TEST(ScantraBasicTest, ANonRegularProjectIsRefusedWithoutWaitingAndTheOldCopySta
         c.make(project);
         writeFile(copy.string(), "earlier copy");
         std::wstring result = L"unset";
-        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(project.string(),
-                                                         [&] { result = ScantraBasic::copyPrj4Scantra(project.wstring()); }))
-            << c.what;
+        EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(project.string(), [&] {
+            result = ScantraBasic::copyPrj4Scantra(project.wstring());
+        })) << c.what;
         EXPECT_EQ(result, L"") << c.what;
         EXPECT_EQ(readFile(copy.string()), "earlier copy") << c.what;
         std::size_t entries = 0;
@@ -170,8 +174,8 @@ TEST(ScantraBasicTest, ACopyTargetThatIsNoRegularFileIsLeftAlone)
     writeFile(project.string(), "x");
     ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0);
     std::wstring result = L"unset";
-    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(copy.string(),
-                                                     [&] { result = ScantraBasic::copyPrj4Scantra(project.wstring()); }));
+    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(
+        copy.string(), [&] { result = ScantraBasic::copyPrj4Scantra(project.wstring()); }));
     EXPECT_EQ(result, L"");
     EXPECT_TRUE(fs::is_fifo(copy));
 }
@@ -189,7 +193,8 @@ TEST(ScantraBasicTest, ObjectsCarryNothing)
 #ifndef _WIN32
 // The start path lives in the machine's configuration folder, which a test
 // points at a folder of its own (each test runs in a process of its own).
-class ScantraStartPathTest : public ::testing::Test {
+class ScantraStartPathTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -222,7 +227,8 @@ TEST_F(ScantraStartPathTest, TheValueOfTheFirstMatchingLine)
         {"among others, first wins", "Other=1\nSV90=/a b/c\nSV90=/second\n", L"/a b/c"},
         {"blanks and CR LF", "  SV90 \t= /opt/s \r\nx=y\r\n", L"/opt/s"},
         {"no final line feed", "SV90=/last", L"/last"},
-        {"UTF-8 text", "SV90=/opt/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80\n", std::wstring(L"/opt/\u00e9t\u00e9/") + wchar_t(0xD83D) + wchar_t(0xDE00)},
+        {"UTF-8 text", "SV90=/opt/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80\n",
+         std::wstring(L"/opt/\u00e9t\u00e9/") + wchar_t(0xD83D) + wchar_t(0xDE00)},
         {"an equals sign in the value", "SV90=/opt/a=b\n", L"/opt/a=b"},
         {"empty value", "SV90=\n", L""},
         {"cut at a NUL", std::string("SV90=/opt\0/rest\n", 16), L"/opt"},
@@ -263,7 +269,8 @@ TEST_F(ScantraStartPathTest, OnlyTheFirstConfigurationFolderCounts)
 // The start path is the registry value SV90 of HKEY_LOCAL_MACHINE\Software\technet-GmbH\Scantra,
 // which the test writes itself and removes afterwards. One test, so that no
 // other test process of the same Wine prefix sees the value meanwhile.
-class ScantraStartPathTest : public ::testing::Test {
+class ScantraStartPathTest : public ::testing::Test
+{
 protected:
     void TearDown() override
     {

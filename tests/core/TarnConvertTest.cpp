@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
 #endif
 
 using tarnsdll::TarnConvert;
@@ -27,7 +27,8 @@ std::string bytes(std::initializer_list<int> list)
 }
 
 // Restores the code-page setting a test changes.
-class CodePageTest : public ::testing::Test {
+class CodePageTest : public ::testing::Test
+{
 protected:
     void TearDown() override { ASSERT_TRUE(TarnConvert::SetCodePage("UTF-8")); }
 };
@@ -113,7 +114,11 @@ TEST_F(CodePageTest, Utf8CodePage)
     ASSERT_TRUE(TarnConvert::SetCodePage("UTF-8"));
     std::wstring wide;
     EXPECT_EQ(TarnConvert::CP_to_UTF16("\xC3\xA4x", wide), L"\u00e4x");
-    EXPECT_EQ(TarnConvert::CP_to_UTF16("a\xFF" "b", wide), L"a\uFFFDb") << "undecodable byte";
+    EXPECT_EQ(TarnConvert::CP_to_UTF16("a\xFF"
+                                       "b",
+                                       wide),
+              L"a\uFFFDb")
+        << "undecodable byte";
     EXPECT_EQ(TarnConvert::CP_to_UTF16("a\xE2\x82", wide), L"a\uFFFD") << "cut sequence";
 
     std::string narrow;
@@ -122,7 +127,9 @@ TEST_F(CodePageTest, Utf8CodePage)
     const wchar_t pair[] = {0xD83D, 0xDE00, 0};
     EXPECT_EQ(TarnConvert::UTF16_to_CP(pair, narrow), "\xF0\x9F\x98\x80");
     const wchar_t lone[] = {L'a', 0xD83D, L'b', 0};
-    EXPECT_EQ(TarnConvert::UTF16_to_CP(lone, narrow), "a\xEF\xBF\xBD" "b") << "lone surrogate";
+    EXPECT_EQ(TarnConvert::UTF16_to_CP(lone, narrow), "a\xEF\xBF\xBD"
+                                                      "b")
+        << "lone surrogate";
 
     EXPECT_EQ(TarnConvert::CP_to_UTF8("\xC3\xA9", narrow), "\xC3\xA9") << "plain copy";
     EXPECT_EQ(TarnConvert::UTF8_to_CP("x\xC3\xA9\xFF", narrow), "x\xC3\xA9\xEF\xBF\xBD");
@@ -193,9 +200,29 @@ namespace {
 std::string randomUtf8(std::mt19937& rng)
 {
     static const std::string pieces[] = {
-        "a", "Z", "0", " ", "\xC3\xA9", "\xDF\xBF", "\xC2\x80", "\xE2\x82\xAC", "\xEF\xBF\xBF", "\xED\xA0\xBD",
-        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F", "\xF8", "\xFF",
-        "\xC0\x80", std::string(1, '\0'), std::string(17, 'x'), std::string(40, 'y'),
+        "a",
+        "Z",
+        "0",
+        " ",
+        "\xC3\xA9",
+        "\xDF\xBF",
+        "\xC2\x80",
+        "\xE2\x82\xAC",
+        "\xEF\xBF\xBF",
+        "\xED\xA0\xBD",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\x80",
+        "\xBF",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F",
+        "\xF8",
+        "\xFF",
+        "\xC0\x80",
+        std::string(1, '\0'),
+        std::string(17, 'x'),
+        std::string(40, 'y'),
     };
     std::string s;
     const int count = std::uniform_int_distribution<int>(0, 60)(rng);
@@ -206,14 +233,14 @@ std::string randomUtf8(std::mt19937& rng)
 
 std::wstring randomWide(std::mt19937& rng)
 {
-    static const unsigned long units[] = {0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xE9, 0x20AC, 0xFFFF, 0xD83D, 0xDE00,
-                                          0x1F600, 0x10FFFF, 0x110000, 0x0};
+    static const unsigned long units[] = {0x41,   0x7F,   0x80,   0x7FF,   0x800,    0xE9,     0x20AC,
+                                          0xFFFF, 0xD83D, 0xDE00, 0x1F600, 0x10FFFF, 0x110000, 0x0};
     std::wstring s;
     const int count = std::uniform_int_distribution<int>(0, 80)(rng);
     for (int i = 0; i < count; ++i) {
         const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, std::size(units) + 3)(rng);
         if (pick >= std::size(units))
-            s.append(std::uniform_int_distribution<std::size_t>(1, 20)(rng), L'q');   // ASCII runs
+            s.append(std::uniform_int_distribution<std::size_t>(1, 20)(rng), L'q'); // ASCII runs
         else
             s += static_cast<wchar_t>(units[pick]);
     }

@@ -9,9 +9,8 @@
 
 TEST(Version, MacrosAndLibraryAgree)
 {
-    const std::string parts = std::to_string(TARNTOOLS_VERSION_MAJOR) + "." +
-                              std::to_string(TARNTOOLS_VERSION_MINOR) + "." +
-                              std::to_string(TARNTOOLS_VERSION_PATCH);
+    const std::string parts = std::to_string(TARNTOOLS_VERSION_MAJOR) + "." + std::to_string(TARNTOOLS_VERSION_MINOR) +
+                              "." + std::to_string(TARNTOOLS_VERSION_PATCH);
     EXPECT_EQ(parts, TARNTOOLS_VERSION_STRING);
     EXPECT_EQ(TARNTOOLS_VERSION_NUMBER,
               TARNTOOLS_VERSION_MAJOR * 10000 + TARNTOOLS_VERSION_MINOR * 100 + TARNTOOLS_VERSION_PATCH);

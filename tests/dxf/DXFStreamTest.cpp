@@ -33,14 +33,15 @@ std::string streamDrawing(const std::string& layerEntries, const std::string& en
 }
 
 // The process-wide state starts and ends empty in every test.
-class DXFStreamTest : public ::testing::Test {
+class DXFStreamTest : public ::testing::Test
+{
 protected:
     void SetUp() override { DXFDestroy(); }
     void TearDown() override
     {
         DXFDestroy();
         if (units.Units() > 0)
-            units.Init(nullptr);   // default precisions for the next test in this process
+            units.Init(nullptr); // default precisions for the next test in this process
     }
 
     // The whole drawing of one layer holding the given point lists.
@@ -88,10 +89,10 @@ TEST_F(DXFStreamTest, TheOriginIsEveryCoordinateWithinATolerance)
     units.Init(nullptr);
     units.getMeterUnit().setPrecision(6);
     EXPECT_EQ(drawLayer("L", 2, {{at(0.000009, -0.000009, 0), at(0.00001, 0, 0), at(0, 0, -0.00001)}}),
-              streamDrawing(streamLayerEntry("2"),
-                            polylineHead("L", "2") + kSequenceEnd + polylineHead("L", "2") +
-                                vertex("L", "0.000010", "0.000000", "0.000000") +
-                                vertex("L", "0.000000", "0.000000", "-0.000010") + kSequenceEnd));
+              streamDrawing(streamLayerEntry("2"), polylineHead("L", "2") + kSequenceEnd + polylineHead("L", "2") +
+                                                       vertex("L", "0.000010", "0.000000", "0.000000") +
+                                                       vertex("L", "0.000000", "0.000000", "-0.000010") +
+                                                       kSequenceEnd));
 }
 
 TEST_F(DXFStreamTest, ThePointAfterASeparatorIsWrittenOnce)
@@ -118,14 +119,13 @@ TEST_F(DXFStreamTest, ThePointAfterASeparatorIsWrittenOnce)
 TEST_F(DXFStreamTest, MarkedPointsAreNoVerticesAndLabelsMakePoints)
 {
     EXPECT_EQ(drawLayer("L", 4, {{at(1, 0, 0, "", true), at(2, 0, 0, "two"), at(3, 0, 0), at(4, 0, 0, "four", true)}}),
-              streamDrawing(streamLayerEntry("4"),
-                            polylineHead("L", "4") + vertex("L", "2.0000", "0.0000", "0.0000") +
-                                vertex("L", "3.0000", "0.0000", "0.0000") + kSequenceEnd +
-                                point("L", "0", "1.0000", "0.0000", "0.0000") +
-                                point("L", "0", "2.0000", "0.0000", "0.0000") +
-                                text("L", "2.0000", "0.0000", "0.0000", "two") +
-                                point("L", "0", "4.0000", "0.0000", "0.0000") +
-                                text("L", "4.0000", "0.0000", "0.0000", "four")));
+              streamDrawing(streamLayerEntry("4"), polylineHead("L", "4") + vertex("L", "2.0000", "0.0000", "0.0000") +
+                                                       vertex("L", "3.0000", "0.0000", "0.0000") + kSequenceEnd +
+                                                       point("L", "0", "1.0000", "0.0000", "0.0000") +
+                                                       point("L", "0", "2.0000", "0.0000", "0.0000") +
+                                                       text("L", "2.0000", "0.0000", "0.0000", "two") +
+                                                       point("L", "0", "4.0000", "0.0000", "0.0000") +
+                                                       text("L", "4.0000", "0.0000", "0.0000", "four")));
 }
 
 TEST_F(DXFStreamTest, VerticesFollowTheMetrePrecision)
@@ -246,7 +246,8 @@ TEST_F(DXFStreamTest, TheLayerListSurvivesCloseUntilDestroy)
     DXFBeginData();
     DXFEnde();
     DXFClose();
-    const std::string entities = polylineHead("Scan", "3") + vertex("Scan", "1.0000", "2.0000", "3.0000") + kSequenceEnd;
+    const std::string entities = polylineHead("Scan", "3") + vertex("Scan", "1.0000", "2.0000", "3.0000") +
+                                 kSequenceEnd;
     EXPECT_EQ(testsupport::readFile(first), streamDrawing(streamLayerEntry("3"), entities));
 
     ASSERT_TRUE(DXFStart(second.c_str()));

@@ -39,12 +39,13 @@ std::wstring wide(const std::string& path)
     return w;
 }
 
-class DxfFileWriterTest : public ::testing::Test {
+class DxfFileWriterTest : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
         if (units.Units() > 0)
-            units.Init(nullptr);   // default precisions for the next test in this process
+            units.Init(nullptr); // default precisions for the next test in this process
     }
 
     // The file of a writer that `fill` was given, after the writer is gone.
@@ -70,8 +71,8 @@ protected:
 TEST_F(DxfFileWriterTest, EmptyWriterWritesTheFrameOnly)
 {
     EXPECT_EQ(write([](DxfFileWriter&) {}),
-              lines({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2", "0", "ENDTAB", "0",
-                     "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}));
+              lines({"0", "SECTION", "2", "TABLES",  "0", "TABLE",    "2", "LAYER",  "70", "2",  "0", "ENDTAB",
+                     "0", "ENDSEC",  "0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0",  "EOF"}));
 }
 
 TEST_F(DxfFileWriterTest, LayerNamesLoseForbiddenCharactersAndColoursStayInRange)
@@ -101,17 +102,15 @@ TEST_F(DxfFileWriterTest, EntitiesAreGroupedPerLayerAndKind)
         w.addPointWithTextLabelToLayer(at(5, 6, 7), "L");
         w.addTextLabelToLayer(at(8, 8, 8), "L");
     });
-    const std::string faceCorners =
-        lines({"10", "0.000000", "20", "0.000000", "30", "0.000000", "11", "1.000000", "21", "0.000000", "31",
-               "0.000000", "12", "0.000000", "22", "1.000000", "32", "0.000000", "13", "0.000000", "23",
-               "1.000000", "33", "0.000000"});
-    EXPECT_EQ(file, drawing(layerEntry("L", "5"),
-                            point("L", "5", "1.0000", "2.0000", "3.0000") +
-                                point("L", "5", "5.0000", "6.0000", "7.0000") + polylineHead("L", "5") +
-                                vertex("L", "3.0000", "3.0000", "3.0000") + kSequenceEnd +
-                                text("L", "4.0000", "4.0000", "4.0000", "T") +
-                                text("L", "1.0000", "2.0000", "3.0000", "P1") +
-                                lines({"0", "3DFACE", "8", "L"}) + faceCorners));
+    const std::string faceCorners = lines({"10", "0.000000", "20", "0.000000", "30", "0.000000", "11", "1.000000",
+                                           "21", "0.000000", "31", "0.000000", "12", "0.000000", "22", "1.000000",
+                                           "32", "0.000000", "13", "0.000000", "23", "1.000000", "33", "0.000000"});
+    EXPECT_EQ(file,
+              drawing(layerEntry("L", "5"),
+                      point("L", "5", "1.0000", "2.0000", "3.0000") + point("L", "5", "5.0000", "6.0000", "7.0000") +
+                          polylineHead("L", "5") + vertex("L", "3.0000", "3.0000", "3.0000") + kSequenceEnd +
+                          text("L", "4.0000", "4.0000", "4.0000", "T") + text("L", "1.0000", "2.0000", "3.0000", "P1") +
+                          lines({"0", "3DFACE", "8", "L"}) + faceCorners));
 }
 
 TEST_F(DxfFileWriterTest, FacesRepeatTheThirdCornerWithSixDecimals)
@@ -120,10 +119,10 @@ TEST_F(DxfFileWriterTest, FacesRepeatTheThirdCornerWithSixDecimals)
         w.addFacesToLayer({{at(1.5, -2.25, 1234567.125), at(0.1234567, 1e-7, -0.0), at(7, 8, 9)}}, "F");
     });
     EXPECT_EQ(file, drawing(layerEntry("F", "1"),
-                            lines({"0", "3DFACE", "8", "F", "10", "1.500000", "20", "-2.250000", "30",
-                                   "1234567.125000", "11", "0.123457", "21", "0.000000", "31", "-0.000000", "12",
-                                   "7.000000", "22", "8.000000", "32", "9.000000", "13", "7.000000", "23",
-                                   "8.000000", "33", "9.000000"})));
+                            lines({"0",  "3DFACE",         "8",  "F",        "10", "1.500000", "20", "-2.250000",
+                                   "30", "1234567.125000", "11", "0.123457", "21", "0.000000", "31", "-0.000000",
+                                   "12", "7.000000",       "22", "8.000000", "32", "9.000000", "13", "7.000000",
+                                   "23", "8.000000",       "33", "9.000000"})));
 }
 
 TEST_F(DxfFileWriterTest, PolylineVerticesFollowTheMetrePrecision)
@@ -134,10 +133,10 @@ TEST_F(DxfFileWriterTest, PolylineVerticesFollowTheMetrePrecision)
         w.addPointWithTextLabelToLayer(at(1.23456, 2.5, -3.33333, "A"), "M");
         w.addPolygonalLineToLayer({at(1.23456, 2.5, -3.33333), at(10.005, 0.125, 7)}, "M");
     });
-    EXPECT_EQ(file, drawing(layerEntry("M", "1"),
-                            point("M", "1", "1.2346", "2.5000", "-3.3333") + polylineHead("M", "1") +
-                                vertex("M", "1.23", "2.50", "-3.33") + vertex("M", "10.01", "0.12", "7.00") +
-                                kSequenceEnd + text("M", "1.2346", "2.5000", "-3.3333", "A")));
+    EXPECT_EQ(file, drawing(layerEntry("M", "1"), point("M", "1", "1.2346", "2.5000", "-3.3333") +
+                                                      polylineHead("M", "1") + vertex("M", "1.23", "2.50", "-3.33") +
+                                                      vertex("M", "10.01", "0.12", "7.00") + kSequenceEnd +
+                                                      text("M", "1.2346", "2.5000", "-3.3333", "A")));
 }
 
 TEST_F(DxfFileWriterTest, AnUninitialisedUnitSetGivesTheFallbackPrecision)
@@ -158,11 +157,10 @@ TEST_F(DxfFileWriterTest, PolylinesStartEmptyOrOnTheFirstPoint)
         w.addPolygonalLineToLayer({}, "P");
         w.addPointToPolygonalLine(at(3, 3, 3), "P");
     });
-    EXPECT_EQ(file, drawing(layerEntry("P", "1"),
-                            polylineHead("P", "1") + vertex("P", "1.0000", "1.0000", "1.0000") +
-                                vertex("P", "2.0000", "2.0000", "2.0000") + kSequenceEnd + polylineHead("P", "1") +
-                                kSequenceEnd + polylineHead("P", "1") + vertex("P", "3.0000", "3.0000", "3.0000") +
-                                kSequenceEnd));
+    EXPECT_EQ(file, drawing(layerEntry("P", "1"), polylineHead("P", "1") + vertex("P", "1.0000", "1.0000", "1.0000") +
+                                                      vertex("P", "2.0000", "2.0000", "2.0000") + kSequenceEnd +
+                                                      polylineHead("P", "1") + kSequenceEnd + polylineHead("P", "1") +
+                                                      vertex("P", "3.0000", "3.0000", "3.0000") + kSequenceEnd));
 }
 
 TEST_F(DxfFileWriterTest, LayersAreFoundNewestFirstOrCreatedAfterTheOthers)
@@ -177,12 +175,12 @@ TEST_F(DxfFileWriterTest, LayersAreFoundNewestFirstOrCreatedAfterTheOthers)
         w.addPointToLayer(at(5, 0, 0), nullptr);
         w.addPointsWithTextLabelsToLayer({at(6, 0, 0, "six")}, nullptr);
     });
-    EXPECT_EQ(file, drawing(layerEntry("A_B", "2") + layerEntry("Scan", "3") + layerEntry("Scan", "4") +
-                                layerEntry("scan", "1"),
-                            point("A_B", "2", "1.0000", "0.0000", "0.0000") +
-                                point("Scan", "4", "2.0000", "0.0000", "0.0000") +
-                                point("Scan", "4", "3.0000", "0.0000", "0.0000") +
-                                point("scan", "1", "4.0000", "0.0000", "0.0000")));
+    EXPECT_EQ(
+        file,
+        drawing(layerEntry("A_B", "2") + layerEntry("Scan", "3") + layerEntry("Scan", "4") + layerEntry("scan", "1"),
+                point("A_B", "2", "1.0000", "0.0000", "0.0000") + point("Scan", "4", "2.0000", "0.0000", "0.0000") +
+                    point("Scan", "4", "3.0000", "0.0000", "0.0000") +
+                    point("scan", "1", "4.0000", "0.0000", "0.0000")));
 }
 
 TEST_F(DxfFileWriterTest, LineBreaksBecomeUnderscoresInLayerNamesAndBlanksInLabels)
@@ -229,8 +227,8 @@ TEST_F(DxfFileWriterTest, WritesOnAThreadWithASmallStack)
 TEST_F(DxfFileWriterTest, NumbersAreWrittenAsPrintfWritesThem)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> values = {0.00005, 0.00015, 2.5, 0.125, -0.0, -0.00004, 1e300, -123456.78905,
-                                        5e-324, 0.1 + 0.2, 9.99995, 1e22, inf, -inf, std::nan("")};
+    const std::vector<double> values = {0.00005, 0.00015,   2.5,     0.125, -0.0, -0.00004, 1e300,       -123456.78905,
+                                        5e-324,  0.1 + 0.2, 9.99995, 1e22,  inf,  -inf,     std::nan("")};
     const int precisions[] = {0, 2, 10, 17, 1100, -1};
     for (int precision : precisions) {
         units.Init(nullptr);
@@ -247,10 +245,11 @@ TEST_F(DxfFileWriterTest, NumbersAreWrittenAsPrintfWritesThem)
             const std::string p = printed("%.4f", v), q = printed("%.*f", precision, v), f = printed("%4f", v);
             points += point("N", "1", p, p, p);
             vertices += vertex("N", q, q, q);
-            faces += lines({"0", "3DFACE", "8", "N", "10", f, "20", f, "30", f, "11", f, "21", f, "31", f, "12", f,
-                            "22", f, "32", f, "13", f, "23", f, "33", f});
+            faces += lines({"0",  "3DFACE", "8",  "N", "10", f, "20", f, "30", f, "11", f, "21", f,
+                            "31", f,        "12", f,   "22", f, "32", f, "13", f, "23", f, "33", f});
         }
-        EXPECT_EQ(file, drawing(layerEntry("N", "1"), points + polylineHead("N", "1") + vertices + kSequenceEnd + faces))
+        EXPECT_EQ(file,
+                  drawing(layerEntry("N", "1"), points + polylineHead("N", "1") + vertices + kSequenceEnd + faces))
             << "precision " << precision;
     }
 }

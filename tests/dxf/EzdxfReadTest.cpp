@@ -22,7 +22,8 @@ namespace {
 
 const char* const kPython = "/usr/bin/python3";
 
-class EzdxfReadTest : public ::testing::Test {
+class EzdxfReadTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -64,9 +65,8 @@ std::vector<std::string> sorted(std::vector<std::string> lines)
 TEST_F(EzdxfReadTest, ReadsTheWritersDrawing)
 {
     const std::string path = dir / "writer.dxf";
-    std::vector<std::string> expected = {"table Lines 1", "table Mesh 200", "table Scan 3",
-                                         "Lines POLYLINE 3", "Lines VERTEX 650", "Mesh 3DFACE 100",
-                                         "Scan POINT 600", "Scan TEXT 500"};
+    std::vector<std::string> expected = {"table Lines 1",    "table Mesh 200",  "table Scan 3",   "Lines POLYLINE 3",
+                                         "Lines VERTEX 650", "Mesh 3DFACE 100", "Scan POINT 600", "Scan TEXT 500"};
     {
         std::wstring wide;
         bool ok = false;
@@ -92,8 +92,8 @@ TEST_F(EzdxfReadTest, ReadsTheWritersDrawing)
         for (int i = 0; i < 50; ++i)
             writer.addPointToPolygonalLine({"", false, 300.0 + i, 0, 0}, "Lines");
         for (int i = 0; i < 100; ++i)
-            writer.addFaceToLayer({{"", false, double(i), 0, 0}, {"", false, i + 1.0, 0, 0}, {"", false, double(i), 1, 0}},
-                                  "Mesh");
+            writer.addFaceToLayer(
+                {{"", false, double(i), 0, 0}, {"", false, i + 1.0, 0, 0}, {"", false, double(i), 1, 0}}, "Mesh");
     }
     EXPECT_EQ(read(path), sorted(expected));
 }
@@ -101,9 +101,9 @@ TEST_F(EzdxfReadTest, ReadsTheWritersDrawing)
 TEST_F(EzdxfReadTest, ReadsTheStreamFunctionsDrawing)
 {
     const std::string path = dir / "stream.dxf";
-    std::vector<std::string> expected = {"table ML3 3",     "table ML5 5", "Scan POLYLINE 3", "Scan VERTEX 297",
-                                         "Scan POINT 35",   "Scan TEXT 30", "Marks POLYLINE 1", "Marks VERTEX 0", "Marks POINT 10",
-                                         "Marks TEXT 10"};
+    std::vector<std::string> expected = {"table ML3 3",    "table ML5 5",  "Scan POLYLINE 3",  "Scan VERTEX 297",
+                                         "Scan POINT 35",  "Scan TEXT 30", "Marks POLYLINE 1", "Marks VERTEX 0",
+                                         "Marks POINT 10", "Marks TEXT 10"};
     std::vector<TarnVec3dDxf> scan;
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < 99; ++j) {

@@ -11,7 +11,8 @@ using testsupport::quote;
 
 namespace {
 
-class TarntoolDxfTest : public ::testing::Test {
+class TarntoolDxfTest : public ::testing::Test
+{
 protected:
     testsupport::CommandResult dxf(const std::string& points, const std::string& options = "")
     {
@@ -39,13 +40,12 @@ TEST_F(TarntoolDxfTest, WritesPointsAndLabels)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "points: 4\npolylines: 0\nvertices: 0\nlabels: 2\n");
     EXPECT_EQ(testsupport::readFile(output),
-              drawing(layerEntry("Scan_1", "4"),
-                      point("Scan_1", "4", "1.0000", "2.0000", "3.0000") +
-                          point("Scan_1", "4", "4.0000", "5.0000", "6.0000") +
-                          point("Scan_1", "4", "7.0000", "8.0000", "9.0000") +
-                          point("Scan_1", "4", "-15.0000", "2.0000", "0.0001") +
-                          text("Scan_1", "1.0000", "2.0000", "3.0000", "P1") +
-                          text("Scan_1", "7.0000", "8.0000", "9.0000", "P3")));
+              drawing(layerEntry("Scan_1", "4"), point("Scan_1", "4", "1.0000", "2.0000", "3.0000") +
+                                                     point("Scan_1", "4", "4.0000", "5.0000", "6.0000") +
+                                                     point("Scan_1", "4", "7.0000", "8.0000", "9.0000") +
+                                                     point("Scan_1", "4", "-15.0000", "2.0000", "0.0001") +
+                                                     text("Scan_1", "1.0000", "2.0000", "3.0000", "P1") +
+                                                     text("Scan_1", "7.0000", "8.0000", "9.0000", "P3")));
     EXPECT_FALSE(std::filesystem::exists(output + ".part"));
 }
 
@@ -58,10 +58,10 @@ TEST_F(TarntoolDxfTest, BlankLinesSeparatePolylines)
               drawing(layerEntry("Points", "1"),
                       polylineHead("Points", "1") + vertex("Points", "1.0000", "2.0000", "3.0000") +
                           vertex("Points", "4.0000", "5.0000", "6.0000") +
-                          vertex("Points", "7.0000", "8.0000", "9.0000") + kSequenceEnd +
-                          polylineHead("Points", "1") + vertex("Points", "-15.0000", "2.0000", "0.0001") +
-                          kSequenceEnd + polylineHead("Points", "1") +
-                          vertex("Points", "10.0000", "10.0000", "10.0000") + kSequenceEnd));
+                          vertex("Points", "7.0000", "8.0000", "9.0000") + kSequenceEnd + polylineHead("Points", "1") +
+                          vertex("Points", "-15.0000", "2.0000", "0.0001") + kSequenceEnd +
+                          polylineHead("Points", "1") + vertex("Points", "10.0000", "10.0000", "10.0000") +
+                          kSequenceEnd));
 }
 
 TEST_F(TarntoolDxfTest, LabelledPolylineVerticesGetTexts)
@@ -70,10 +70,10 @@ TEST_F(TarntoolDxfTest, LabelledPolylineVerticesGetTexts)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "points: 0\npolylines: 1\nvertices: 2\nlabels: 1\n");
     EXPECT_EQ(testsupport::readFile(output),
-              drawing(layerEntry("Points", "1"),
-                      polylineHead("Points", "1") + vertex("Points", "1.0000", "1.0000", "1.0000") +
-                          vertex("Points", "2.0000", "2.0000", "2.0000") + kSequenceEnd +
-                          text("Points", "1.0000", "1.0000", "1.0000", "A")));
+              drawing(layerEntry("Points", "1"), polylineHead("Points", "1") +
+                                                     vertex("Points", "1.0000", "1.0000", "1.0000") +
+                                                     vertex("Points", "2.0000", "2.0000", "2.0000") + kSequenceEnd +
+                                                     text("Points", "1.0000", "1.0000", "1.0000", "A")));
 }
 
 TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
@@ -127,8 +127,8 @@ TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
     if (!testsupport::germanLocaleExists())
         GTEST_SKIP() << "the locale " << testsupport::kGermanLocale << " is not installed";
     testsupport::writeFile(input, "1.5 2.25 -3.125\n");
-    const auto r = testsupport::run("LC_ALL=" + std::string(testsupport::kGermanLocaleForTarntool) + " " + TARNTOOL_PATH + " dxf " + quote(input) +
-                                    " " + quote(output));
+    const auto r = testsupport::run("LC_ALL=" + std::string(testsupport::kGermanLocaleForTarntool) + " " +
+                                    TARNTOOL_PATH + " dxf " + quote(input) + " " + quote(output));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(output),
               drawing(layerEntry("Points", "1"), point("Points", "1", "1.5000", "2.2500", "-3.1250")));

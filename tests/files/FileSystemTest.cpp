@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileSystemTest : public ::testing::Test {
+class FileSystemTest : public ::testing::Test
+{
 protected:
     // A name inside the temporary folder as a wide FileName text, in the
     // canonical form with '/' separators (the temporary folder's name has the
@@ -155,7 +156,8 @@ TEST_F(FileSystemTest, RenameForms)
     EXPECT_EQ(FileName::rename(dir / "four", dir / "f\xC3\xBCnf"), 0) << "std::string, UTF-8";
     EXPECT_EQ(readFile(dir / "f\xC3\xBCnf"), "1");
 
-    EXPECT_EQ(FileName::rename(dir / "f\xC3\xBCnf" + std::string("\0ignored", 8), dir / "six" + std::string("\0x", 2)), 0)
+    EXPECT_EQ(FileName::rename(dir / "f\xC3\xBCnf" + std::string("\0ignored", 8), dir / "six" + std::string("\0x", 2)),
+              0)
         << "std::string forms stop at the first NUL";
     EXPECT_EQ(readFile(dir / "six"), "1");
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
 #endif
 
 using testsupport::TempDir;
@@ -26,7 +26,8 @@ namespace {
 
 // Starts each test with empty caches, so that the tests also hold when they
 // share one process.
-class FolderTest : public ::testing::Test {
+class FolderTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -126,7 +127,7 @@ TEST_F(FolderTest, UserAppDataPathFromHome)
 TEST_F(FolderTest, UserAppDataPathJoinsWithOneSlashAndIgnoresARelativeDataHome)
 {
     struct Case {
-        const char* dataHome;   // null: unset
+        const char* dataHome; // null: unset
         const char* home;
         const wchar_t* expected;
     };

@@ -52,7 +52,8 @@ TEST(PathCommandsTest, FreeSpace)
 
 TEST(PathCommandsTest, BadUsage)
 {
-    for (const char* arguments : {"path", "path normalize", "path ext", "path free-space", "path ext a b", "path nosuch x"}) {
+    for (const char* arguments :
+         {"path", "path normalize", "path ext", "path free-space", "path ext a b", "path nosuch x"}) {
         const auto r = tarntool(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << arguments << ": " << r.err;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <thread>
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <csignal>
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
+#  include <csignal>
+#  include <fcntl.h>
+#  include <pthread.h>
+#  include <unistd.h>
 #endif
 
 using namespace nsSocket;
@@ -45,8 +45,7 @@ struct Listener {
 };
 
 // A connected pair: client and the server's side of it.
-template <class ClientSocket = CBlockingSocket>
-struct Pair {
+template <class ClientSocket = CBlockingSocket> struct Pair {
     Listener listener;
     ClientSocket client;
     CBlockingSocket server;
@@ -128,7 +127,7 @@ TEST(SocketException, TextForms)
         char small[8];
         std::memset(small, '#', sizeof small);
         EXPECT_EQ(e.GetErrorMessage(small, 4), 1);
-        EXPECT_EQ(std::string(small, 5), "Conn#");   // cut like _snprintf: no terminator
+        EXPECT_EQ(std::string(small, 5), "Conn#"); // cut like _snprintf: no terminator
         char exact[32];
         e.GetErrorMessage(exact, sizeof exact);
         EXPECT_STREQ(exact, "Connect error 0x0000274d");
@@ -164,7 +163,7 @@ TEST(BlockingSocket, HandlesAreNeverZeroAndCloseOnExec)
 #endif
     s.Close();
     EXPECT_EQ(static_cast<SOCKET>(s), 0u);
-    s.Close();   // the second call does nothing
+    s.Close(); // the second call does nothing
     EXPECT_EQ(static_cast<SOCKET>(s), 0u);
 }
 
@@ -233,7 +232,7 @@ TEST(BlockingSocket, WriteLargerThanTheSendBufferSendsEverything)
 TEST(BlockingSocket, WriteToAClosedPeerThrowsWithoutSigpipe)
 {
 #ifndef _WIN32
-    std::signal(SIGPIPE, SIG_DFL);   // a SIGPIPE would end the test program
+    std::signal(SIGPIPE, SIG_DFL); // a SIGPIPE would end the test program
 #endif
     Pair<> p;
     p.server.Close();
@@ -278,7 +277,7 @@ TEST(BlockingSocket, InterruptedAcceptReturnsFalse)
     GTEST_SKIP() << "Windows has no signal that interrupts a blocking accept";
 #else
     struct sigaction action {};
-    action.sa_handler = countSignal;   // no SA_RESTART: accept returns EINTR
+    action.sa_handler = countSignal; // no SA_RESTART: accept returns EINTR
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
     Listener listener;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr unsigned kTimeout = 5;
 // A time with seconds, in the past, that listings must give exactly.
-constexpr std::int64_t kDataTime = 1700000000 + 37;  // 2023-11-14 22:14:37 UTC
+constexpr std::int64_t kDataTime = 1700000000 + 37; // 2023-11-14 22:14:37 UTC
 
 std::wstring wide(const std::string& s)
 {
@@ -45,7 +45,8 @@ std::string pattern(std::size_t n)
 
 using Param = std::tuple<RealFtpServer::Kind, const char*>;
 
-class DualStack : public ::testing::TestWithParam<Param> {
+class DualStack : public ::testing::TestWithParam<Param>
+{
 protected:
     void SetUp() override
     {
@@ -137,8 +138,8 @@ TEST_P(DualStack, TransfersInBothModesUseTheExtendedCommands)
             client_->UploadFile(wide(up), "/pub/up.bin", reply, false, CRepresentation(CType::Image()), passive))
             << server_->log();
         EXPECT_EQ(readFile(server_->root() + "/pub/up.bin"), content);
-        ASSERT_TRUE(client_->DownloadFile("/pub/up.bin", wide(down), reply, false, CRepresentation(CType::Image()),
-                                          passive));
+        ASSERT_TRUE(
+            client_->DownloadFile("/pub/up.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive));
         EXPECT_EQ(readFile(down), content);
         ::unlink((server_->root() + "/pub/up.bin").c_str());
     }
@@ -160,16 +161,16 @@ TEST_P(DualStack, ResumedDownloadAndUploadSendOnlyTheRest)
     writeFile(local, content.substr(0, 40000));
     client_->SetResumeMode(true);
     CReply reply;
-    ASSERT_TRUE(client_->DownloadFile("/pub/whole.bin", wide(local), reply, false, CRepresentation(CType::Image()),
-                                      true));
+    ASSERT_TRUE(
+        client_->DownloadFile("/pub/whole.bin", wide(local), reply, false, CRepresentation(CType::Image()), true));
     EXPECT_EQ(readFile(local), content);
     EXPECT_TRUE(sent("REST 40000"));
 
     // The remote half is appended to from its length on.
     writeFile(server_->root() + "/pub/half.bin", content.substr(0, 25000));
     run("chmod 666 " + quote(server_->root() + "/pub/half.bin"));
-    ASSERT_TRUE(client_->UploadFile(wide(local), "/pub/half.bin", reply, false, CRepresentation(CType::Image()),
-                                    false));
+    ASSERT_TRUE(
+        client_->UploadFile(wide(local), "/pub/half.bin", reply, false, CRepresentation(CType::Image()), false));
     EXPECT_EQ(readFile(server_->root() + "/pub/half.bin"), content);
     EXPECT_TRUE(sent("APPE /pub/half.bin"));
 }
@@ -233,6 +234,6 @@ INSTANTIATE_TEST_SUITE_P(Servers, DualStack,
                                             ::testing::Values("::1", "127.0.0.1")),
                          [](const ::testing::TestParamInfo<Param>& param) {
                              return std::string(std::get<0>(param.param) == RealFtpServer::Vsftpd ? "vsftpd"
-                                                                                                : "pyftpdlib") +
+                                                                                                  : "pyftpdlib") +
                                     (std::string(std::get<1>(param.param)) == "::1" ? "_IPv6" : "_IPv4");
                          });

@@ -78,15 +78,15 @@ TEST(FtpFeatures, RepliesToFeatAsTheClientReadsThem)
         bool answered, epsv, eprt, mlst, size, mdtm, rest, utf8;
         const char* facts;
     } const cases[] = {
-        {"every feature, names in any case", "211-Extensions:\r\n eprt\r\n EPSV\r\n Mdtm\r\n MLST type*;size*;\r\n"
-         " REST STREAM\r\n SIZE\r\n TVFS\r\n UTF8\r\n211 End", true, true, true, true, true, true, true, true,
-         "type*;size*;"},
+        {"every feature, names in any case",
+         "211-Extensions:\r\n eprt\r\n EPSV\r\n Mdtm\r\n MLST type*;size*;\r\n"
+         " REST STREAM\r\n SIZE\r\n TVFS\r\n UTF8\r\n211 End",
+         true, true, true, true, true, true, true, true, "type*;size*;"},
         {"REST without STREAM is another restart mode", "211-x\r\n REST\r\n rest stream2\r\n211 End", true, false,
          false, false, false, false, false, false, ""},
-        {"rest stream in lower case", "211-x\r\n rest stream\r\n211 End", true, false, false, false, false, false,
-         true, false, ""},
-        {"a one-line 211 offers nothing", "211 No features", true, false, false, false, false, false, false, false,
-         ""},
+        {"rest stream in lower case", "211-x\r\n rest stream\r\n211 End", true, false, false, false, false, false, true,
+         false, ""},
+        {"a one-line 211 offers nothing", "211 No features", true, false, false, false, false, false, false, false, ""},
         {"refused", "500 FEAT not understood", false, false, false, false, false, false, false, false, ""},
         {"a feature on the frame's lines does not count", "211 EPSV\r\n211 UTF8", true, false, false, false, false,
          false, false, false, ""},
@@ -120,8 +120,14 @@ TEST(FtpExtensions, RefusedEpsvFallsBackToPasvOnceForTheConnection)
     DataPeer first, second;
     first.sendOnAccept("type=file;size=3; a\r\n");
     second.sendOnAccept("type=file;size=4; b\r\n");
-    s.server.reply("500 EPSV not understood\r\n").reply(first.pasvReply()).reply("150 here\r\n").send("226 done\r\n")
-        .reply(second.pasvReply()).reply("150 here\r\n").send("226 done\r\n").reply("200 noop\r\n");
+    s.server.reply("500 EPSV not understood\r\n")
+        .reply(first.pasvReply())
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply(second.pasvReply())
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("200 noop\r\n");
     s.start();
 
     TFTPFileStatusShPtrVec records;
@@ -184,7 +190,8 @@ TEST(FtpExtensions, MalformedAndHostileMlsdLinesAreLeftOutOrTakenLiterally)
                       ";\r\n"
                       "type=dir;perm=el; ../../etc\r\n"
                       "type=file;size=99999999999999999999999; huge\r\n" +
-                      longFacts + " long\r\n"
+                      longFacts +
+                      " long\r\n"
                       "type=file;modify=99999999999999; bad time\r\n"
                       "type=cdir; /pub\r\n"
                       "type=file;size=1; unterminated");
@@ -249,7 +256,7 @@ TEST(FtpExtensions, EprtNamesTheFamilyTheAddressAndThePort)
 {
     sockaddr_in6 six{};
     six.sin6_family = AF_INET6;
-    six.sin6_addr.s6_addr[15] = 1;  // ::1
+    six.sin6_addr.s6_addr[15] = 1; // ::1
     six.sin6_port = tarntools::platform::hostToNetwork16(5000);
     ScriptedServer server;
     server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n").reply("200 ok\r\n").reply("522 use (2)\r\n");
@@ -320,8 +327,7 @@ class FixedResolverSocket : public nsSocket::CBlockingSocket
 {
 public:
     explicit FixedResolverSocket(std::vector<nsSocket::CSockAddrStorage> addresses) : m_addresses(std::move(addresses))
-    {
-    }
+    {}
     std::vector<nsSocket::CSockAddrStorage> ResolveHost(const char*, unsigned short) override { return m_addresses; }
 
 private:
@@ -332,7 +338,7 @@ nsSocket::CSockAddrStorage ipv6Loopback(unsigned short port)
 {
     sockaddr_in6 six{};
     six.sin6_family = AF_INET6;
-    six.sin6_addr.s6_addr[15] = 1;  // ::1
+    six.sin6_addr.s6_addr[15] = 1; // ::1
     six.sin6_port = tarntools::platform::hostToNetwork16(port);
     return nsSocket::CSockAddrStorage(reinterpret_cast<sockaddr*>(&six), sizeof six);
 }

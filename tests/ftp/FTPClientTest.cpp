@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #endif
 
 using namespace nsFTP;
@@ -44,8 +44,7 @@ struct Session {
     Recorder recorder;
     std::unique_ptr<CFTPClient> client;
 
-    Session()
-        : client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout))
+    Session() : client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout))
     {
         client->AttachObserver(&recorder);
     }
@@ -77,8 +76,7 @@ struct Session {
 using Lines = std::vector<std::string>;
 
 // The bytes of a literal, NULs included.
-template <std::size_t N>
-std::string withNul(const char (&literal)[N])
+template <std::size_t N> std::string withNul(const char (&literal)[N])
 {
     return std::string(literal, N - 1);
 }
@@ -91,60 +89,135 @@ struct LogonCase {
     const char* what;
     CFirewallType type;
     unsigned short hostPort;
-    Lines replies;   // one per line sent, CWD included when the logon succeeds
-    Lines expected;  // the lines the server receives
+    Lines replies;  // one per line sent, CWD included when the logon succeeds
+    Lines expected; // the lines the server receives
     bool loggedOn;
-    bool logonFailedReport = false;  // the table itself led to failure
+    bool logonFailedReport = false; // the table itself led to failure
 };
 
 TEST(FtpLogon, EveryFirewallSequenceOnItsBranches)
 {
     const LogonCase cases[] = {
         {"none, 2xx to USER", CFirewallType::None(), 21, {"230 ok", "250 ok"}, {"USER alice", "CWD /"}, true},
-        {"none, 3xx all the way", CFirewallType::None(), 21, {"331 pw", "332 acct", "230 ok", "250 ok"},
-         {"USER alice", "PASS secret", "ACCT acct", "CWD /"}, true},
-        {"none, ACCT answered 3xx", CFirewallType::None(), 21, {"331 pw", "332 acct", "331 again"},
-         {"USER alice", "PASS secret", "ACCT acct"}, false, true},
-        {"none, CWD refused", CFirewallType::None(), 21, {"331 pw", "230 ok", "550 no"},
-         {"USER alice", "PASS secret", "CWD /"}, false},
-        {"site hostname", CFirewallType::SiteHostName(), 21,
+        {"none, 3xx all the way",
+         CFirewallType::None(),
+         21,
+         {"331 pw", "332 acct", "230 ok", "250 ok"},
+         {"USER alice", "PASS secret", "ACCT acct", "CWD /"},
+         true},
+        {"none, ACCT answered 3xx",
+         CFirewallType::None(),
+         21,
+         {"331 pw", "332 acct", "331 again"},
+         {"USER alice", "PASS secret", "ACCT acct"},
+         false,
+         true},
+        {"none, CWD refused",
+         CFirewallType::None(),
+         21,
+         {"331 pw", "230 ok", "550 no"},
+         {"USER alice", "PASS secret", "CWD /"},
+         false},
+        {"site hostname",
+         CFirewallType::SiteHostName(),
+         21,
          {"331 fw", "230 fw ok", "331 site", "331 pw", "332 acct", "230 ok", "250 ok"},
          {"USER fwuser", "PASS fwsecret", "SITE ftp.example", "USER alice", "PASS secret", "ACCT acct", "CWD /"},
          true},
-        {"site hostname, SITE 2xx fails", CFirewallType::SiteHostName(), 21, {"230 fw", "200 site"},
-         {"USER fwuser", "SITE ftp.example"}, false, true},
-        {"site hostname, FP 3xx fails", CFirewallType::SiteHostName(), 21, {"331 fw", "331 fw again"},
-         {"USER fwuser", "PASS fwsecret"}, false, true},
-        {"user after logon", CFirewallType::UserAfterLogon(), 21, {"331 fw", "230 fw", "331 pw", "230 ok", "250 ok"},
-         {"USER fwuser", "PASS fwsecret", "USER alice@ftp.example", "PASS secret", "CWD /"}, true},
-        {"user after logon, ACCT", CFirewallType::UserAfterLogon(), 21,
+        {"site hostname, SITE 2xx fails",
+         CFirewallType::SiteHostName(),
+         21,
+         {"230 fw", "200 site"},
+         {"USER fwuser", "SITE ftp.example"},
+         false,
+         true},
+        {"site hostname, FP 3xx fails",
+         CFirewallType::SiteHostName(),
+         21,
+         {"331 fw", "331 fw again"},
+         {"USER fwuser", "PASS fwsecret"},
+         false,
+         true},
+        {"user after logon",
+         CFirewallType::UserAfterLogon(),
+         21,
+         {"331 fw", "230 fw", "331 pw", "230 ok", "250 ok"},
+         {"USER fwuser", "PASS fwsecret", "USER alice@ftp.example", "PASS secret", "CWD /"},
+         true},
+        {"user after logon, ACCT",
+         CFirewallType::UserAfterLogon(),
+         21,
          {"230 fw", "331 pw", "332 acct", "230 ok", "250 ok"},
-         {"USER fwuser", "USER alice@ftp.example", "PASS secret", "ACCT acct", "CWD /"}, true},
-        {"proxy open, 2xx", CFirewallType::ProxyOpen(), 21, {"220 open", "230 ok", "250 ok"},
-         {"OPEN ftp.example", "USER alice", "CWD /"}, true},
-        {"proxy open, 3xx", CFirewallType::ProxyOpen(), 21, {"331 open", "331 pw", "332 acct", "230 ok", "250 ok"},
-         {"OPEN ftp.example", "USER alice", "PASS secret", "ACCT acct", "CWD /"}, true},
-        {"transparent", CFirewallType::Transparent(), 21, {"331 fw", "230 fw", "331 pw", "230 ok", "250 ok"},
-         {"USER fwuser", "PASS fwsecret", "USER alice", "PASS secret", "CWD /"}, true},
-        {"transparent, ACCT 3xx fails", CFirewallType::Transparent(), 21,
+         {"USER fwuser", "USER alice@ftp.example", "PASS secret", "ACCT acct", "CWD /"},
+         true},
+        {"proxy open, 2xx",
+         CFirewallType::ProxyOpen(),
+         21,
+         {"220 open", "230 ok", "250 ok"},
+         {"OPEN ftp.example", "USER alice", "CWD /"},
+         true},
+        {"proxy open, 3xx",
+         CFirewallType::ProxyOpen(),
+         21,
+         {"331 open", "331 pw", "332 acct", "230 ok", "250 ok"},
+         {"OPEN ftp.example", "USER alice", "PASS secret", "ACCT acct", "CWD /"},
+         true},
+        {"transparent",
+         CFirewallType::Transparent(),
+         21,
+         {"331 fw", "230 fw", "331 pw", "230 ok", "250 ok"},
+         {"USER fwuser", "PASS fwsecret", "USER alice", "PASS secret", "CWD /"},
+         true},
+        {"transparent, ACCT 3xx fails",
+         CFirewallType::Transparent(),
+         21,
          {"230 fw", "331 pw", "332 acct", "331 no"},
-         {"USER fwuser", "USER alice", "PASS secret", "ACCT acct"}, false, true},
-        {"user with no logon", CFirewallType::UserWithNoLogon(), 21, {"331 pw", "230 ok", "250 ok"},
-         {"USER alice@ftp.example", "PASS secret", "CWD /"}, true},
-        {"user with no logon, port 2121", CFirewallType::UserWithNoLogon(), 2121, {"230 ok", "250 ok"},
-         {"USER alice@ftp.example:2121", "CWD /"}, true},
-        {"fireID@remotehost", CFirewallType::UserFireIDatRemotehost(), 21,
+         {"USER fwuser", "USER alice", "PASS secret", "ACCT acct"},
+         false,
+         true},
+        {"user with no logon",
+         CFirewallType::UserWithNoLogon(),
+         21,
+         {"331 pw", "230 ok", "250 ok"},
+         {"USER alice@ftp.example", "PASS secret", "CWD /"},
+         true},
+        {"user with no logon, port 2121",
+         CFirewallType::UserWithNoLogon(),
+         2121,
+         {"230 ok", "250 ok"},
+         {"USER alice@ftp.example:2121", "CWD /"},
+         true},
+        {"fireID@remotehost",
+         CFirewallType::UserFireIDatRemotehost(),
+         21,
          {"331 fw", "230 fw", "331 pw", "332 acct", "230 ok", "250 ok"},
-         {"USER fwuser@ftp.example", "PASS fwsecret", "USER alice", "PASS secret", "ACCT acct", "CWD /"}, true},
-        {"remoteID@remotehost fireID", CFirewallType::UserRemoteIDatRemoteHostFireID(), 21,
-         {"331 pw", "230 ok", "250 ok"}, {"USER alice@ftp.example fwuser", "PASS secret", "CWD /"}, true},
-        {"remoteID@remotehost fireID, 2xx fails", CFirewallType::UserRemoteIDatRemoteHostFireID(), 21,
-         {"230 ok"}, {"USER alice@ftp.example fwuser"}, false, true},
-        {"remoteID@fireID@remotehost", CFirewallType::UserRemoteIDatFireIDatRemoteHost(), 21,
+         {"USER fwuser@ftp.example", "PASS fwsecret", "USER alice", "PASS secret", "ACCT acct", "CWD /"},
+         true},
+        {"remoteID@remotehost fireID",
+         CFirewallType::UserRemoteIDatRemoteHostFireID(),
+         21,
+         {"331 pw", "230 ok", "250 ok"},
+         {"USER alice@ftp.example fwuser", "PASS secret", "CWD /"},
+         true},
+        {"remoteID@remotehost fireID, 2xx fails",
+         CFirewallType::UserRemoteIDatRemoteHostFireID(),
+         21,
+         {"230 ok"},
+         {"USER alice@ftp.example fwuser"},
+         false,
+         true},
+        {"remoteID@fireID@remotehost",
+         CFirewallType::UserRemoteIDatFireIDatRemoteHost(),
+         21,
          {"331 pw", "332 acct", "230 ok", "250 ok"},
-         {"USER alice@fwuser@ftp.example", "PASS secret@fwsecret", "ACCT acct", "CWD /"}, true},
-        {"remoteID@fireID@remotehost, 2xx", CFirewallType::UserRemoteIDatFireIDatRemoteHost(), 21,
-         {"230 ok", "250 ok"}, {"USER alice@fwuser@ftp.example", "CWD /"}, true},
+         {"USER alice@fwuser@ftp.example", "PASS secret@fwsecret", "ACCT acct", "CWD /"},
+         true},
+        {"remoteID@fireID@remotehost, 2xx",
+         CFirewallType::UserRemoteIDatFireIDatRemoteHost(),
+         21,
+         {"230 ok", "250 ok"},
+         {"USER alice@fwuser@ftp.example", "CWD /"},
+         true},
         {"negative reply ends the logon", CFirewallType::None(), 21, {"530 no"}, {"USER alice"}, false},
     };
     for (const LogonCase& c : cases) {
@@ -235,9 +308,9 @@ TEST(FtpReply, CodeValidity)
         std::string code;
     };
     const CodeCase cases[] = {
-        {"200 ok", true, "200"},   {"100", true, "100"},     {"559 x", true, "559"},
-        {"15x", true, "15x"},      {"600 no", false, ""},    {"060 no", false, ""},
-        {"160 no", false, ""},     {"1a0", false, ""},       {"abc", false, ""},
+        {"200 ok", true, "200"}, {"100", true, "100"},  {"559 x", true, "559"},
+        {"15x", true, "15x"},    {"600 no", false, ""}, {"060 no", false, ""},
+        {"160 no", false, ""},   {"1a0", false, ""},    {"abc", false, ""},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -256,9 +329,9 @@ TEST(FtpReply, CodeValidity)
 
 struct ReplyCase {
     const char* what;
-    std::string sent;      // the server's bytes for one NOOP
+    std::string sent; // the server's bytes for one NOOP
     int result;
-    std::string text;      // the reply text observers see
+    std::string text; // the reply text observers see
 };
 
 TEST(FtpReply, MultiLineEndingsAndLineEnds)
@@ -266,8 +339,8 @@ TEST(FtpReply, MultiLineEndingsAndLineEnds)
     const ReplyCase cases[] = {
         {"single line", "200 fine\r\n", 0, "200 fine"},
         {"three lines", "230-one\r\n230-two\r\n230 three\r\n", 0, "230-one\r\n230-two\r\n230 three"},
-        {"same code with hyphen and other code do not end it",
-         "230-one\r\n230-still\r\n231 other\r\n230 end\r\n", 0, "230-one\r\n230-still\r\n231 other\r\n230 end"},
+        {"same code with hyphen and other code do not end it", "230-one\r\n230-still\r\n231 other\r\n230 end\r\n", 0,
+         "230-one\r\n230-still\r\n231 other\r\n230 end"},
         {"a line without the blank does not end it", "230-one\r\n230end\r\n230 end\r\n", 0,
          "230-one\r\n230end\r\n230 end"},
         {"bare line feed stays in the text", "200 fine\n", 0, "200 fine\n"},
@@ -333,14 +406,17 @@ TEST(FtpReply, NulBytesAreDroppedAndTheRestOfTheReadIsKept)
 {
     struct NulCase {
         const char* what;
-        std::string sent;  // sent in one piece, followed by "200 two"
+        std::string sent; // sent in one piece, followed by "200 two"
         int result;
         std::string text;
     };
     const NulCase cases[] = {
         {"vsftpd's line feed inside a path name", withNul("257 \"/pub/d\0x\"\r\n"), 0, "257 \"/pub/dx\""},
         {"before the line end", withNul("200 end\0\r\n"), 0, "200 end"},
-        {"before the code", withNul("\0\0" "550 no\r\n"), 1, "550 no"},
+        {"before the code",
+         withNul("\0\0"
+                 "550 no\r\n"),
+         1, "550 no"},
         {"inside a multi-line reply", withNul("230-a\0b\r\n230 c\0\r\n"), 0, "230-ab\r\n230 c"},
     };
     for (const NulCase& c : cases) {
@@ -413,7 +489,7 @@ struct CommandCase {
     const char* what;
     std::function<int(const CFTPClient&)> run;
     Lines replies;
-    Lines expected;   // lines received after the logon
+    Lines expected; // lines received after the logon
     int result;
 };
 
@@ -433,60 +509,120 @@ TEST(FtpCommands, LinesAndResults)
         {"STAT path", [](const CFTPClient& c) { return c.Status("x"); }, {"213 x"}, {"STAT x"}, 0},
         {"HELP", [](const CFTPClient& c) { return c.Help(""); }, {"214 help"}, {"HELP"}, 0},
         {"HELP topic", [](const CFTPClient& c) { return c.Help("SITE"); }, {"214 help"}, {"HELP SITE"}, 0},
-        {"SITE", [](const CFTPClient& c) { return c.SiteParameters("CHMOD 644 f"); }, {"200 ok"},
-         {"SITE CHMOD 644 f"}, 0},
+        {"SITE",
+         [](const CFTPClient& c) { return c.SiteParameters("CHMOD 644 f"); },
+         {"200 ok"},
+         {"SITE CHMOD 644 f"},
+         0},
         {"SMNT", [](const CFTPClient& c) { return c.StructureMount("/mnt"); }, {"502 no"}, {"SMNT /mnt"}, 1},
         {"ABOR", [](const CFTPClient& c) { return c.Abort(); }, {"226 aborted"}, {"ABOR"}, 0},
-        {"PORT", [](const CFTPClient& c) { return c.DataPort("10.0.0.7", 5001); }, {"200 ok"},
-         {"PORT 10,0,0,7,19,137"}, 0},
-        {"TYPE A N", [](const CFTPClient& c) { return c.RepresentationType(CRepresentation(CType::ASCII())); },
-         {"200 ok"}, {"TYPE A N"}, 0},
+        {"PORT",
+         [](const CFTPClient& c) { return c.DataPort("10.0.0.7", 5001); },
+         {"200 ok"},
+         {"PORT 10,0,0,7,19,137"},
+         0},
+        {"TYPE A N",
+         [](const CFTPClient& c) { return c.RepresentationType(CRepresentation(CType::ASCII())); },
+         {"200 ok"},
+         {"TYPE A N"},
+         0},
         {"TYPE A T",
          [](const CFTPClient& c) {
              return c.RepresentationType(CRepresentation(CType::ASCII(), CTypeFormat::TelnetFormat()));
          },
-         {"200 ok"}, {"TYPE A T"}, 0},
+         {"200 ok"},
+         {"TYPE A T"},
+         0},
         {"TYPE E C",
          [](const CFTPClient& c) {
              return c.RepresentationType(CRepresentation(CType::EBCDIC(), CTypeFormat::CarriageControl()));
          },
-         {"504 no"}, {"TYPE E C"}, 1},
+         {"504 no"},
+         {"TYPE E C"},
+         1},
         {"TYPE I whatever the format",
          [](const CFTPClient& c) {
              return c.RepresentationType(CRepresentation(CType::Image(), CTypeFormat::TelnetFormat()));
          },
-         {"200 ok"}, {"TYPE I"}, 0},
-        {"TYPE L 8", [](const CFTPClient& c) { return c.RepresentationType(CRepresentation(CType::LocalByte()), 8); },
-         {"200 ok"}, {"TYPE L 8"}, 0},
+         {"200 ok"},
+         {"TYPE I"},
+         0},
+        {"TYPE L 8",
+         [](const CFTPClient& c) { return c.RepresentationType(CRepresentation(CType::LocalByte()), 8); },
+         {"200 ok"},
+         {"TYPE L 8"},
+         0},
         {"STRU F", [](const CFTPClient& c) { return c.FileStructure(CStructure::File()); }, {"200 ok"}, {"STRU F"}, 0},
-        {"STRU R", [](const CFTPClient& c) { return c.FileStructure(CStructure::Record()); }, {"504 no"}, {"STRU R"}, 1},
+        {"STRU R",
+         [](const CFTPClient& c) { return c.FileStructure(CStructure::Record()); },
+         {"504 no"},
+         {"STRU R"},
+         1},
         {"STRU P", [](const CFTPClient& c) { return c.FileStructure(CStructure::Page()); }, {"200 ok"}, {"STRU P"}, 0},
-        {"MODE S", [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Stream()); }, {"200 ok"}, {"MODE S"}, 0},
-        {"MODE B", [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Block()); }, {"504 no"}, {"MODE B"}, 1},
-        {"MODE C", [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Compressed()); }, {"200 ok"},
-         {"MODE C"}, 0},
+        {"MODE S",
+         [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Stream()); },
+         {"200 ok"},
+         {"MODE S"},
+         0},
+        {"MODE B",
+         [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Block()); },
+         {"504 no"},
+         {"MODE B"},
+         1},
+        {"MODE C",
+         [](const CFTPClient& c) { return c.TransferMode(CTransferMode::Compressed()); },
+         {"200 ok"},
+         {"MODE C"},
+         0},
         {"ALLO", [](const CFTPClient& c) { return c.Allocate(1000); }, {"200 ok"}, {"ALLO 1000"}, 0},
-        {"ALLO R", [&recordSize](const CFTPClient& c) { return c.Allocate(1000, &recordSize); }, {"202 ok"},
-         {"ALLO 1000 R 512"}, 0},
+        {"ALLO R",
+         [&recordSize](const CFTPClient& c) { return c.Allocate(1000, &recordSize); },
+         {"202 ok"},
+         {"ALLO 1000 R 512"},
+         0},
         {"ALLO negative", [](const CFTPClient& c) { return c.Allocate(-1); }, {"200 ok"}, {"ALLO 4294967295"}, 0},
         {"REST 350", [](const CFTPClient& c) { return c.Restart(0); }, {"350 restarting"}, {"REST 0"}, 0},
-        {"REST 200 is not the expected class", [](const CFTPClient& c) { return c.Restart(0); }, {"200 ok"},
-         {"REST 0"}, -1},
-        {"REST 5xx", [](const CFTPClient& c) { return c.Restart(kLargeOffset); }, {"554 no"},
-         {std::string("REST ") + kLargeOffsetText}, 1},
-        {"RNFR RNTO", [](const CFTPClient& c) { return c.Rename("a", "b"); }, {"350 go on", "250 renamed"},
-         {"RNFR a", "RNTO b"}, 0},
-        {"RNTO refused", [](const CFTPClient& c) { return c.Rename("a", "b"); }, {"350 go on", "553 no"},
-         {"RNFR a", "RNTO b"}, 1},
-        {"RNFR 550: no RNTO", [](const CFTPClient& c) { return c.Rename("a", "b") * 10 + c.Noop(); },
-         {"550 no such file", "200 ok"}, {"RNFR a", "NOOP"}, 10},
-        {"RNFR 2xx: no RNTO", [](const CFTPClient& c) { return c.Rename("a", "b") * 10 + c.Noop(); },
-         {"200 odd", "200 ok"}, {"RNFR a", "NOOP"}, -10},
+        {"REST 200 is not the expected class",
+         [](const CFTPClient& c) { return c.Restart(0); },
+         {"200 ok"},
+         {"REST 0"},
+         -1},
+        {"REST 5xx",
+         [](const CFTPClient& c) { return c.Restart(kLargeOffset); },
+         {"554 no"},
+         {std::string("REST ") + kLargeOffsetText},
+         1},
+        {"RNFR RNTO",
+         [](const CFTPClient& c) { return c.Rename("a", "b"); },
+         {"350 go on", "250 renamed"},
+         {"RNFR a", "RNTO b"},
+         0},
+        {"RNTO refused",
+         [](const CFTPClient& c) { return c.Rename("a", "b"); },
+         {"350 go on", "553 no"},
+         {"RNFR a", "RNTO b"},
+         1},
+        {"RNFR 550: no RNTO",
+         [](const CFTPClient& c) { return c.Rename("a", "b") * 10 + c.Noop(); },
+         {"550 no such file", "200 ok"},
+         {"RNFR a", "NOOP"},
+         10},
+        {"RNFR 2xx: no RNTO",
+         [](const CFTPClient& c) { return c.Rename("a", "b") * 10 + c.Noop(); },
+         {"200 odd", "200 ok"},
+         {"RNFR a", "NOOP"},
+         -10},
         {"REIN", [](const CFTPClient& c) { return c.Reinitialize(); }, {"220 again"}, {"REIN"}, 0},
-        {"REIN 1xx then 2xx", [](const CFTPClient& c) { return c.Reinitialize(); }, {"120 soon\r\n220 ready"},
-         {"REIN"}, 0},
-        {"REIN 1xx then 4xx", [](const CFTPClient& c) { return c.Reinitialize(); }, {"120 soon\r\n421 no"},
-         {"REIN"}, -1},
+        {"REIN 1xx then 2xx",
+         [](const CFTPClient& c) { return c.Reinitialize(); },
+         {"120 soon\r\n220 ready"},
+         {"REIN"},
+         0},
+        {"REIN 1xx then 4xx",
+         [](const CFTPClient& c) { return c.Reinitialize(); },
+         {"120 soon\r\n421 no"},
+         {"REIN"},
+         -1},
         {"REIN 5xx", [](const CFTPClient& c) { return c.Reinitialize(); }, {"502 no"}, {"REIN"}, 1},
         {"REIN 3xx", [](const CFTPClient& c) { return c.Reinitialize(); }, {"331 odd"}, {"REIN"}, -1},
     };
@@ -737,7 +873,8 @@ TEST(FtpSafeForms, LogonFieldsWithLineBreaksAreNeverSent)
         {"account", CLogonInfo("127.0.0.1", 0, "alice", "pw", bad), {"USER alice", "PASS pw"}},
         {"firewall user", firewall("alice", "pw", bad, "fp", CFirewallType::Transparent()), {}},
         {"firewall password", firewall("alice", "pw", "fu", bad, CFirewallType::Transparent()), {"USER fu"}},
-        {"password@firewall password", firewall("alice", "pw", "fu", bad, CFirewallType::UserRemoteIDatFireIDatRemoteHost()),
+        {"password@firewall password",
+         firewall("alice", "pw", "fu", bad, CFirewallType::UserRemoteIDatFireIDatRemoteHost()),
          {"USER alice@fu@ftp.example"}},
     };
     for (const FieldCase& c : cases) {
@@ -868,7 +1005,8 @@ TEST(FtpLifecycle, LogoutWithoutAReplyKeepsTheConnectionAndDestructionStillClose
         GetProcessHandleCount(GetCurrentProcess(), &handles);
         return static_cast<std::ptrdiff_t>(handles);
 #else
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
 #endif
     };
     ScriptedServer server;

@@ -163,7 +163,7 @@ private:
 TEST(SockAddrStorage, AnIPv4OnlySocketKeepsWorkingThroughTheDefaults)
 {
     IPv4OnlySocket listener, client, accepted;
-    listener.CreateForFamily(AF_INET6);  // falls back to IPv4
+    listener.CreateForFamily(AF_INET6); // falls back to IPv4
     listener.BindTo(CSockAddrStorage(CSockAddr("127.0.0.1", 0)));
     listener.Listen();
     const CSockAddrStorage bound = listener.LocalAddress();

@@ -43,8 +43,8 @@ std::string makeCertificate(const std::string& folder, const std::string& common
         " -keyout " + testsupport::quote(certificate.keyFile) + " -out " + testsupport::quote(certificate.certFile));
     if (made.exitCode != 0)
         return "openssl req failed: " + made.err;
-    const testsupport::CommandResult print = testsupport::run(
-        "openssl x509 -noout -fingerprint -sha256 -in " + testsupport::quote(certificate.certFile));
+    const testsupport::CommandResult print = testsupport::run("openssl x509 -noout -fingerprint -sha256 -in " +
+                                                              testsupport::quote(certificate.certFile));
     const std::size_t mark = print.out.find(kFingerprintMark);
     if (print.exitCode != 0 || mark == std::string::npos)
         return "openssl x509 failed: " + print.err;
@@ -55,8 +55,7 @@ std::string makeCertificate(const std::string& folder, const std::string& common
 
 TlsFtpServer::TlsFtpServer(Kind kind, Mode mode, const std::string& altNames)
     : kind_(kind), mode_(mode), altNames_(altNames)
-{
-}
+{}
 
 std::string TlsFtpServer::log() const
 {
@@ -94,16 +93,24 @@ std::string TlsFtpServer::start()
         const std::string conf = dir_ / "vsftpd.conf";
         // Anonymous sessions with TLS forced on logon and data: the same rules
         // as force_local_*, without a system account for the test.
-        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty) +
-            "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
-            "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
-            "ssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\nssl_ciphers=HIGH\n"
-            "rsa_cert_file=" + certificate_.certFile + "\nrsa_private_key_file=" + certificate_.keyFile + "\n" +
-            (mode_ == Implicit ? "implicit_ssl=YES\n" : ""));
+        testsupport::writeFile(
+            conf, vsftpdAnonymousConfig(port_, root, empty) +
+                      "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                      "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+                      "ssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\nssl_ciphers=HIGH\n"
+                      "rsa_cert_file=" +
+                      certificate_.certFile + "\nrsa_private_key_file=" + certificate_.keyFile + "\n" +
+                      (mode_ == Implicit ? "implicit_ssl=YES\n" : ""));
         argv = {kVsftpd, conf};
     } else {
-        argv = {kPython, std::string(TEST_SOURCE_DIR) + "/tls_ftp_server.py", "127.0.0.1", std::to_string(port_),
-                root, certificate_.certFile, certificate_.keyFile, mode_ == Implicit ? "implicit" : "explicit"};
+        argv = {kPython,
+                std::string(TEST_SOURCE_DIR) + "/tls_ftp_server.py",
+                "127.0.0.1",
+                std::to_string(port_),
+                root,
+                certificate_.certFile,
+                certificate_.keyFile,
+                mode_ == Implicit ? "implicit" : "explicit"};
     }
     if (!process_.start(argv, dir_ / "server.log", port_))
         return argv[0] + " did not start: " + log();
@@ -119,8 +126,12 @@ std::string TlsDropServer::start()
     if (!made.empty())
         return made;
     port_ = freeLoopbackPort();
-    const std::vector<std::string> argv = {kPython, std::string(TEST_SOURCE_DIR) + "/tls_drop_server.py",
-                                           std::to_string(port_), certificate_.certFile, certificate_.keyFile, mode_};
+    const std::vector<std::string> argv = {kPython,
+                                           std::string(TEST_SOURCE_DIR) + "/tls_drop_server.py",
+                                           std::to_string(port_),
+                                           certificate_.certFile,
+                                           certificate_.keyFile,
+                                           mode_};
     if (!process_.start(argv, dir_ / "server.log", port_))
         return "tls_drop_server.py did not start: " + testsupport::readFile(dir_ / "server.log");
     return std::string();

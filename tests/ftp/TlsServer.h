@@ -16,7 +16,7 @@ namespace ftptest {
 struct TestCertificate {
     std::string certFile;
     std::string keyFile;
-    std::string sha256;   // 64 lower-case hex digits
+    std::string sha256; // 64 lower-case hex digits
 };
 
 // Makes a certificate for CN=<commonName> with the given subjectAltName

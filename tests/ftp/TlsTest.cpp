@@ -88,7 +88,8 @@ std::string nameOf(const TlsCase& c)
 
 // A real FTPS server per test, logged on to as "localhost" with its
 // certificate as the only trusted one.
-class Ftps : public ::testing::TestWithParam<TlsCase> {
+class Ftps : public ::testing::TestWithParam<TlsCase>
+{
 protected:
     void SetUp() override
     {
@@ -155,7 +156,8 @@ TEST_P(Ftps, SixtyFourMebibytesBothWaysInActiveAndPassiveMode)
         SCOPED_TRACE(passive ? "passive" : "active");
         const std::string down = local_ / (passive ? "down-p.bin" : "down-a.bin");
         CReply reply;
-        ASSERT_TRUE(client_->DownloadFile("/big.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive))
+        ASSERT_TRUE(
+            client_->DownloadFile("/big.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive))
             << server_->log();
         EXPECT_EQ(reply.Code()[0], '2');
         EXPECT_TRUE(readFile(down) == content);
@@ -179,8 +181,8 @@ TEST_P(Ftps, ResumesDownloadWithRestAndUploadWithAppe)
     const std::string partial = local_ / "whole.bin";
     writeFile(partial, content.substr(0, 300000));
     CReply reply;
-    ASSERT_TRUE(client_->DownloadFile("/pub/whole.bin", wide(partial), reply, false, CRepresentation(CType::Image()),
-                                      true))
+    ASSERT_TRUE(
+        client_->DownloadFile("/pub/whole.bin", wide(partial), reply, false, CRepresentation(CType::Image()), true))
         << server_->log();
     EXPECT_TRUE(sent(recorder_, "REST 300000"));
     EXPECT_TRUE(readFile(partial) == content);
@@ -271,10 +273,10 @@ enum class Trust { System, CaFile, Pin, WrongPin, Off };
 
 struct VerifyCase {
     const char* name;
-    bool wrongNames;       // the certificate names ftp.example only
+    bool wrongNames; // the certificate names ftp.example only
     const char* host;
     Trust trust;
-    const char* error;     // empty: the logon succeeds; "%s": the certificate's fingerprint
+    const char* error; // empty: the logon succeeds; "%s": the certificate's fingerprint
     const char* verification;
 };
 
@@ -402,7 +404,8 @@ TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
         // whatever the socket layer recorded last).
         std::vector<std::string> errors;
     } cases[] = {
-        {"closed", true,
+        {"closed",
+         true,
          {"TLS handshake failed: the server closed the connection", "TLS handshake failed: Receive error 0x00002746"}},
         {"silent", false, {"TLS handshake failed: Receive timeout error"}},
     };
@@ -429,9 +432,9 @@ TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
         }
         ASSERT_EQ(recorder.errors.size(), 1u);
         const std::string& error = recorder.errors[0];
-        EXPECT_TRUE(std::any_of(c.errors.begin(), c.errors.end(),
-                                [&error](const std::string& e) { return error.rfind(e, 0) == 0; }))
-            << error;
+        EXPECT_TRUE(std::any_of(c.errors.begin(), c.errors.end(), [&error](const std::string& e) {
+            return error.rfind(e, 0) == 0;
+        })) << error;
         EXPECT_FALSE(client.IsConnected());
         server.stop();
         EXPECT_EQ(server.lines().front(), "AUTH TLS");

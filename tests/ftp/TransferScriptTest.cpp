@@ -23,9 +23,9 @@
 #include <mutex>
 #include <thread>
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 using namespace nsFTP;
@@ -105,11 +105,22 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
     list.sendOnAccept("one\r\ntwo\r\nunterminated");
     first.sendOnAccept("0123456789");
     second.sendOnAccept("0123456789");
-    t.server.reply(list.pasvReply()).reply("150 here\r\n").send("226 done\r\n")
-        .reply("200 type\r\n").reply("213 1010\r\n").reply("200 type\r\n").reply(first.pasvReply())
-        .reply("350 rest\r\n").reply("150 here\r\n").send("226 done\r\n")
-        .reply("200 type\r\n").reply("213 10\r\n").reply("200 type\r\n").reply(second.pasvReply())
-        .reply("150 here\r\n").send("226 done\r\n");
+    t.server.reply(list.pasvReply())
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("200 type\r\n")
+        .reply("213 1010\r\n")
+        .reply("200 type\r\n")
+        .reply(first.pasvReply())
+        .reply("350 rest\r\n")
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("200 type\r\n")
+        .reply("213 10\r\n")
+        .reply("200 type\r\n")
+        .reply(second.pasvReply())
+        .reply("150 here\r\n")
+        .send("226 done\r\n");
     t.start();
 
     std::vector<std::string> lines{"stays only on failure"};
@@ -127,9 +138,8 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
     ASSERT_TRUE(t.client->DownloadFile("f.bin", wide(local), reply, false, CRepresentation(CType::Image()), true));
     EXPECT_EQ(readFile(local), "0123456789");
 
-    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub",
-                                          "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "REST 1000", "RETR f.bin",
-                                          "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "RETR f.bin"}));
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub", "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "REST 1000",
+                                          "RETR f.bin", "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "RETR f.bin"}));
     EXPECT_TRUE(t.recorder.errors.empty());
 }
 
@@ -140,11 +150,21 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     append.receiveOnAccept();
     store.receiveOnAccept();
     unique.receiveOnAccept();
-    t.server.reply("200 type\r\n").reply("213 500\r\n").reply("200 type\r\n").reply(append.pasvReply())
-        .reply("150 go\r\n").send("226 stored\r\n")
-        .reply("200 type\r\n").reply("550 no such file\r\n").reply("200 type\r\n").reply(store.pasvReply())
-        .reply("150 go\r\n").send("226 stored\r\n")
-        .reply(unique.pasvReply()).reply("150 go\r\n").send("226 stored\r\n");
+    t.server.reply("200 type\r\n")
+        .reply("213 500\r\n")
+        .reply("200 type\r\n")
+        .reply(append.pasvReply())
+        .reply("150 go\r\n")
+        .send("226 stored\r\n")
+        .reply("200 type\r\n")
+        .reply("550 no such file\r\n")
+        .reply("200 type\r\n")
+        .reply(store.pasvReply())
+        .reply("150 go\r\n")
+        .send("226 stored\r\n")
+        .reply(unique.pasvReply())
+        .reply("150 go\r\n")
+        .send("226 stored\r\n");
     t.start();
 
     const std::string content = pattern(1500);
@@ -161,9 +181,8 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     EXPECT_TRUE(append.received() == content.substr(500));
     EXPECT_TRUE(store.received() == content);
     EXPECT_TRUE(unique.received() == content);
-    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "TYPE I", "PASV", "APPE up.bin",
-                                          "TYPE I", "SIZE up.bin", "TYPE I", "PASV", "STOR up.bin",
-                                          "PASV", "STOU up.bin"}));
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "TYPE I", "PASV", "APPE up.bin", "TYPE I",
+                                          "SIZE up.bin", "TYPE I", "PASV", "STOR up.bin", "PASV", "STOU up.bin"}));
 }
 
 TEST(FtpTransfer, SizeReportsAndTheWrongSizedImageDownload)
@@ -173,7 +192,7 @@ TEST(FtpTransfer, SizeReportsAndTheWrongSizedImageDownload)
         std::string announced;
         CType type;
         bool result;
-        const char* report;  // null: none
+        const char* report; // null: none
     };
     const SizeCase cases[] = {
         {"short in Image", "213 2000\r\n", CType::Image(), false, "download not complete"},
@@ -226,8 +245,13 @@ TEST(FtpTransfer, AbortFromTheChunkObserver)
     Transfer t;
     DataPeer data;
     data.sendOnAccept(pattern(100000));
-    t.server.reply("200 type\r\n").reply("213 100000\r\n").reply("200 type\r\n").reply(data.pasvReply())
-        .reply("150 here\r\n").reply("426 aborted\r\n226 abort done\r\n").reply("200 noop\r\n");
+    t.server.reply("200 type\r\n")
+        .reply("213 100000\r\n")
+        .reply("200 type\r\n")
+        .reply(data.pasvReply())
+        .reply("150 here\r\n")
+        .reply("426 aborted\r\n226 abort done\r\n")
+        .reply("200 noop\r\n");
     t.start();
     AbortOnFirstChunk observer;
     observer.client = t.client.get();
@@ -286,7 +310,12 @@ TEST(FtpTransfer, ActiveModeAcceptsOnlyTheServersAddress)
 TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
 {
     Transfer t;
-    t.server.reply("200 type\r\n").reply("213 0\r\n").reply("200 type\r\n").reply("200 port\r\n").reply("150 here\r\n").pause(1300)
+    t.server.reply("200 type\r\n")
+        .reply("213 0\r\n")
+        .reply("200 type\r\n")
+        .reply("200 port\r\n")
+        .reply("150 here\r\n")
+        .pause(1300)
         .send("425 no data connection\r\n")
         .reply("200 noop\r\n");
     t.start();
@@ -301,11 +330,11 @@ TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
 
 struct FaultCase {
     const char* what;
-    std::string data;        // what the data peer sends
-    int stall;               // then it waits this long before closing
-    std::string afterRetr;   // the control replies after RETR
-    const char* report;      // an OnError text that must appear
-    std::string localFile;   // the local file afterwards
+    std::string data;      // what the data peer sends
+    int stall;             // then it waits this long before closing
+    std::string afterRetr; // the control replies after RETR
+    const char* report;    // an OnError text that must appear
+    std::string localFile; // the local file afterwards
 };
 
 TEST(FtpTransfer, FaultsEndWithResultReportAndControlConnectionInStep)
@@ -322,7 +351,10 @@ TEST(FtpTransfer, FaultsEndWithResultReportAndControlConnectionInStep)
         Transfer t;
         DataPeer data;
         data.sendOnAccept(c.data, c.stall);
-        t.server.reply("200 type\r\n").reply("213 5000\r\n").reply("200 type\r\n").reply(data.pasvReply())
+        t.server.reply("200 type\r\n")
+            .reply("213 5000\r\n")
+            .reply("200 type\r\n")
+            .reply(data.pasvReply())
             .reply(c.afterRetr);
         if (c.stall > 0)
             t.server.pause(1300).send("426 stalled\r\n");
@@ -388,8 +420,12 @@ TEST(FtpTransfer, AfterFileSizeTheNextTransferSendsItsType)
         Transfer t;
         DataPeer data;
         data.sendOnAccept("0123456789\r\n");
-        t.server.reply("200 type\r\n").reply("213 12\r\n").reply("200 type\r\n").reply(data.pasvReply())
-            .reply("150 here\r\n").send("226 done\r\n");
+        t.server.reply("200 type\r\n")
+            .reply("213 12\r\n")
+            .reply("200 type\r\n")
+            .reply(data.pasvReply())
+            .reply("150 here\r\n")
+            .send("226 done\r\n");
         t.start();
         t.client->SetResumeMode(false);
         EXPECT_TRUE(c.run(*t.client, t.dir / "f"));
@@ -438,8 +474,7 @@ public:
                       ::close(fd);
               }
           })
-    {
-    }
+    {}
     ~FifoRescue()
     {
         {
@@ -526,7 +561,9 @@ TEST(FtpTransfer, ListingsAreCappedAndAbortedPastTheCap)
         DataPeer data;
         // More than the cap; a client without one would take it all and succeed.
         data.streamOnAccept(piece, COutputStream::kMaxListingBytes + (16u << 20));
-        t.server.reply(data.pasvReply()).reply("150 here\r\n").reply("426 aborted\r\n226 abort done\r\n")
+        t.server.reply(data.pasvReply())
+            .reply("150 here\r\n")
+            .reply("426 aborted\r\n226 abort done\r\n")
             .reply("200 noop\r\n");
         t.start();
         std::vector<std::string> lines{"stays on failure"};
@@ -553,7 +590,8 @@ TEST(FtpTransfer, OutputStreamKeepsNothingPastItsCap)
         {10, true, {"abc"}},
         {4, true, {}},
     };
-    const std::vector<char> chunks[] = {{'a', 'b', 'c', '\r', '\n'}, {'d', 'e', 'f', 'g', '\r', '\n'}, {'h', '\r', '\n'}};
+    const std::vector<char> chunks[] = {
+        {'a', 'b', 'c', '\r', '\n'}, {'d', 'e', 'f', 'g', '\r', '\n'}, {'h', '\r', '\n'}};
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.cap);
         COutputStream stream("\r\n", c.cap);
@@ -606,8 +644,14 @@ TEST(FtpOneCall, AnonymousPasswordIsASetting)
 {
     EXPECT_EQ(AnonymousPassword(), "tarntools@localhost");
     ScriptedServer server;
-    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n")
-        .reply("200 type\r\n").reply("213 0\r\n").reply("200 type\r\n").reply("550 no port\r\n");
+    server.send(kGreeting)
+        .reply("331 password\r\n")
+        .reply("230 in\r\n")
+        .reply("250 root\r\n")
+        .reply("200 type\r\n")
+        .reply("213 0\r\n")
+        .reply("200 type\r\n")
+        .reply("550 no port\r\n");
     server.start();
     SetAnonymousPassword("survey@example.com");
     SetOneCallPort(server.port());
@@ -627,9 +671,18 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     ScriptedServer server;
     DataPeer listing;
     listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
-    server.send(kGreeting).reply("331 password\r\n").reply("230 in\r\n").reply("250 root\r\n").reply("250 pub\r\n")
-        .reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n")
-        .reply("200 type\r\n").reply("213 5000\r\n").reply("200 type\r\n").reply("200 port\r\n")
+    server.send(kGreeting)
+        .reply("331 password\r\n")
+        .reply("230 in\r\n")
+        .reply("250 root\r\n")
+        .reply("250 pub\r\n")
+        .reply("200 port\r\n")
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("200 type\r\n")
+        .reply("213 5000\r\n")
+        .reply("200 type\r\n")
+        .reply("200 port\r\n")
         .reply("550 Permission denied.\r\n");
     server.start();
     SetOneCallPort(server.port());

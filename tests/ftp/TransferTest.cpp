@@ -57,7 +57,8 @@ struct ByteCounter : CFTPClient::CNotification {
 
 } // namespace
 
-class Transfer : public ftptest::RealServerFixture {
+class Transfer : public ftptest::RealServerFixture
+{
 protected:
     void SetUp() override
     {
@@ -81,7 +82,8 @@ TEST_P(Transfer, SixtyFourMebibytesBothWaysInActiveAndPassiveMode)
         SCOPED_TRACE(passive ? "passive" : "active");
         const std::string down = local_ / (passive ? "down-p.bin" : "down-a.bin");
         CReply reply;
-        ASSERT_TRUE(client_->DownloadFile("/big.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive))
+        ASSERT_TRUE(
+            client_->DownloadFile("/big.bin", wide(down), reply, false, CRepresentation(CType::Image()), passive))
             << server_->log();
         EXPECT_EQ(reply.Code()[0], '2');
         EXPECT_TRUE(readFile(down) == content);
@@ -196,7 +198,6 @@ TEST_P(Transfer, ListsAFolderAsLinesAndRecords)
         nameTexts.push_back(r->Name().substr(r->Name().rfind('/') + 1));
     std::sort(nameTexts.begin(), nameTexts.end());
     EXPECT_EQ(nameTexts, (std::vector<std::string>{"a.txt", "b.bin", "scans"}));
-
 }
 
 TEST_P(Transfer, OneCallHelpersWithTheirMessages)
@@ -212,7 +213,8 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     EXPECT_EQ(readFile(local), "");
     writeFile(local, "hello world\n");
 
-    EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local).c_str(), "w.txt", "pub/new"), 0) << server_->log();
+    EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local).c_str(), "w.txt", "pub/new"), 0)
+        << server_->log();
     EXPECT_EQ(readFile(root("pub/new/w.txt")), "hello world\n");
     EXPECT_EQ(FtpWriteFile("127.0.0.1", nullptr, nullptr, wide(local).c_str(), nullptr, ""), -1);
 
@@ -277,8 +279,10 @@ TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
         std::string message;
     };
     const GetCase cases[] = {
-        {L"/pub/case.txt", "case.txt", "lower\n", "Download '/pub/case.txt' to '" + (local_ / "dl/case.txt") + "' 0kbytes\n"},
-        {L"/pub/CASE.txt", "CASE.txt", "upper\n", "Download '/pub/CASE.txt' to '" + (local_ / "dl/CASE.txt") + "' 0kbytes\n"},
+        {L"/pub/case.txt", "case.txt", "lower\n",
+         "Download '/pub/case.txt' to '" + (local_ / "dl/case.txt") + "' 0kbytes\n"},
+        {L"/pub/CASE.txt", "CASE.txt", "upper\n",
+         "Download '/pub/CASE.txt' to '" + (local_ / "dl/CASE.txt") + "' 0kbytes\n"},
         // Only a match that differs in case: that file, under the name asked for.
         {L"/pub/Data.Bin", "Data.Bin", std::string(1000, 'x'),
          "Download '/pub/data.bin' to '" + (local_ / "dl/Data.Bin") + "' 0kbytes\n"},

@@ -19,7 +19,8 @@ namespace {
 constexpr int kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kLightGrey = 0xC0C0C0, kGrey = 0x808080, kYellow = 0xFFFF00;
 
-class APlotTest : public ::testing::Test {
+class APlotTest : public ::testing::Test
+{
 protected:
     // The default plot: window x 0..360, y 5..-5 on a 1000 x 1000 graph with 100-pixel margins.
     void SetUp() override { ASSERT_TRUE(plot.Create(1000, 1000, 100, 100, false)); }
@@ -74,12 +75,12 @@ TEST_F(APlotTest, CreateMakesTheImageWithAYellowFrame)
 
 TEST_F(APlotTest, MappingAndClamping)
 {
-    plot.Pt(180, 0, kRed, 1);          // (600, 500)
-    plot.Pt(0, 5, kBlue, 1);           // (100, 0)
-    plot.Pt(90, -2.5, kBlue, 1);       // (350, 750)
+    plot.Pt(180, 0, kRed, 1);    // (600, 500)
+    plot.Pt(0, 5, kBlue, 1);     // (100, 0)
+    plot.Pt(90, -2.5, kBlue, 1); // (350, 750)
     // Points that map to the image's right edge (1100) are outside; crosses show where they lie.
-    plot.Cross(360, -5, kBlack, 10);   // (1100, 1000)
-    plot.Cross(400, 9, kGrey, 5);      // clamped to (360, 5): (1100, 0)
+    plot.Cross(360, -5, kBlack, 10);     // (1100, 1000)
+    plot.Cross(400, 9, kGrey, 5);        // clamped to (360, 5): (1100, 0)
     plot.Cross(-50, -70, kLightGrey, 3); // clamped to (0, -5): (100, 1000)
     const Gif gif = saved(plot);
     EXPECT_TRUE(gif.is(600, 500, kRed));
@@ -116,19 +117,19 @@ TEST_F(APlotTest, LineSlotsContinueTheirPolyline)
 {
     plot.LineDef(0, kRed);
     plot.LineDef(1, kBlue);
-    plot.LineDef(-1, kBlack);      // ignored
-    plot.LineDef(10, kBlack);      // ignored
-    plot.Line(0, 0.0, 0.0);        // (100, 500)
-    plot.Line(0, 90.0, 0.0);       // (350, 500)
-    plot.Line(0, 90.0, 2.5);       // (350, 250)
-    plot.Line(10, 0.0, 0.0);       // ignored
-    plot.Line(-1, 0.0, 0.0);       // ignored
+    plot.LineDef(-1, kBlack); // ignored
+    plot.LineDef(10, kBlack); // ignored
+    plot.Line(0, 0.0, 0.0);   // (100, 500)
+    plot.Line(0, 90.0, 0.0);  // (350, 500)
+    plot.Line(0, 90.0, 2.5);  // (350, 250)
+    plot.Line(10, 0.0, 0.0);  // ignored
+    plot.Line(-1, 0.0, 0.0);  // ignored
     const Gif three = saved(plot, "three.gif");
     EXPECT_EQ(three.count(kRed), 251 + 250) << "three points: two segments";
     EXPECT_EQ(three.count(kRed, 100, 500, 351, 501), 251);
     EXPECT_EQ(three.count(kRed, 350, 250, 351, 501), 251);
 
-    plot.Line(0, 180.0, 2.5);      // continues from (350, 250) to (600, 250)
+    plot.Line(0, 180.0, 2.5); // continues from (350, 250) to (600, 250)
     // One line in slot 1 leaves its polyline alone: the next point is its first.
     plot.Line(1, 0.0, -5.0, 360.0, -5.0);
     plot.Line(1, 270.0, 2.5);
@@ -195,7 +196,7 @@ TEST_F(APlotTest, GridDecimalsAndSteps)
 {
     plot.GridDef(1, 0);
     plot.Grid(180, 5, true, kBlack);
-    plot.Grid(-1, 0, false, kRed);     // not positive: nothing
+    plot.Grid(-1, 0, false, kRed); // not positive: nothing
     plot.Grid(0, -1, false, kRed);
     const Gif gif = saved(plot);
     EXPECT_EQ(gif.count(kRed), 0);
@@ -216,8 +217,8 @@ TEST(APlotSteps, TinyStepEndsWhereItNoLongerAdvances)
     testsupport::TempDir dir;
     APlot plot;
     plot.Def(1e17, 1e17 + 1000, 5, -5);
-    ASSERT_TRUE(plot.Create(100, 100, 10, 0, false));   // no bottom margin: no axes over the line
-    plot.Grid(1.0, 0, false, kRed);   // 1 is below the spacing of doubles near 1e17
+    ASSERT_TRUE(plot.Create(100, 100, 10, 0, false)); // no bottom margin: no axes over the line
+    plot.Grid(1.0, 0, false, kRed);                   // 1 is below the spacing of doubles near 1e17
     ASSERT_TRUE(plot.Save(dir / "tiny.gif", 0));
     EXPECT_EQ(readGif(dir / "tiny.gif").count(kRed, 10, 0, 11, 100), 100);
 }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000, kLightGrey = 0xC0C0C0;
 
-class PlotCommandTest : public ::testing::Test {
+class PlotCommandTest : public ::testing::Test
+{
 protected:
     std::string data(const std::string& content)
     {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #ifndef _WIN32
-#include <unistd.h>
+#  include <unistd.h>
 #endif
 
 using plottest::Gif;
@@ -33,7 +33,8 @@ constexpr int kLightGrey = 0xC0C0C0, kGrey = 0x808080, kYellowRgb = 0xFFFF00;
 const int kNamed[16] = {0xFF0000, 0x800000, 0x0000FF, 0x000080, 0x00FF00, 0x008000, 0x000000, 0x00FFFF,
                         0x008080, 0xFF00FF, 0x800080, 0xFFFF00, 0x808000, 0xC0C0C0, 0x808080, 0xFFFFFF};
 
-class PlotTest : public ::testing::Test {
+class PlotTest : public ::testing::Test
+{
 protected:
     // Saves the plot as GIF in the temporary folder and reads it back.
     Gif saved(Plot& plot, const std::string& name = "plot.gif")
@@ -106,8 +107,8 @@ TEST_F(PlotTest, GreyImageHas256Levels)
     ASSERT_TRUE(plot.CreateGrayImage(16, 16));
     for (int g = 0; g < 256; ++g)
         plot.SetGray(g % 16, g / 16, g);
-    plot.SetGray(0, 0, 300);    // no such entry: ignored
-    plot.SetGray(16, 0, 5);     // outside: ignored
+    plot.SetGray(0, 0, 300); // no such entry: ignored
+    plot.SetGray(16, 0, 5);  // outside: ignored
     const Gif gif = saved(plot);
     ASSERT_EQ(gif.palette.size(), 256u);
     for (int g = 0; g < 256; ++g) {
@@ -135,11 +136,11 @@ TEST(PlotColours, ColTableAndItsInverse)
     TablePlot plot;
     ASSERT_TRUE(plot.Create(4, 4, kWhite, false, 16));
     const ColCase cases[] = {
-        {0xFF0000, 1}, {0x800000, 2}, {0x0000FF, 3}, {0x000080, 4}, {0x00FF00, 5}, {0x008000, 6},
-        {0x000000, 7}, {0x00FFFF, 8}, {0x008080, 9}, {0xFF00FF, 10}, {0x800080, 11}, {0xFFC023, 12},
-        {0x808000, 13}, {0xC0C0C0, 14}, {0x808080, 15}, {0xFFFFFF, 16},
-        {0xFFFF00, 7},   // pure yellow is not in the Col table
-        {0x123456, 7}, {-1, 7}, {0x1FF0000, 7},
+        {0xFF0000, 1},  {0x800000, 2},  {0x0000FF, 3},  {0x000080, 4},  {0x00FF00, 5},  {0x008000, 6},
+        {0x000000, 7},  {0x00FFFF, 8},  {0x008080, 9},  {0xFF00FF, 10}, {0x800080, 11}, {0xFFC023, 12},
+        {0x808000, 13}, {0xC0C0C0, 14}, {0x808080, 15}, {0xFFFFFF, 16}, {0xFFFF00, 7}, // pure yellow is not in the Col
+                                                                                       // table
+        {0x123456, 7},  {-1, 7},        {0x1FF0000, 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plot.Col(c.rgb), c.index) << std::hex << c.rgb;
@@ -154,7 +155,7 @@ TEST(PlotColours, ColTableAndItsInverse)
     EXPECT_EQ(plot.Color(7), 0);
     EXPECT_EQ(plot.Color(12), 0xFFC023);
     EXPECT_EQ(plot.Color(15), 0x808080);
-    EXPECT_EQ(plot.Color(16), 0);   // white is not reachable
+    EXPECT_EQ(plot.Color(16), 0); // white is not reachable
     EXPECT_EQ(plot.Color(-1), 0);
 }
 
@@ -162,9 +163,9 @@ TEST(PlotColours, CubeModeFindsTheClosestEntry)
 {
     TablePlot plot;
     ASSERT_TRUE(plot.Create(4, 4, kWhite, false, 64));
-    EXPECT_EQ(plot.Col(0x5555AA), 17 + 1 * 16 + 1 * 4 + 2);   // cube entry (85, 85, 170)
-    EXPECT_EQ(plot.Col(0x5656AB), 17 + 1 * 16 + 1 * 4 + 2);   // nearest to it
-    EXPECT_EQ(plot.Col(0x000000), 7);                          // named black comes first
+    EXPECT_EQ(plot.Col(0x5555AA), 17 + 1 * 16 + 1 * 4 + 2); // cube entry (85, 85, 170)
+    EXPECT_EQ(plot.Col(0x5656AB), 17 + 1 * 16 + 1 * 4 + 2); // nearest to it
+    EXPECT_EQ(plot.Col(0x000000), 7);                       // named black comes first
 }
 
 struct SetCase {
@@ -175,9 +176,9 @@ struct SetCase {
 TEST_F(PlotTest, SetPaintsByItsOwnTableInBothModes)
 {
     const SetCase cases[] = {
-        {kYellowRgb, kYellowRgb}, {0xFFC023, kBlack}, {0x00FFFF, kBlack}, {0xFF00FF, kBlack},
-        {0x800000, 0x800000}, {0x808000, 0x808000}, {kLightGrey, kLightGrey}, {kWhite, kWhite},
-        {0x123456, kBlack},
+        {kYellowRgb, kYellowRgb}, {0xFFC023, kBlack},   {0x00FFFF, kBlack},
+        {0xFF00FF, kBlack},       {0x800000, 0x800000}, {0x808000, 0x808000},
+        {kLightGrey, kLightGrey}, {kWhite, kWhite},     {0x123456, kBlack},
     };
     for (int mode : {16, 64}) {
         Plot plot;
@@ -219,7 +220,7 @@ TEST_F(PlotTest, GraphOriginMovesGraphPoints)
     EXPECT_EQ(plot.H(), 80);
     plot.GSet(0, 0, kRed);
     plot.GSet(10, 30, kBlue);
-    plot.GSet(-41, 0, kRed);     // outside: skipped
+    plot.GSet(-41, 0, kRed); // outside: skipped
     plot.GSet(0, 81, kRed);
     const Gif gif = saved(plot);
     EXPECT_TRUE(gif.is(40, 80, kRed));
@@ -232,11 +233,11 @@ TEST_F(PlotTest, GLineDrawsOnlyInsideAndByItsTable)
     Plot plot;
     ASSERT_TRUE(plot.Create(200, 100, kWhite, false, 16));
     plot.Graph(40, 20);
-    plot.GLine(0, 0, 10, 0, kGrey);          // row 80, columns 40..50
-    plot.GLine(0, 10, 10, 10, 0x800000);     // dark red is not in the table: black
+    plot.GLine(0, 0, 10, 0, kGrey);      // row 80, columns 40..50
+    plot.GLine(0, 10, 10, 10, 0x800000); // dark red is not in the table: black
     plot.GLine(0, 20, 10, 20, kLightGrey);
-    plot.GLine(0, 30, 200, 30, kRed);        // right end outside: nothing
-    plot.GLine(-41, 40, 0, 40, kRed);        // left end outside: nothing
+    plot.GLine(0, 30, 200, 30, kRed); // right end outside: nothing
+    plot.GLine(-41, 40, 0, 40, kRed); // left end outside: nothing
     const Gif gif = saved(plot);
     EXPECT_EQ(gif.count(kGrey, 40, 80, 51, 81), 11);
     EXPECT_EQ(gif.count(kGrey), 11);
@@ -282,12 +283,7 @@ TEST_F(PlotTest, GGridDrawsNLinesFromTheAxisUp)
     for (int y = 0; y <= 80; ++y)
         everyRow.push_back(y);
     const GGridCase cases[] = {
-        {4, {80, 60, 40, 20}},
-        {3, {80, 53, 26}},
-        {1, {80}},
-        {0, {}},
-        {-2, {}},
-        {1000000, everyRow},
+        {4, {80, 60, 40, 20}}, {3, {80, 53, 26}}, {1, {80}}, {0, {}}, {-2, {}}, {1000000, everyRow},
     };
     for (const auto& c : cases) {
         Plot plot;
@@ -342,22 +338,20 @@ struct AlignCase {
     int align;
     bool up;
     int font;
-    int left, right;     // the cells the text must lie in: [left, right); left == right: nothing drawn
+    int left, right; // the cells the text must lie in: [left, right); left == right: nothing drawn
 };
 
 // Bitmap text "HHHH" at x = 100: pixels start at, centre on or end at the anchor.
 TEST_F(PlotTest, BitmapTextAlignment)
 {
     const AlignCase cases[] = {
-        {0, false, 3, 100, 132},       // large font, 8 wide
-        {1, false, 3, 84, 116},
-        {2, false, 3, 68, 100},
-        {2, false, 1, 68, 100},        // any other align: the large font whatever font says
-        {7, true, 4, 68, 100},
-        {0, false, 1, 100, 120},       // tiny font, 5 wide
-        {1, false, 4, 82, 118},        // giant font, 9 wide
-        {0, false, 0, 0, 0},           // no such font
-        {1, false, 5, 0, 0},           // TrueType is never centred horizontally
+        {0, false, 3, 100, 132}, // large font, 8 wide
+        {1, false, 3, 84, 116},  {2, false, 3, 68, 100},
+        {2, false, 1, 68, 100},                           // any other align: the large font whatever font says
+        {7, true, 4, 68, 100},   {0, false, 1, 100, 120}, // tiny font, 5 wide
+        {1, false, 4, 82, 118},                           // giant font, 9 wide
+        {0, false, 0, 0, 0},                              // no such font
+        {1, false, 5, 0, 0},                              // TrueType is never centred horizontally
     };
     for (const auto& c : cases) {
         Plot plot;
@@ -401,7 +395,7 @@ TEST_F(PlotTest, ShapesAndLines)
     plot.Line(0, 12, 39, 12, kRed, true);
     plot.DLine(0, 20, 39, 20, kBlack, false);
     plot.Pt(30, 25, 0x00FF00);
-    plot.Pt(50, 50, kRed);   // outside: clipped
+    plot.Pt(50, 50, kRed); // outside: clipped
     const Gif gif = saved(plot);
     EXPECT_EQ(gif.count(kBlue), 16);
     EXPECT_EQ(gif.count(kBlue, 2, 2, 6, 6), 16);
@@ -422,20 +416,19 @@ TEST_F(PlotTest, TrueTypeTextAlignment)
         int align;
         bool up;
         int font;
-        int anchorSide;   // -1: text right of the anchor, 0: centred on it, 2: nothing drawn
+        int anchorSide; // -1: text right of the anchor, 0: centred on it, 2: nothing drawn
     };
     const TrueTypeCase cases[] = {
-        {0, false, 5, -1}, {0, true, 5, -1}, {0, false, 24, -1},
-        {1, true, 5, 0}, {1, true, 24, 0},
-        {0, true, 24, 2}, {1, false, 5, 2}, {1, false, 24, 2},
+        {0, false, 5, -1}, {0, true, 5, -1}, {0, false, 24, -1}, {1, true, 5, 0},
+        {1, true, 24, 0},  {0, true, 24, 2}, {1, false, 5, 2},   {1, false, 24, 2},
     };
     for (const auto& c : cases) {
         Plot plot;
         ASSERT_TRUE(plot.Create(400, 80, kWhite, false, 16));
         plot.String(200, 10, "HHHH", kBlue, c.align, c.up, c.font);
         const Gif gif = saved(plot, "tt.gif");
-        const std::string what = "align " + std::to_string(c.align) + " up " + std::to_string(c.up) + " font "
-                                 + std::to_string(c.font);
+        const std::string what = "align " + std::to_string(c.align) + " up " + std::to_string(c.up) + " font " +
+                                 std::to_string(c.font);
         EXPECT_EQ(gif.count(kBlue), 0) << "TrueType text is black: " << what;
         int left = gif.width, right = -1, top = gif.height;
         for (int y = 0; y < gif.height; ++y)
@@ -468,7 +461,8 @@ TEST_F(PlotTest, TrueTypeTextKeepsTwentyTwoCharacters)
     Plot whole, cut;
     ASSERT_TRUE(whole.Create(600, 60, kWhite, false, 16));
     ASSERT_TRUE(cut.Create(600, 60, kWhite, false, 16));
-    EXPECT_EQ(whole.gdImageStringTTFGiant(5, 5, reinterpret_cast<const unsigned char*>("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 14), 0);
+    EXPECT_EQ(
+        whole.gdImageStringTTFGiant(5, 5, reinterpret_cast<const unsigned char*>("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 14), 0);
     EXPECT_EQ(cut.gdImageStringTTFGiant(5, 5, reinterpret_cast<const unsigned char*>("ABCDEFGHIJKLMNOPQRSTUV"), 14), 0);
     const Gif a = saved(whole, "whole.gif"), b = saved(cut, "cut.gif");
     ASSERT_EQ(a.pixels.size(), b.pixels.size());
@@ -508,7 +502,7 @@ TEST_F(PlotTest, SaveFixesOnlyTheExtensionOfTheLastElement)
 {
     struct Case {
         const char* path;
-        const char* written;   // below dir
+        const char* written; // below dir
     };
     const Case cases[] = {
         {"../run.2/plot", "run.2/plot.gif"},

@@ -31,7 +31,7 @@ struct Gif {
     int height = 0;
     int transparency = -1;
     std::vector<Rgb> palette;
-    std::vector<std::uint8_t> pixels;   // palette indices, row by row
+    std::vector<std::uint8_t> pixels; // palette indices, row by row
 
     int index(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
     Rgb rgb(int x, int y) const { return palette.at(static_cast<std::size_t>(index(x, y))); }
@@ -59,8 +59,9 @@ inline Gif readGif(const std::string& path)
 {
     testsupport::TempDir scratch;
     const std::string raw = scratch / "pixels.raw";
-    const auto r = testsupport::run("/usr/bin/python3 " + testsupport::quote(std::string(TEST_SOURCE_DIR) + "/readgif.py")
-                                    + " " + testsupport::quote(path) + " " + testsupport::quote(raw));
+    const auto r = testsupport::run("/usr/bin/python3 " +
+                                    testsupport::quote(std::string(TEST_SOURCE_DIR) + "/readgif.py") + " " +
+                                    testsupport::quote(path) + " " + testsupport::quote(raw));
     Gif gif;
     EXPECT_EQ(r.exitCode, 0) << "Pillow could not read " << path << ": " << r.err;
     if (r.exitCode != 0)
@@ -101,8 +102,8 @@ inline void installFont()
     const auto target = programFolder() / "times.ttf";
     ASSERT_TRUE(std::filesystem::exists(kLiberationSerif)) << "fonts-liberation is missing";
     std::error_code ec;
-    if (std::filesystem::exists(target, ec)
-        && std::filesystem::file_size(target, ec) == std::filesystem::file_size(kLiberationSerif, ec))
+    if (std::filesystem::exists(target, ec) &&
+        std::filesystem::file_size(target, ec) == std::filesystem::file_size(kLiberationSerif, ec))
         return;
     // The tests run in parallel processes: copy under a name of this process,
     // then rename, so that no test ever reads a half-written font.

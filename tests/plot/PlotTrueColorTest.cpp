@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 #ifndef _WIN32
-#include <unistd.h>
+#  include <unistd.h>
 #endif
 
 using plottest::Gif;
@@ -26,7 +26,8 @@ public:
     using PlotTrueColor::Idx2Col;
 };
 
-class PlotTrueColorTest : public ::testing::Test {
+class PlotTrueColorTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(plot.Create(1000, 1000, 100, 100, kWhite)); }
 
@@ -68,10 +69,8 @@ TEST_F(PlotTrueColorTest, IntegerScalesMapDataPoints)
         int x, y, px, py;
     };
     const MapCase cases[] = {
-        {360, 0, 820, 500},    // scale x is 1000 / 360 = 2 in integers, y is 100
-        {0, 5, 100, 0},
-        {180, -5, 460, 1000},
-        {400, 9, 820, 0},      // clamped to the window
+        {360, 0, 820, 500},                                           // scale x is 1000 / 360 = 2 in integers, y is 100
+        {0, 5, 100, 0},       {180, -5, 460, 1000}, {400, 9, 820, 0}, // clamped to the window
         {-7, -70, 100, 1000},
     };
     for (const auto& c : cases) {
@@ -92,8 +91,8 @@ TEST_F(PlotTrueColorTest, IntegerScalesMapDataPoints)
 TEST_F(PlotTrueColorTest, LineDrawsInTheColourOfSetColor)
 {
     plot.SetColor(kRed);
-    plot.Line(0, 0, 180, 0, 0x123456, false);     // (100, 500) to (460, 500)
-    plot.Line(0, 1, 180, 1, 0x123456, true);      // anti-aliased, row 400
+    plot.Line(0, 0, 180, 0, 0x123456, false); // (100, 500) to (460, 500)
+    plot.Line(0, 1, 180, 1, 0x123456, true);  // anti-aliased, row 400
     const Gif gif = saved(plot);
     EXPECT_EQ(gif.count(kRed, 100, 500, 461, 501), 361);
     EXPECT_EQ(gif.count(0x123456), 0);
@@ -119,13 +118,13 @@ TEST_F(PlotTrueColorTest, TextAlignment)
     plottest::installFont();
     struct TextCase {
         int align;
-        int edge;        // 0: left edge at px; 1: centred on px; 2: right edge at px; 5: left edge at 0
+        int edge; // 0: left edge at px; 1: centred on px; 2: right edge at px; 5: left edge at 0
     };
     const TextCase cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 5}};
     for (const auto& c : cases) {
         PlotTrueColor p;
         ASSERT_TRUE(p.Create(1000, 1000, 100, 100, kWhite));
-        p.String(180, 0, "Scan HHHH", kBlue, c.align, 20);   // anchor (460, 500), baseline 500
+        p.String(180, 0, "Scan HHHH", kBlue, c.align, 20); // anchor (460, 500), baseline 500
         const Gif gif = saved(p, "text.gif");
         int left = gif.width, right = -1, top = gif.height, bottom = -1;
         for (int y = 1; y < 999; ++y)
@@ -175,7 +174,7 @@ TEST_F(PlotTrueColorTest, SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNa
 {
     struct Case {
         const char* path;
-        const char* used;   // the name handed back, and the file written below dir
+        const char* used; // the name handed back, and the file written below dir
     };
     const Case cases[] = {
         {"run.2/plot", "run.2/plot.gif"},
@@ -257,7 +256,7 @@ TEST(PlotTrueColorCreate, RefusesAnEmptyWindow)
         EXPECT_EQ(p.Get(0, 0), 0);
     }
     PlotTrueColor wide;
-    wide.Def(-2147483647 - 1, 2147483647, 1, 0);   // the span does not fit an int
+    wide.Def(-2147483647 - 1, 2147483647, 1, 0); // the span does not fit an int
     ASSERT_TRUE(wide.Create(100, 100, 10, 10, kWhite));
     wide.Pt(0, 0, kRed);
     EXPECT_EQ(wide.Get(10, 100), kRed) << "scale 0: every x maps to the margin";
@@ -299,7 +298,7 @@ TEST(PlotTrueColorGif, ExactColoursUpTo256AndReducedBeyond)
     many.Def(0, 400, 1, 0);
     ASSERT_TRUE(few.Create(400, 1, 0, 0, kWhite));
     ASSERT_TRUE(many.Create(400, 1, 0, 0, kWhite));
-    for (int x = 0; x < 254; ++x)     // with the frame colour of the rest: 255 colours
+    for (int x = 0; x < 254; ++x) // with the frame colour of the rest: 255 colours
         few.Pt(x, 1, 0x010203 * x);
     for (int x = 0; x < 400; ++x)
         many.Pt(x, 1, 0x000100 * x);

@@ -113,9 +113,13 @@ int returns9(int, int, const char*, const char*)
     calls.push_back("9");
     return 9;
 }
-int throws(int, int, const char*, const char*) { throw std::runtime_error("from a callback"); }
+int throws(int, int, const char*, const char*)
+{
+    throw std::runtime_error("from a callback");
+}
 
-class TarnCBTest : public ::testing::Test {
+class TarnCBTest : public ::testing::Test
+{
 protected:
     void SetUp() override { calls.clear(); }
 };
@@ -177,10 +181,14 @@ TEST_F(TarnCBTest, AnExceptionPassesThroughAndStopsTheRest)
 namespace {
 
 std::uint32_t fakeNow;
-std::uint32_t fakeTicks() { return fakeNow; }
+std::uint32_t fakeTicks()
+{
+    return fakeNow;
+}
 
 // Puts a controlled tick counter in place of the system's for one test.
-class ZeitmessungTest : public ::testing::Test {
+class ZeitmessungTest : public ::testing::Test
+{
 protected:
     void SetUp() override { previous_ = tarntools::report::setTickSource(fakeTicks); }
     void TearDown() override { tarntools::report::setTickSource(previous_); }
@@ -193,9 +201,9 @@ private:
 
 TEST_F(ZeitmessungTest, DurationsAcrossTheWrapOfTheCounter)
 {
-    fakeNow = 0xFFFFFF00u;   // 256 ms before the counter wraps
+    fakeNow = 0xFFFFFF00u; // 256 ms before the counter wraps
     tarntools::Zeitmessung watch;
-    fakeNow = 0x00000100u;   // 256 ms after it
+    fakeNow = 0x00000100u; // 256 ms after it
     EXPECT_EQ(watch.duration(), 512u);
     EXPECT_EQ(watch.duration2last(), 512u);
     fakeNow = 0x00000200u;

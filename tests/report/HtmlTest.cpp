@@ -10,9 +10,8 @@ using tarntools::HtmlTab;
 
 namespace {
 
-const std::string kHeader =
-    "<html> <head>  <meta http-equiv=\"expires\" content=\"0\">"
-    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n";
+const std::string kHeader = "<html> <head>  <meta http-equiv=\"expires\" content=\"0\">"
+                            "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n";
 
 } // namespace
 
@@ -30,10 +29,9 @@ TEST(HtmlTest, ExamplePageByteForByte)
     page.Start(nullptr, nullptr, true);
     page.H1("A");
     page.End(false);
-    EXPECT_EQ(std::string(page()), kHeader +
-                                       "<title>Report</title> </head>\n <body>\n"
-                                       "<p><font color='#400040'><b>A</b></font></p>\n"
-                                       "</body>\n</html>\n");
+    EXPECT_EQ(std::string(page()), kHeader + "<title>Report</title> </head>\n <body>\n"
+                                             "<p><font color='#400040'><b>A</b></font></p>\n"
+                                             "</body>\n</html>\n");
 }
 
 TEST(HtmlTest, StartWritesHeadMarkupAndBodyAttributesAndDiscardsThePage)
@@ -63,7 +61,13 @@ TEST(HtmlTest, PiecesAreExact)
         {"Title is H1", [](Html& p) { p.Title("x"); }, "<p><font color='#400040'><b>x</b></font></p>\n"},
         {"H2", [](Html& p) { p.H2("Sub"); }, "<h2>Sub</h2>\n"},
         {"H3", [](Html& p) { p.H3("Sub"); }, "<h3>Sub</h3>\n"},
-        {"empty and null headings", [](Html& p) { p.H1(""); p.H2(nullptr); p.H3(""); }, ""},
+        {"empty and null headings",
+         [](Html& p) {
+             p.H1("");
+             p.H2(nullptr);
+             p.H3("");
+         },
+         ""},
         {"colour", [](Html& p) { p.Str("x", 0xFF8000); }, "<font color='#ff8000'>x</font>"},
         {"colour -1 keeps the low 24 bits", [](Html& p) { p.Str("x", -1); }, "<font color='#ffffff'>x</font>"},
         {"colour high bits dropped", [](Html& p) { p.Str(std::string("y"), 0x7F00000A); },
@@ -72,7 +76,13 @@ TEST(HtmlTest, PiecesAreExact)
         {"image without its size", [](Html& p) { p.Image("a.png", 10, 20); }, "<img src=\"a.png\">"},
         {"rule", [](Html& p) { p.HR(); }, " <hr>\n"},
         {"end with div", [](Html& p) { p.End(true); }, "</div></body>\n</html>\n"},
-        {"appends unchanged", [](Html& p) { p += "<b>"; p += 'c'; p += std::string("</b>"); }, "<b>c</b>"},
+        {"appends unchanged",
+         [](Html& p) {
+             p += "<b>";
+             p += 'c';
+             p += std::string("</b>");
+         },
+         "<b>c</b>"},
         {"text stays unescaped", [](Html& p) { p.H3("a < b & c"); }, "<h3>a < b & c</h3>\n"},
         {"a percent sign is text, not a format", [](Html& p) { p.H2("100%s%d"); }, "<h2>100%s%d</h2>\n"},
     };

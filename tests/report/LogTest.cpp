@@ -16,9 +16,9 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 using testsupport::readFile;
@@ -26,7 +26,10 @@ using testsupport::TempDir;
 
 namespace {
 
-bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::path(path));
+}
 
 constexpr int kWriters = 4;
 constexpr int kLines = 5000;
@@ -165,7 +168,7 @@ TEST(LogTest, CopiesKeepTheFlags)
     off.Enable(false);
     tarn::Log copy(off);
     EXPECT_FALSE(copy.IsEnabled());
-    copy.Enable(true);   // named, so it may be switched on
+    copy.Enable(true); // named, so it may be switched on
     EXPECT_TRUE(copy.IsEnabled());
     tarn::Log unnamedCopy{tarn::Log()};
     unnamedCopy.Enable(true);
@@ -194,7 +197,7 @@ TEST(LogTest, ANameThatIsNoRegularFileDropsTheLineWithoutWaiting)
 {
     struct Case {
         const char* what;
-        bool fifo;   // else a folder
+        bool fifo; // else a folder
     };
     const Case cases[] = {{"a FIFO without a reader", true}, {"a folder", false}};
     for (const Case& c : cases) {
@@ -244,7 +247,7 @@ TEST(LogTest, ClearDeletesTheFileAndTheNextLineStartsANewOne)
     log.Enable(false);
     log.Clear();
     EXPECT_FALSE(exists(file));
-    log.Clear();   // nothing left to delete
+    log.Clear(); // nothing left to delete
     log.Enable(true);
     log("new");
     EXPECT_EQ(readFile(file), "new\n");
@@ -262,8 +265,8 @@ TEST(LogTest, PrintfFormatsAndLongLinesAreWrittenWhole)
     log.printf("%s|%05d", std::string(3000, 'p').c_str(), 42);
     log.printf("%s", std::string(1023, 'q').c_str());
     log.printf("%s", std::string(1024, 'r').c_str());
-    EXPECT_EQ(readFile(file), "7;x\n" + longText + "\n" + std::string(3000, 'p') + "|00042\n" +
-                                  std::string(1023, 'q') + "\n" + std::string(1024, 'r') + "\n");
+    EXPECT_EQ(readFile(file), "7;x\n" + longText + "\n" + std::string(3000, 'p') + "|00042\n" + std::string(1023, 'q') +
+                                  "\n" + std::string(1024, 'r') + "\n");
 }
 
 TEST(LogTest, NonAsciiWideNameIsTheFileOfThatName)
@@ -291,7 +294,8 @@ TEST(LogTest, FourProcessesAppendingAtOnceLoseAndTearNothing)
                                                       dir / ("writer" + std::to_string(w) + ".err")));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int w = 0; w < kWriters; ++w) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
         std::string said;
         EXPECT_TRUE(writers[w]->readLine(said, static_cast<int>(std::max<long long>(left.count(), 1))))
             << "writer " << w << " did not finish: " << readFile(dir / ("writer" + std::to_string(w) + ".err"));

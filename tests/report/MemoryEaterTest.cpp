@@ -5,33 +5,36 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #ifdef _WIN32
-#include "platform/Memory.h"
+#  include "platform/Memory.h"
 
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <poll.h>
+#  include <sys/resource.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The reservation ends where an allocation fails: the sanitizer's allocator must
 // report that as a null result, and keep little freed memory in quarantine so
 // that memory given back is free again.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:quarantine_size_mb=16";
+}
 #endif
 
 namespace {
@@ -109,14 +112,14 @@ TEST(MemoryEaterTest, CopiesStartWithNothingReserved)
 
 // What a child process saw; written back to the test through a pipe.
 struct ChildReport {
-    int stage = 0;               // how far the child got; kDone at the end
-    bool result = false;         // the reserving call's result
-    std::size_t available = 0;   // address space left under the limit before the call
-    std::size_t reserved = 0;    // reservedBytes() after the call
-    std::size_t blocks = 0;      // blockCount() after the call
-    std::size_t residentGrowth = 0;   // growth of the resident set during the call
-    bool smallFits = false;      // a 50 MiB allocation after the call succeeded
-    bool largeFits = false;      // a 200 MiB allocation after the call succeeded
+    int stage = 0;                  // how far the child got; kDone at the end
+    bool result = false;            // the reserving call's result
+    std::size_t available = 0;      // address space left under the limit before the call
+    std::size_t reserved = 0;       // reservedBytes() after the call
+    std::size_t blocks = 0;         // blockCount() after the call
+    std::size_t residentGrowth = 0; // growth of the resident set during the call
+    bool smallFits = false;         // a 50 MiB allocation after the call succeeded
+    bool largeFits = false;         // a 200 MiB allocation after the call succeeded
 };
 constexpr int kDone = 99;
 
@@ -154,9 +157,9 @@ ChildReport underLimit(const std::function<void(ChildReport&)>& work)
         close(fds[0]);
         ChildReport report;
         std::size_t limit = 512 * kMebibyte;
-#if defined(__SANITIZE_ADDRESS__)
+#  if defined(__SANITIZE_ADDRESS__)
         limit += statusKilobytes("VmSize:");
-#endif
+#  endif
         const rlimit as{limit, limit};
         if (setrlimit(RLIMIT_AS, &as) == 0) {
             report.stage = 1;
@@ -342,7 +345,8 @@ TEST(MemoryEaterBudgetTest, SingleChunkIsTakenOnlyWithinTheBudget)
     const std::size_t headroom = tarntools::platform::memoryHeadroom();
     ASSERT_GT(headroom, 100 * kMebibyte);
     MemoryEater eater;
-    EXPECT_FALSE(eater.reserveSingleChunk(static_cast<int>(std::min<std::size_t>(headroom / kMegabyte + 1000, INT_MAX))));
+    EXPECT_FALSE(
+        eater.reserveSingleChunk(static_cast<int>(std::min<std::size_t>(headroom / kMegabyte + 1000, INT_MAX))));
     EXPECT_EQ(eater.blockCount(), 0u);
     EXPECT_EQ(eater.reservedBytes(), 0u);
     EXPECT_TRUE(eater.reserveSingleChunk(50));

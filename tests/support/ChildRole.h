@@ -47,9 +47,8 @@ inline bool runChildRole(int argc, char** argv, int& exitCode)
 
 // Starts this test program again in the role; its standard output comes back
 // through the child's readLine, its standard error goes to errorFile.
-inline std::unique_ptr<tarntools::platform::ChildProcess> startChildRole(const std::string& role,
-                                                                        const std::vector<std::string>& arguments,
-                                                                        const std::string& errorFile)
+inline std::unique_ptr<tarntools::platform::ChildProcess>
+startChildRole(const std::string& role, const std::vector<std::string>& arguments, const std::string& errorFile)
 {
     std::string self;
     tarnsdll::TarnConvert::UTF16_to_UTF8(tarntools::platform::executableName(), self);

@@ -13,9 +13,9 @@
 #include <string>
 
 #ifndef _WIN32
-#include <netinet/tcp.h>
-#include <sys/select.h>
-#include <sys/socket.h>
+#  include <netinet/tcp.h>
+#  include <sys/select.h>
+#  include <sys/socket.h>
 #endif
 
 namespace testsupport {

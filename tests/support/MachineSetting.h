@@ -4,12 +4,12 @@
 
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
 
-#include <string>
+#  include <string>
 
 namespace testsupport {
 
@@ -25,8 +25,8 @@ inline bool writeMachineText(const std::string& key, const char* name, const std
     // RegSetValueExA would take the data as ANSI text: the wide form keeps it.
     const std::string narrowName = name;
     const std::wstring wideName(narrowName.begin(), narrowName.end());
-    const LONG result =
-        RegSetValueExW(handle, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes);
+    const LONG result = RegSetValueExW(handle, wideName.c_str(), 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(value.c_str()), bytes);
     RegCloseKey(handle);
     return result == ERROR_SUCCESS;
 }

@@ -20,10 +20,7 @@ struct Recorder : nsFTP::CFTPClient::CNotification {
         replies.push_back(reply.Text());
         codes.push_back(reply.Code());
     }
-    void OnError(const std::string& message, const std::string&, unsigned long) override
-    {
-        errors.push_back(message);
-    }
+    void OnError(const std::string& message, const std::string&, unsigned long) override { errors.push_back(message); }
     std::string lastReply() const { return replies.empty() ? std::string() : replies.back(); }
 };
 

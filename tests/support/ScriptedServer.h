@@ -27,11 +27,11 @@ public:
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     // Script steps, played in order once a client has connected.
-    ScriptedServer& send(const std::string& bytes);          // one send of exactly these bytes
-    ScriptedServer& read();                                   // wait for one line from the client
+    ScriptedServer& send(const std::string& bytes); // one send of exactly these bytes
+    ScriptedServer& read();                         // wait for one line from the client
     ScriptedServer& reply(const std::string& bytes) { return read().send(bytes); }
     ScriptedServer& pause(int milliseconds);
-    ScriptedServer& close();                                  // close the connection
+    ScriptedServer& close(); // close the connection
 
     // Starts serving; the script cannot change afterwards.
     void start();

@@ -110,8 +110,12 @@ std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, 
     return listening + "listen_port=" + std::to_string(port) +
            "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-           "anon_umask=022\nanon_root=" + linuxSide(root) + "\nftp_username=ftp\nno_anon_password=NO\n"
-           "secure_chroot_dir=" + linuxSide(emptyDir) + "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+           "anon_umask=022\nanon_root=" +
+           linuxSide(root) +
+           "\nftp_username=ftp\nno_anon_password=NO\n"
+           "secure_chroot_dir=" +
+           linuxSide(emptyDir) +
+           "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
            "xferlog_enable=NO\ndirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"
            "pasv_enable=YES\npasv_address=127.0.0.1\n";
 }
@@ -126,8 +130,8 @@ bool ServerProcess::start(const std::vector<std::string>& argv, const std::strin
     for (const std::string& a : argv)
         command += quote(a) + " ";
     const std::string line = "{ " + command + ">" + quote(logFile) + " 2>&1 </dev/null & echo $! >" +
-                             quote(pidFile + ".part") + " && mv " + quote(pidFile + ".part") + " " +
-                             quote(pidFile) + "; wait $!; echo $? >" + quote(exitFile + ".part") + " && mv " +
+                             quote(pidFile + ".part") + " && mv " + quote(pidFile + ".part") + " " + quote(pidFile) +
+                             "; wait $!; echo $? >" + quote(exitFile + ".part") + " && mv " +
                              quote(exitFile + ".part") + " " + quote(exitFile) + "; } >/dev/null 2>&1 &";
     if (run(line).exitCode != 0)
         return false;
@@ -166,9 +170,7 @@ void ServerProcess::stop()
     pid_ = -1;
 }
 
-RealFtpServer::RealFtpServer(Kind kind, std::string address) : kind_(kind), address_(std::move(address))
-{
-}
+RealFtpServer::RealFtpServer(Kind kind, std::string address) : kind_(kind), address_(std::move(address)) {}
 
 std::string RealFtpServer::log() const
 {
@@ -180,8 +182,7 @@ std::string RealFtpServer::start()
     const std::string program = kind_ == Vsftpd ? kVsftpd : kPython;
     if (run("test -x " + quote(program)).exitCode != 0)
         return program + " is not installed";
-    if (kind_ == Pyftpdlib &&
-        run(std::string(kPython) + " -c 'import pyftpdlib'").exitCode != 0)
+    if (kind_ == Pyftpdlib && run(std::string(kPython) + " -c 'import pyftpdlib'").exitCode != 0)
         return "python3-pyftpdlib is not installed";
 
     const std::string root = this->root(), pub = root + "/pub";

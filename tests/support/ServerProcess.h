@@ -83,7 +83,8 @@ private:
 // A test run against each kind of real server: the server is started for the
 // test (a server that cannot start fails the test in CI and skips it
 // elsewhere), with a client whose observer is a recorder.
-class RealServerFixture : public ::testing::TestWithParam<RealFtpServer::Kind> {
+class RealServerFixture : public ::testing::TestWithParam<RealFtpServer::Kind>
+{
 protected:
     static constexpr unsigned kTimeout = 5;
 

@@ -30,26 +30,26 @@
 #include <string>
 #include <thread>
 #ifdef _WIN32
-#include <process.h>
+#  include <process.h>
 #else
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <csignal>
+#  include <fcntl.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder (or TARNTOOLS_TEST_TMPDIR
 // when set), removed with everything in it when the object goes.
-class TempDir {
+class TempDir
+{
 public:
     TempDir()
     {
         const char* base = std::getenv("TARNTOOLS_TEST_TMPDIR");
-        const std::filesystem::path root = base != nullptr && *base != '\0'
-                                               ? std::filesystem::path(base)
-                                               : std::filesystem::temp_directory_path();
+        const std::filesystem::path root = base != nullptr && *base != '\0' ? std::filesystem::path(base)
+                                                                            : std::filesystem::temp_directory_path();
         static std::mt19937_64 random(std::random_device{}());
         for (int attempt = 0; attempt < 100; ++attempt) {
             const auto candidate = root / ("tarntools-" + std::to_string(random() % 1000000000));
@@ -109,8 +109,8 @@ inline void writeFile(const std::string& path, const std::string& content)
 }
 
 struct CommandResult {
-    int exitCode = -1;      // the command's exit code; -1 when it did not exit normally
-    std::string out;        // standard output (standard error goes to errFile's text)
+    int exitCode = -1; // the command's exit code; -1 when it did not exit normally
+    std::string out;   // standard output (standard error goes to errFile's text)
     std::string err;
 };
 
@@ -121,9 +121,9 @@ inline std::string linuxName(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((text[i] == 'Z' || text[i] == 'z') && i + 2 < text.size() && text[i + 1] == ':'
-            && (text[i + 2] == '\\' || text[i + 2] == '/')
-            && (i == 0 || text[i - 1] == '\'' || text[i - 1] == ' ' || text[i - 1] == '=')) {
+        if ((text[i] == 'Z' || text[i] == 'z') && i + 2 < text.size() && text[i + 1] == ':' &&
+            (text[i + 2] == '\\' || text[i + 2] == '/') &&
+            (i == 0 || text[i - 1] == '\'' || text[i - 1] == ' ' || text[i - 1] == '=')) {
             std::size_t end = i + 2;
             while (end < text.size() && text[end] != '\'' && text[end] != ' ')
                 ++end;
@@ -156,10 +156,9 @@ inline CommandResult run(const std::string& commandLine)
     // writes its status into a file, and the test waits for it (bounded).
     const std::string statusFile = scratch / "status";
     const bool windowsProgram = commandLine.find(TARNTOOL_PATH) != std::string::npos;
-    const std::string script = (windowsProgram ? commandLine : linuxName(commandLine))
-                               + linuxName(" >'" + outFile + "' 2>'" + errFile + "' </dev/null\n" + "echo $? >'"
-                                           + statusFile + ".part' && mv '" + statusFile + ".part' '" + statusFile
-                                           + "'\n");
+    const std::string script = (windowsProgram ? commandLine : linuxName(commandLine)) +
+                               linuxName(" >'" + outFile + "' 2>'" + errFile + "' </dev/null\n" + "echo $? >'" +
+                                         statusFile + ".part' && mv '" + statusFile + ".part' '" + statusFile + "'\n");
     writeFile(scratch / "command.sh", script);
     const std::string scriptName = linuxName(scratch / "command.sh");
     if (_spawnl(_P_NOWAIT, "/bin/sh", "sh", scriptName.c_str(), nullptr) == -1)

@@ -22,7 +22,8 @@ testsupport::CommandResult python(const std::string& script, const std::string& 
     return testsupport::run("/usr/bin/python3 -c " + quote(script) + " " + quote(file));
 }
 
-class DemoTest : public ::testing::Test {
+class DemoTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -41,13 +42,15 @@ protected:
 TEST_F(DemoTest, ListsEveryFileItWrote)
 {
     const char* const files[] = {"scan-profile.xyz", "scan-profile.dxf", "profile.gif",
-                                 "report.html", "demo.log", "undo.xml"};
+                                 "report.html",      "demo.log",         "undo.xml"};
     EXPECT_NE(result.out.find("output folder: " + out.str() + "\n"), std::string::npos) << result.out;
     for (const char* name : files) {
         const auto size = std::filesystem::file_size(file(name));
         EXPECT_GT(size, 0u) << name;
         EXPECT_NE(result.out.find(std::string("  ") + name + " (" + std::to_string(size) + " bytes)\n"),
-                  std::string::npos) << name << "\n" << result.out;
+                  std::string::npos)
+            << name << "\n"
+            << result.out;
     }
 }
 
@@ -171,7 +174,8 @@ TEST_F(DemoTest, ReportGivesTheDateAndTimeOfTheRun)
 {
     const std::string page = testsupport::readFile(file("report.html"));
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(page, m, std::regex("<p>Run on (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4})\\.</p>")))
+    ASSERT_TRUE(std::regex_search(
+        page, m, std::regex("<p>Run on (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4})\\.</p>")))
         << page;
     const std::time_t run = secondsOf(m[1]);
     EXPECT_GE(run, started - 1);
@@ -222,8 +226,8 @@ TEST(DemoCommandTest, WorksUnderAGermanLocale)
     EXPECT_NE(points.find("\n0.000 0.000 313.262 S1\n"), std::string::npos) << points.substr(0, 200);
     EXPECT_EQ(points.find(',', points.find('\n')), std::string::npos) << "no decimal comma";
     const std::string page = testsupport::readFile(out / "report.html");
-    EXPECT_NE(page.find("<TR><TD>highest height</TD><TD>318.0160</TD><TD>1043' 4.315''</TD></TR>"),
-              std::string::npos) << page;
+    EXPECT_NE(page.find("<TR><TD>highest height</TD><TD>318.0160</TD><TD>1043' 4.315''</TD></TR>"), std::string::npos)
+        << page;
 }
 
 // On POSIX a backslash is a letter of a file name, but the library's names
@@ -235,13 +239,15 @@ TEST(DemoCommandTest, OutputFolderWithABackslashIsRefusedBeforeAnythingIsWritten
     const auto r = testsupport::tarntool("demo --out " + quote(out));
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "tarntool: the output folder's name holds a backslash, which the library reads as a folder "
-                     "separator: " + out + "\n");
+                     "separator: " +
+                         out + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing written";
 }
 
 // A real server that the test starts and the demo only uses.
-class DemoServerTest : public ::testing::Test {
+class DemoServerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -275,11 +281,12 @@ TEST_F(DemoServerTest, DownloadsTheProfileFromTheNamedServerAndLeavesItRunning)
                                   "download: logged on as anonymous and fetched 50 bytes in passive mode\n"
                                   "points: read 3 points, 2 of them scan stations\n",
                               0),
-                  0u) << r.out;
+                  0u)
+            << r.out;
         EXPECT_EQ(testsupport::readFile(out / "scan-profile.xyz"), kProfile);
         const std::string page = testsupport::readFile(out / "report.html");
-        EXPECT_NE(page.find("came from the FTP server at " + address("/site 4/profile.xyz") + ";"),
-                  std::string::npos) << page;
+        EXPECT_NE(page.find("came from the FTP server at " + address("/site 4/profile.xyz") + ";"), std::string::npos)
+            << page;
         EXPECT_NE(page.find("<TR><TD>height range</TD><TD>1.7500</TD><TD>1.7500 m</TD></TR>"), std::string::npos)
             << page;
     }
@@ -301,10 +308,10 @@ TEST_F(DemoServerTest, AddressWithoutAFileIsAUsageError)
 // must end in a message, not in a crash.
 TEST_F(DemoServerTest, RefusedLogonIsAOneLineFailure)
 {
-    const auto r = testsupport::run("HOME=" + quote(out.str()) + " TARN_FTP_PASSWORD=wrong " +
-                                    std::string(TARNTOOL_PATH) + " demo --out " + quote(out / "demo") +
-                                    " --server " + quote("ftp://nobody@127.0.0.1:" + std::to_string(server.port()) +
-                                                         "/site 4/profile.xyz"));
+    const auto r = testsupport::run(
+        "HOME=" + quote(out.str()) + " TARN_FTP_PASSWORD=wrong " + std::string(TARNTOOL_PATH) + " demo --out " +
+        quote(out / "demo") + " --server " +
+        quote("ftp://nobody@127.0.0.1:" + std::to_string(server.port()) + "/site 4/profile.xyz"));
     EXPECT_EQ(r.exitCode, 1);
     const std::string prefix = "tarntool: logon to 127.0.0.1:" + std::to_string(server.port()) + " failed: ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;

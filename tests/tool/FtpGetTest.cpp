@@ -15,8 +15,8 @@ using testsupport::quote;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-using tooltest::HostileServer;
 using tooltest::holds;
+using tooltest::HostileServer;
 using tooltest::pattern;
 using tooltest::tool;
 
@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-
 
 double secondsSince(Clock::time_point start)
 {
@@ -62,8 +60,8 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
         script.size = c.size;
         script.closeAfter = c.closeAfter;
         HostileServer server(script);
-        const auto r = tool(dir.str(), "ftp get " + quote(server.url(c.path)) + " " + quote(dir / "target") +
-                                           " --timeout 3");
+        const auto r = tool(dir.str(),
+                            "ftp get " + quote(server.url(c.path)) + " " + quote(dir / "target") + " --timeout 3");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(readFile(dir / "target"), "precious");
@@ -152,8 +150,8 @@ TEST(FtpGet, ProgressOnATerminalCountsFromTheResumedOffset)
     HostileServer second(script);
     const auto quiet = testsupport::run("/usr/bin/script -qfec " +
                                         quote("env HOME=" + quote(dir.str()) + " " + quote(TARNTOOL_PATH) +
-                                              " ftp get -q " + quote(second.url("/file.bin")) + " " +
-                                              quote(dir / "g") + " --resume") +
+                                              " ftp get -q " + quote(second.url("/file.bin")) + " " + quote(dir / "g") +
+                                              " --resume") +
                                         " /dev/null");
     EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
     EXPECT_EQ(quiet.out, "");
@@ -197,8 +195,8 @@ TEST(FtpGet, TimeoutBoundsTheConnectionAttempt)
     TempDir dir;
     tooltest::SilentListener silent;
     const auto start = Clock::now();
-    const auto r = tool(dir.str(), "ftp get " + quote("ftp://127.0.0.1:" + std::to_string(silent.port()) + "/f") +
-                                       " " + quote(dir / "f") + " --timeout 1");
+    const auto r = tool(dir.str(), "ftp get " + quote("ftp://127.0.0.1:" + std::to_string(silent.port()) + "/f") + " " +
+                                       quote(dir / "f") + " --timeout 1");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: timed out after 1 s\n");
     EXPECT_LT(secondsSince(start), 3.0);
@@ -211,8 +209,8 @@ TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)
     script.data = pattern(1000);
     script.stallAfter = 300;
     HostileServer server(script);
-    tooltest::ToolProcess process({"ftp", "get", server.url("/file.bin"), dir / "f", "--timeout", "20"},
-                                  dir / "out", dir / "err");
+    tooltest::ToolProcess process({"ftp", "get", server.url("/file.bin"), dir / "f", "--timeout", "20"}, dir / "out",
+                                  dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(dir / "f.part") && fs::file_size(dir / "f.part") == 300; },
                                      10000));
     const auto start = Clock::now();
@@ -221,8 +219,9 @@ TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)
     EXPECT_LT(secondsSince(start), 1.5);
     ASSERT_TRUE(WIFEXITED(process.status()));
     EXPECT_EQ(WEXITSTATUS(process.status()), 1);
-    EXPECT_EQ(readFile(dir / "err"), "tarntool: download of /file.bin failed: interrupted by Ctrl-C; 300 bytes kept in " +
-                                         (dir / "f.part") + " for --resume\n");
+    EXPECT_EQ(readFile(dir / "err"),
+              "tarntool: download of /file.bin failed: interrupted by Ctrl-C; 300 bytes kept in " + (dir / "f.part") +
+                  " for --resume\n");
     EXPECT_EQ(readFile(dir / "f.part"), script.data.substr(0, 300));
     EXPECT_TRUE(holds(server.commands(), "ABOR"));
     EXPECT_FALSE(fs::exists(dir / "f"));
@@ -241,10 +240,10 @@ TEST(FtpGet, SecondCtrlCEndsAtOnceWithEveryByteOnDisk)
     HostileServer::Script script;
     script.data = pattern(1000);
     script.stallAfter = 400;
-    script.answerAbort = false;   // the tool waits for the answer to ABOR
+    script.answerAbort = false; // the tool waits for the answer to ABOR
     HostileServer server(script);
-    tooltest::ToolProcess process({"ftp", "get", server.url("/file.bin"), dir / "f", "--timeout", "20"},
-                                  dir / "out", dir / "err");
+    tooltest::ToolProcess process({"ftp", "get", server.url("/file.bin"), dir / "f", "--timeout", "20"}, dir / "out",
+                                  dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(dir / "f.part") && fs::file_size(dir / "f.part") == 400; },
                                      10000));
     process.signal(SIGINT);

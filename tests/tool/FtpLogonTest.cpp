@@ -14,8 +14,8 @@
 using testsupport::quote;
 using testsupport::TempDir;
 using testsupport::writeFile;
-using tooltest::HostileServer;
 using tooltest::holds;
+using tooltest::HostileServer;
 using tooltest::pattern;
 using tooltest::tool;
 
@@ -26,8 +26,7 @@ std::vector<std::string> everyCommand(const HostileServer& server, const TempDir
 {
     writeFile(dir / "up.txt", "up");
     return {"ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / "got.bin"),
-            "ftp put " + quote(dir / "up.txt") + " " + quote(server.url("/")),
-            "ftp ls " + quote(server.url("/")),
+            "ftp put " + quote(dir / "up.txt") + " " + quote(server.url("/")), "ftp ls " + quote(server.url("/")),
             "ftp probe " + quote(server.url())};
 }
 
@@ -68,7 +67,8 @@ TEST(FtpLogon, MessagesNameTheCause)
 {
     TempDir home;
     // Nobody listens on a port that was free a moment ago.
-    auto r = tool(home.str(), "ftp ls " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
+    auto r = tool(home.str(),
+                  "ftp ls " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 
@@ -76,7 +76,8 @@ TEST(FtpLogon, MessagesNameTheCause)
     r = tool(home.str(), "ftp ls -v " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("tarntool: logon to 127.0.0.1 failed: connection refused (Winsock error 10061)\n"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
 
     // A server that closes after the logon: not the last good reply but the close.
     HostileServer::Script script;
@@ -103,10 +104,10 @@ TEST(FtpLogon, AnonymousLogonSendsTheAnonymousPassword)
 TEST(FtpLogon, PasswordFromTheEnvironmentThenNetrc)
 {
     struct Case {
-        const char* address;        // user part of the address
+        const char* address; // user part of the address
         const char* netrc;
         const char* environment;
-        const char* user;           // expected lines
+        const char* user; // expected lines
         const char* pass;
     };
     const Case cases[] = {
@@ -188,8 +189,9 @@ TEST(FtpLogon, NetrcThatOthersCanReadIsRefused)
     const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
     auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tarntool: " + (home / ".netrc") + " holds a password and others can read it; refused (chmod 600 " +
-                         (home / ".netrc") + " to use it)\n");
+    EXPECT_EQ(r.err, "tarntool: " + (home / ".netrc") +
+                         " holds a password and others can read it; refused (chmod 600 " + (home / ".netrc") +
+                         " to use it)\n");
     EXPECT_FALSE(holds(server.commands(), "PASS secret"));
 
     // --netrc-file names another file, which is private.
@@ -212,8 +214,9 @@ TEST(FtpLogon, VerboseShowsTheDialogueWithThePasswordMaskedAndQuietNothing)
     HostileServer::Script script;
     script.data = "abc";
     HostileServer server(script);
-    auto r = tool(home.str(), "ftp get -v " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) +
-                                                    "/file.bin") + " " + quote(home / "f") + " --timeout 3",
+    auto r = tool(home.str(),
+                  "ftp get -v " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/file.bin") + " " +
+                      quote(home / "f") + " --timeout 3",
                   "TARN_FTP_PASSWORD=s3cret");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.rfind("< 220 hostile ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
@@ -240,10 +243,10 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     script.data = "payload";
     script.dataPath = "/dir x/file.bin";
     HostileServer server(script);
-    const auto r = tool(home.str(), "ftp get " +
-                                        quote("FtP://us%40er@127.0.0.1:" + std::to_string(server.port()) +
-                                              "/dir%20x/file%2Ebin") +
-                                        " " + quote(home / "f") + " --timeout 3");
+    const auto r = tool(home.str(),
+                        "ftp get " +
+                            quote("FtP://us%40er@127.0.0.1:" + std::to_string(server.port()) + "/dir%20x/file%2Ebin") +
+                            " " + quote(home / "f") + " --timeout 3");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(home / "f"), "payload");
     EXPECT_TRUE(holds(server.commands(), "USER us@er"));
@@ -272,8 +275,8 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     }
 
     // An IPv6 literal is parsed: the host reaches the connection attempt.
-    const auto v6 = tool(home.str(), "ftp ls " + quote("ftp://[::1]:" + std::to_string(server.port()) + "/") +
-                                         " --timeout 2");
+    const auto v6 = tool(home.str(),
+                         "ftp ls " + quote("ftp://[::1]:" + std::to_string(server.port()) + "/") + " --timeout 2");
     EXPECT_EQ(v6.exitCode, 1);
     EXPECT_EQ(v6.err.rfind("tarntool: logon to ::1 failed: ", 0), 0u) << v6.err;
 }
@@ -292,8 +295,8 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     const std::string probe = "env -u TARN_FTP_PASSWORD HOME=" + quote(home.str()) + " timeout 20 " +
                               quote(TARNTOOL_PATH) + " ftp probe " +
                               quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) + " --timeout 5";
-    const auto r = testsupport::run("sh -c " + quote("(sleep 1; printf 'typed secret\\n') | /usr/bin/script -qfec " +
-                                                     quote(probe) + " /dev/null"));
+    const auto r = testsupport::run(
+        "sh -c " + quote("(sleep 1; printf 'typed secret\\n') | /usr/bin/script -qfec " + quote(probe) + " /dev/null"));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
     EXPECT_NE(r.out.find("Password for alice@127.0.0.1: "), std::string::npos) << r.out;

@@ -17,7 +17,8 @@ namespace {
 const char* const kHostileNames = "plain\r\n"
                                   "\x1b]0;pwned\x07title\r\n"
                                   "caf\xe9\r\n"
-                                  "\xc2\x9b" "csi\r\n"
+                                  "\xc2\x9b"
+                                  "csi\r\n"
                                   "del\x7f\r\n"
                                   "\xc3\xbcn\xc3\xaf\r\n";
 
@@ -52,13 +53,12 @@ TEST(FtpLs, JsonIsValidWithALosslessFormOfNamesThatAreNotUtf8)
                      "]\n");
     // An independent reader agrees, and gets the bytes back from name_hex.
     testsupport::writeFile(home / "list.json", r.out);
-    const auto check = testsupport::run(
-        "/usr/bin/python3 -c " +
-        quote("import json,sys\n"
-              "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-              "print(ascii([e['name'] for e in d]))\n"
-              "print(bytes.fromhex(d[2]['name_hex']))\n") +
-        " " + quote(home / "list.json"));
+    const auto check = testsupport::run("/usr/bin/python3 -c " +
+                                        quote("import json,sys\n"
+                                              "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                              "print(ascii([e['name'] for e in d]))\n"
+                                              "print(bytes.fromhex(d[2]['name_hex']))\n") +
+                                        " " + quote(home / "list.json"));
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_EQ(check.out, "['plain', '\\x1b]0;pwned\\x07title', 'caf\\ufffd', '\\x9bcsi', 'del\\x7f', '\\xfcn\\xef']\n"
                          "b'caf\\xe9'\n");

@@ -43,13 +43,12 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
     const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=s3cret", url("alice", server.port()));
     server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
-              "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\\x1b[31m\n<  SIZE\n"
-              "< 211 End\n"
-              "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1b[31m) SIZE\n"
-              "> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
-              "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
+    EXPECT_EQ(r.out, "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
+                     "> CWD /\n< 250 root\n> FEAT\n< 211-Features:\n<  EPSV\n<  MLST type*;size*;\\x1b[31m\n<  SIZE\n"
+                     "< 211 End\n"
+                     "= IPv4 127.0.0.1; features: EPSV MLST(type*;size*;\\x1b[31m) SIZE\n"
+                     "> SYST\n< 215 UNIX Type: L8\n> PWD\n< 257 \"/\" is current\n"
+                     "> NOOP\n< 200 NOOP ok\n> QUIT\n< 221 Bye.\n");
     EXPECT_EQ(server.lines(),
               (std::vector<std::string>{"USER alice", "PASS s3cret", "CWD /", "FEAT", "SYST", "PWD", "NOOP", "QUIT"}));
 }
@@ -57,11 +56,10 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
 TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
 {
     testsupport::TempDir home;
-    testsupport::writeFile(home / ".netrc",
-                           "machine other.example login alice password wrong\n"
-                           "machine ftp.example login bob password notmine\n"
-                           "machine ftp.example login alice password fromnetrc\n"
-                           "default login alice password fallback\n");
+    testsupport::writeFile(home / ".netrc", "machine other.example login alice password wrong\n"
+                                            "machine ftp.example login bob password notmine\n"
+                                            "machine ftp.example login alice password fromnetrc\n"
+                                            "default login alice password fallback\n");
     ::chmod((home / ".netrc").c_str(), 0600);
     ScriptedServer server;
     server.send("220 proxy\r\n")
@@ -80,9 +78,9 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
                              std::to_string(server.port()) + " --fw-user gate --timeout 2");
     server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER gate", "PASS fwpw", "USER alice@ftp.example",
-                                                        "PASS fromnetrc", "CWD /", "FEAT", "SYST", "PWD", "NOOP",
-                                                        "QUIT"}));
+    EXPECT_EQ(server.lines(),
+              (std::vector<std::string>{"USER gate", "PASS fwpw", "USER alice@ftp.example", "PASS fromnetrc", "CWD /",
+                                        "FEAT", "SYST", "PWD", "NOOP", "QUIT"}));
     EXPECT_NE(r.out.find("\n= IPv4 127.0.0.1; features: none (FEAT refused)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("fromnetrc"), std::string::npos);
     EXPECT_EQ(r.out.find("fwpw"), std::string::npos);
@@ -128,7 +126,8 @@ TEST(FtpProbe, BadUsage)
     }
 }
 
-class FtpProbeReal : public ::testing::TestWithParam<const char*> {};
+class FtpProbeReal : public ::testing::TestWithParam<const char*>
+{};
 
 TEST_P(FtpProbeReal, AgainstVsftpd)
 {
@@ -142,8 +141,8 @@ TEST_P(FtpProbeReal, AgainstVsftpd)
     testsupport::TempDir home;
     const bool ipv6 = std::string(GetParam()) == "::1";
     const std::string address = ipv6 ? "ftp://[::1]:" + std::to_string(server.port()) : url("", server.port());
-    const auto r =
-        probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com", address + " --timeout 5");
+    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com",
+                         address + " --timeout 5");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("> USER anonymous\n< 331 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("> PASS ****\n< 230 "), std::string::npos) << r.out;

@@ -11,8 +11,8 @@
 using testsupport::quote;
 using testsupport::TempDir;
 using testsupport::writeFile;
-using tooltest::HostileServer;
 using tooltest::holds;
+using tooltest::HostileServer;
 using tooltest::pattern;
 using tooltest::tool;
 
@@ -63,8 +63,8 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
     HostileServer::Script script;
     script.storeStall = true;
     HostileServer server(script);
-    tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"},
-                                  dir / "out", dir / "err");
+    tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"}, dir / "out",
+                                  dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();

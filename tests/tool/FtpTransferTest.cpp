@@ -24,7 +24,8 @@ using testsupport::tarntool;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-class FtpTransferCommands : public ::testing::TestWithParam<const char*> {
+class FtpTransferCommands : public ::testing::TestWithParam<const char*>
+{
 protected:
     void SetUp() override
     {

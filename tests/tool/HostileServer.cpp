@@ -16,8 +16,8 @@
 namespace tooltest {
 namespace {
 
-constexpr int kStep = 20;             // milliseconds between looks at stopping_
-constexpr int kClientWait = 10000;    // longest wait for the client
+constexpr int kStep = 20;          // milliseconds between looks at stopping_
+constexpr int kClientWait = 10000; // longest wait for the client
 
 bool readable(int fd, int milliseconds)
 {

@@ -19,19 +19,19 @@ class HostileServer
 public:
     struct Script {
         std::string greeting = "220 hostile ready\r\n";
-        int greetingDripMilliseconds = 0;          // > 0: one byte of the greeting at a time
+        int greetingDripMilliseconds = 0; // > 0: one byte of the greeting at a time
         std::string passReply = "230 logged on\r\n";
-        long size = -2;                           // the SIZE reply's number; -2: the data's size; -1: 550
-        std::string data;                         // what RETR, LIST and NLST send (RETR from REST on)
-        std::string retrReply = "550 no such file\r\n";   // RETR of anything but dataPath
+        long size = -2;                                 // the SIZE reply's number; -2: the data's size; -1: 550
+        std::string data;                               // what RETR, LIST and NLST send (RETR from REST on)
+        std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
-        int dripMilliseconds = 0;                 // > 0: one byte at a time with this pause
-        std::size_t stallAfter = std::string::npos;   // stop sending (data kept open) after so many bytes
-        std::size_t closeAfter = std::string::npos;   // close data and control after so many bytes
+        int dripMilliseconds = 0;                   // > 0: one byte at a time with this pause
+        std::size_t stallAfter = std::string::npos; // stop sending (data kept open) after so many bytes
+        std::size_t closeAfter = std::string::npos; // close data and control after so many bytes
         std::string finalReply = "226 done\r\n";
-        bool answerAbort = true;                  // 426 and 226 to ABOR
+        bool answerAbort = true; // 426 and 226 to ABOR
         std::string listReply = "150 here it comes\r\n";
-        bool storeStall = false;                  // STOR reads nothing until ABOR
+        bool storeStall = false; // STOR reads nothing until ABOR
     };
 
     explicit HostileServer(Script script);

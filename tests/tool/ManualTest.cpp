@@ -144,8 +144,8 @@ TEST(Manual, HasASectionForEveryCommandWithEachOfItsOptions)
         for (const std::string& option : expected)
             EXPECT_EQ(own.count(option) + shared.count(option), 1u) << path << " " << option;
         for (const std::string& option : own)
-            EXPECT_EQ(expected.count(option), 1u) << path << ": the manual names " << option
-                                                  << ", which the command does not have";
+            EXPECT_EQ(expected.count(option), 1u)
+                << path << ": the manual names " << option << ", which the command does not have";
     }
     const std::string manual = plainManual();
     for (const char* option : {"\n.BR -h \", \" --help\n", "\n.B --version\n"})
@@ -160,8 +160,8 @@ TEST(Manual, IsInstalledGzippedAndRendersWithoutWarnings)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto head = testsupport::run("{ zcat " + quote(gz) + " | grep '^\\.TH'; }");
-    EXPECT_EQ(head.out, std::string(".TH TARNTOOL 1 \"\" \"tarntools ") + TARNTOOLS_VERSION_STRING +
-                            "\" \"User Commands\"\n");
+    EXPECT_EQ(head.out,
+              std::string(".TH TARNTOOL 1 \"\" \"tarntools ") + TARNTOOLS_VERSION_STRING + "\" \"User Commands\"\n");
 }
 
 // Runs the completion in a bash of its own for each word list (the last word

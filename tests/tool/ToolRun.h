@@ -22,8 +22,8 @@ namespace tooltest {
 inline testsupport::CommandResult tool(const std::string& home, const std::string& arguments,
                                        const std::string& environment = "")
 {
-    return testsupport::run("env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD HOME=" + testsupport::quote(home) +
-                            " " + environment + " " + testsupport::quote(TARNTOOL_PATH) + " " + arguments);
+    return testsupport::run("env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD HOME=" + testsupport::quote(home) + " " +
+                            environment + " " + testsupport::quote(TARNTOOL_PATH) + " " + arguments);
 }
 
 // True when the lines hold this one.

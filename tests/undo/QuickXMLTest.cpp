@@ -19,7 +19,8 @@ std::string attributes(const TiXmlElement& e)
     return out;
 }
 
-class QuickXMLTest : public ::testing::Test {
+class QuickXMLTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(TarnConvert::SetCodePage("UTF-8")); }
     void TearDown() override { ASSERT_TRUE(TarnConvert::SetCodePage("UTF-8")); }
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(QuickXMLTest, SettersStoreUtf8FromEveryForm)
 {
-    QuickXML::setAttributeUTF8(&e, "nn", "\xC3\xA9");           // narrow code page is UTF-8 here
+    QuickXML::setAttributeUTF8(&e, "nn", "\xC3\xA9"); // narrow code page is UTF-8 here
     QuickXML::setAttributeUTF8(&e, L"ww", L"\u00e9\u20ac");
     QuickXML::setAttributeUTF8(&e, "nw", L"\u00e9");
     QuickXML::setAttributeUTF8(&e, L"w\u00e9", "x");
@@ -39,7 +40,7 @@ TEST_F(QuickXMLTest, SettersStoreUtf8FromEveryForm)
 
     ASSERT_TRUE(TarnConvert::SetCodePage("ISO-8859-1"));
     TiXmlElement latin("L");
-    QuickXML::setAttributeUTF8(&latin, "v", "\xE9");            // é in Latin-1
+    QuickXML::setAttributeUTF8(&latin, "v", "\xE9"); // é in Latin-1
     QuickXML::setAttributeUTF8(&latin, L"w", "\xE9");
     EXPECT_EQ(attributes(latin), "v=\xC3\xA9;w=\xC3\xA9;");
     QuickXML q;
@@ -82,7 +83,7 @@ TEST_F(QuickXMLTest, GettersConvertAndNeverReturnNull)
     const TiXmlElement empty("E");
     // EXPECT_STREQ tells a null pointer from empty text.
     EXPECT_STREQ(q.getAttributW(&e, "none"), L"");
-    EXPECT_STREQ(q.getAttributW(&e, "V"), L"");      // looked up byte for byte
+    EXPECT_STREQ(q.getAttributW(&e, "V"), L""); // looked up byte for byte
     EXPECT_STREQ(q.getAttributW(nullptr, "v"), L"");
     EXPECT_STREQ(q.getAttributW(&e, nullptr), L"");
     EXPECT_STREQ(q.getAttribut(&e, "none"), "");
@@ -104,7 +105,8 @@ TEST_F(QuickXMLTest, NarrowGettersSubstituteWhatTheCodePageLacks)
 
 TEST_F(QuickXMLTest, InvalidUtf8IsRepairedNotRejected)
 {
-    e.SetAttribute("v", "a\xC3" "b\xFF");
+    e.SetAttribute("v", "a\xC3"
+                        "b\xFF");
     QuickXML q;
     EXPECT_STREQ(q.getAttributW(&e, "v"), L"a b ");
 }

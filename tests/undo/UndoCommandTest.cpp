@@ -14,8 +14,7 @@ namespace {
 
 testsupport::CommandResult show(const std::string& path)
 {
-    return testsupport::run("LC_ALL=C.UTF-8 " + std::string(TARNTOOL_PATH) + " undo show " +
-                            testsupport::quote(path));
+    return testsupport::run("LC_ALL=C.UTF-8 " + std::string(TARNTOOL_PATH) + " undo show " + testsupport::quote(path));
 }
 
 } // namespace
@@ -39,13 +38,12 @@ TEST(UndoCommandTest, ShowsStepsOldestFirstWithMembersIndented)
 
     const auto r = show(file);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "1  Recording  \"Delete point\"  label=\"first\"  x=\"1.5\"\n"
-              "2  UndoGroup  \"Move \xC3\xA9\xE2\x82\xAC\"\n"
-              "    2.1  Recording  \"\"  label=\"a\"  note=\"say \\\"hi\\\"\\n\"\n"
-              "    2.2  UndoGroup  \"inner\"\n"
-              "        2.2.1  Recording  \"\"  label=\"deep\"\n"
-              "2 steps\n");
+    EXPECT_EQ(r.out, "1  Recording  \"Delete point\"  label=\"first\"  x=\"1.5\"\n"
+                     "2  UndoGroup  \"Move \xC3\xA9\xE2\x82\xAC\"\n"
+                     "    2.1  Recording  \"\"  label=\"a\"  note=\"say \\\"hi\\\"\\n\"\n"
+                     "    2.2  UndoGroup  \"inner\"\n"
+                     "        2.2.1  Recording  \"\"  label=\"deep\"\n"
+                     "2 steps\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -69,7 +67,8 @@ TEST(UndoCommandTest, FilesThatCannotBeReadFailWithOneLine)
     } cases[] = {
         {dir / "missing.xml", "tarntool: cannot read " + (dir / "missing.xml") + ": no such file\n"},
         {dir.str(), "tarntool: cannot read " + dir.str() + ": not a regular file\n"},
-        {dir / "other.xml", "tarntool: cannot read " + (dir / "other.xml") + ": not an undo file (no UndoList element)\n"},
+        {dir / "other.xml",
+         "tarntool: cannot read " + (dir / "other.xml") + ": not an undo file (no UndoList element)\n"},
     };
     for (const auto& k : cases) {
         const auto r = show(k.path);
@@ -85,4 +84,3 @@ TEST(UndoCommandTest, FilesThatCannotBeReadFailWithOneLine)
     const auto usage = testsupport::tarntool("undo show");
     EXPECT_EQ(usage.exitCode, 2);
 }
-

@@ -153,7 +153,7 @@ TEST(UndoConcurrencyTest, RecordersUndoerAndStorerKeepTheStackConsistent)
     ASSERT_TRUE(held.loadUndoItems(wide(file)));
     while (held.undo()) {
     }
-    const std::vector<StepName> remaining(undone.rbegin(), undone.rend());   // oldest first
+    const std::vector<StepName> remaining(undone.rbegin(), undone.rend()); // oldest first
 
     EXPECT_EQ(static_cast<int>(remaining.size() + undoneConcurrently.size()), addsSeen);
     std::set<StepName> all(remaining.begin(), remaining.end());

@@ -8,7 +8,8 @@ using Act = UndoContainer::act_t;
 
 namespace {
 
-class UndoContainerTest : public ::testing::Test {
+class UndoContainerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -79,7 +80,7 @@ TEST_F(UndoContainerTest, DefaultLimitKeepsNewestTwentyThenShrinksAndGrows)
     c.setMaxUndo(-1);
     addNumbered(22, 60);
     EXPECT_EQ(held(), numbers(60, 17));
-    c.setMaxUndo(-7);   // any negative value means no limit
+    c.setMaxUndo(-7); // any negative value means no limit
     addNumbered(61, 61);
     EXPECT_EQ(held().size(), 45u);
 }
@@ -104,7 +105,7 @@ TEST_F(UndoContainerTest, TransactionBecomesOneStepWithItsMessage)
     add(L"A", {{"code", L"3"}});
     add(L"B", {{"code", L"1"}});
     add(L"C", {{"code", L"3"}});   // the limit does not apply inside the group
-    c.openTransaction(L"ignored");  // transactions do not nest
+    c.openTransaction(L"ignored"); // transactions do not nest
     add(L"D", {{"code", L"2"}});
     EXPECT_FALSE(c.canUndo());
     c.closeTransaction();
@@ -114,11 +115,11 @@ TEST_F(UndoContainerTest, TransactionBecomesOneStepWithItsMessage)
     ASSERT_NE(c.getUndoItem(), nullptr);
     EXPECT_EQ(c.getUndoItem()->getId(), L"UndoGroup");
     EXPECT_EQ(c.getUndoItem()->getMessage(), L"Move three");
-    EXPECT_EQ(acts(), std::vector<Act>(5, UndoContainer::ACT_ADD));   // four items and the step
+    EXPECT_EQ(acts(), std::vector<Act>(5, UndoContainer::ACT_ADD)); // four items and the step
 
     EXPECT_TRUE(c.undo());
-    EXPECT_EQ(log(), (std::vector<std::wstring>{L"undo:D", L"undo:C", L"undo:B", L"undo:A", L"after:D",
-                                               L"after:C", L"after:B", L"after:A"}));
+    EXPECT_EQ(log(), (std::vector<std::wstring>{L"undo:D", L"undo:C", L"undo:B", L"undo:A", L"after:D", L"after:C",
+                                                L"after:B", L"after:A"}));
     EXPECT_EQ(c.getActions(), (std::list<int>{1, 2, 3}));
     EXPECT_FALSE(c.canUndo());
 }
@@ -129,7 +130,7 @@ TEST_F(UndoContainerTest, EmptyTransactionAddsNothing)
     c.closeTransaction();
     EXPECT_FALSE(c.canUndo());
     EXPECT_TRUE(acts().empty());
-    c.closeTransaction();   // without an open transaction
+    c.closeTransaction(); // without an open transaction
     EXPECT_TRUE(acts().empty());
 }
 
@@ -146,7 +147,7 @@ TEST_F(UndoContainerTest, LockSuspendsRecordingAndTransactions)
     c.openTransaction(L"t");
     add(L"in");
     c.lockUndo();
-    c.closeTransaction();   // stays open while locked
+    c.closeTransaction(); // stays open while locked
     EXPECT_TRUE(c.hasOpenTransaction());
     c.unlockUndo();
     c.closeTransaction();
@@ -204,7 +205,7 @@ private:
 
 TEST_F(UndoContainerTest, RecordingFromInsideUndoIsIgnored)
 {
-    c.lockUndo();   // undo unlocks whatever the state was
+    c.lockUndo(); // undo unlocks whatever the state was
     c.unlockUndo();
     c.addUndoItem(std::make_shared<ReentrantItem>(c));
     acts().clear();
@@ -214,7 +215,7 @@ TEST_F(UndoContainerTest, RecordingFromInsideUndoIsIgnored)
     EXPECT_FALSE(c.canUndo());
     EXPECT_FALSE(c.hasOpenTransaction());
     EXPECT_EQ(acts(), std::vector<Act>{UndoContainer::ACT_UNDO});
-    add(L"after");   // unlocked again
+    add(L"after"); // unlocked again
     EXPECT_TRUE(c.canUndo());
 }
 
@@ -233,7 +234,7 @@ TEST_F(UndoContainerTest, ResetOfALockedContainerWithOpenTransaction)
     EXPECT_FALSE(c.hasOpenTransaction());
     EXPECT_EQ(acts(), std::vector<Act>{UndoContainer::ACT_RESET});
     EXPECT_EQ(c.getActions(), std::list<int>{9});
-    add(L"recorded");   // unlocked, and not into the dropped group
+    add(L"recorded"); // unlocked, and not into the dropped group
     EXPECT_EQ(held(), std::vector<std::wstring>{L"recorded"});
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/stat.h>
+#  include <sys/stat.h>
 #endif
 
 using namespace undotest;
@@ -46,7 +46,8 @@ std::shared_ptr<UndoItemComposite> group(const std::wstring& message)
     return g;
 }
 
-class UndoFileTest : public ::testing::Test {
+class UndoFileTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,16 +82,15 @@ TEST_F(UndoFileTest, StoredFileHasTheExactShape)
     ASSERT_TRUE(c.storeUndoItems(wide(file())));
     EXPECT_EQ(acts(), std::vector<Act>{UndoContainer::ACT_STORE});
 
-    const std::string expected =
-        "<UndoList>\r\n"
-        "    <Undo message=\"Move\" name=\"UndoGroup\">\r\n"
-        "        <Undo a=\"1\" b=\"2\" label=\"A\" name=\"Recording\" />\r\n"
-        "        <Undo label=\"B\" name=\"Recording\" />\r\n"
-        "    </Undo>\r\n"
-        "    <Undo Z=\"\" label=\"C\" name=\"Recording\" "
-        "value='\xC3\xA9\xE2\x82\xAC &lt;&amp;&gt;&quot;&apos;&#x0A;' />\r\n"
-        "    <Undo message=\"outer\" name=\"UndoGroup\" />\r\n"
-        "</UndoList>\r\n";
+    const std::string expected = "<UndoList>\r\n"
+                                 "    <Undo message=\"Move\" name=\"UndoGroup\">\r\n"
+                                 "        <Undo a=\"1\" b=\"2\" label=\"A\" name=\"Recording\" />\r\n"
+                                 "        <Undo label=\"B\" name=\"Recording\" />\r\n"
+                                 "    </Undo>\r\n"
+                                 "    <Undo Z=\"\" label=\"C\" name=\"Recording\" "
+                                 "value='\xC3\xA9\xE2\x82\xAC &lt;&amp;&gt;&quot;&apos;&#x0A;' />\r\n"
+                                 "    <Undo message=\"outer\" name=\"UndoGroup\" />\r\n"
+                                 "</UndoList>\r\n";
     EXPECT_EQ(testsupport::readFile(file()), expected);
     expectXmllintAccepts(file());
 }
@@ -107,8 +107,9 @@ TEST_F(UndoFileTest, EmptyContainerStoresAnEmptyList)
 
 TEST_F(UndoFileTest, RoundTripKeepsStepsOrderMessagesAndText)
 {
-    const std::wstring texts[] = {L"plain", L"\u00e9t\u00e9 \u20ac", L"<tag attr=\"v\"> & 'q'", L"tab\there\r\nnext",
-                                  L"  spaces kept  ", L"&#x41; &amp;"};
+    const std::wstring texts[] = {
+        L"plain",           L"\u00e9t\u00e9 \u20ac", L"<tag attr=\"v\"> & 'q'", L"tab\there\r\nnext",
+        L"  spaces kept  ", L"&#x41; &amp;"};
     UndoContainer c;
     c.setMaxUndo(-1);
     for (const std::wstring& t : texts)
@@ -175,7 +176,7 @@ TEST_F(UndoFileTest, LoadKeepsTheNewestStepsUnderTheLimit)
     ASSERT_TRUE(c.storeUndoItems(wide(file())));
     expectXmllintAccepts(file());
 
-    UndoContainer back;   // the default limit of 20
+    UndoContainer back; // the default limit of 20
     back.installCallback(recordAct);
     ASSERT_TRUE(back.loadUndoItems(wide(file())));
     std::vector<Act> expected{UndoContainer::ACT_RESET};
@@ -193,21 +194,20 @@ TEST_F(UndoFileTest, LoadKeepsTheNewestStepsUnderTheLimit)
 
 TEST_F(UndoFileTest, UnknownKindsAreSkipped)
 {
-    testsupport::writeFile(file(),
-                           "<UndoList>\r\n"
-                           "  <Undo name=\"Recording\" label=\"1\" />\n"
-                           "  <Undo name=\"NotRegistered\" label=\"x\" />\n"
-                           "  <Undo label=\"no name\" />\n"
-                           "  <!-- a comment -->\n"
-                           "  <Undo name=\"recording\" label=\"wrong case\" />\n"
-                           "  <Undo name=\"UndoGroup\" message=\"g\">\n"
-                           "    <Undo name=\"NotRegistered\" />\n"
-                           "    <Undo name=\"Recording\" label=\"2\" />\n"
-                           "    text between\n"
-                           "    <Undo name=\"Recording\" label=\"3\" />\n"
-                           "  </Undo>\n"
-                           "  <Undo name=\"UndoGroup\"><Undo name=\"NotRegistered\" /></Undo>\n"
-                           "</UndoList>\n");
+    testsupport::writeFile(file(), "<UndoList>\r\n"
+                                   "  <Undo name=\"Recording\" label=\"1\" />\n"
+                                   "  <Undo name=\"NotRegistered\" label=\"x\" />\n"
+                                   "  <Undo label=\"no name\" />\n"
+                                   "  <!-- a comment -->\n"
+                                   "  <Undo name=\"recording\" label=\"wrong case\" />\n"
+                                   "  <Undo name=\"UndoGroup\" message=\"g\">\n"
+                                   "    <Undo name=\"NotRegistered\" />\n"
+                                   "    <Undo name=\"Recording\" label=\"2\" />\n"
+                                   "    text between\n"
+                                   "    <Undo name=\"Recording\" label=\"3\" />\n"
+                                   "  </Undo>\n"
+                                   "  <Undo name=\"UndoGroup\"><Undo name=\"NotRegistered\" /></Undo>\n"
+                                   "</UndoList>\n");
     UndoContainer c;
     c.installCallback(recordAct);
     ASSERT_TRUE(c.loadUndoItems(wide(file())));
@@ -217,8 +217,8 @@ TEST_F(UndoFileTest, UnknownKindsAreSkipped)
     ASSERT_NE(c.getUndoItem(), nullptr);
     EXPECT_EQ(c.getUndoItem()->getId(), L"UndoGroup");
     EXPECT_EQ(c.getUndoItem()->getMessage(), L"");
-    EXPECT_EQ(undoLog(c), (std::vector<std::wstring>{L"undo:3", L"undo:2", L"after:3", L"after:2", L"undo:1",
-                                                     L"after:1"}));
+    EXPECT_EQ(undoLog(c),
+              (std::vector<std::wstring>{L"undo:3", L"undo:2", L"after:3", L"after:2", L"undo:1", L"after:1"}));
 }
 
 TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
@@ -230,7 +230,7 @@ TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
     struct Case {
         const char* what;
         std::string path;
-        const char* content;   // null: leave the path as it is
+        const char* content; // null: leave the path as it is
     };
     const Case cases[] = {
         {"missing", file("missing.xml"), nullptr},
@@ -239,7 +239,8 @@ TEST_F(UndoFileTest, FilesThatAreNotUndoFilesLoadNothingAndReportFalse)
         {"not XML", file("text.xml"), "hello\n"},
         {"another root", file("other.xml"), "<Other><Undo name=\"Recording\" label=\"1\" /></Other>"},
         // In UTF-8 mode TinyXML steps over the whole of a character cut by the end.
-        {"cut inside a UTF-8 character", file("cut.xml"), "\xEF\xBB\xBF<UndoList><Undo name=\"Recording\" label=\"\xE2\x82"},
+        {"cut inside a UTF-8 character", file("cut.xml"),
+         "\xEF\xBB\xBF<UndoList><Undo name=\"Recording\" label=\"\xE2\x82"},
         {"text cut inside a UTF-8 character", file("cuttext.xml"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UndoList>\xF0"},
         {"a folder", dir.str(), nullptr},
@@ -287,15 +288,18 @@ TEST_F(UndoFileTest, FilesNestedTooDeeplyAreRefusedNotACrash)
         const char* what;
         std::string content;
     } cases[] = {
-        {"plain nesting", "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", kDeep) + repeat("</Undo>", kDeep) + "</UndoList>"},
+        {"plain nesting",
+         "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", kDeep) + repeat("</Undo>", kDeep) + "</UndoList>"},
         {"end tags in values", "<UndoList>" + repeat("<Undo v=\"</Undo>\" name=\"UndoGroup\">", kDeep)},
         {"end tags in comments", "<UndoList>" + repeat("<Undo name=\"UndoGroup\"><!-- </Undo> -->", kDeep)},
         {"end tags in CDATA", "<UndoList>" + repeat("<Undo name=\"UndoGroup\"><![CDATA[</Undo>]]>", kDeep)},
         // In UTF-8 mode TinyXML takes the quote and the slash after the lead byte E2
         // into one character: the value goes on, and no element ends there.
-        {"quotes inside UTF-8 characters", decl + "<UndoList>" + repeat("<Undo v=\"\xE2\"/>\" name=\"UndoGroup\">", kDeep)},
+        {"quotes inside UTF-8 characters",
+         decl + "<UndoList>" + repeat("<Undo v=\"\xE2\"/>\" name=\"UndoGroup\">", kDeep)},
         // Well-formed, and not deep enough to crash, but over the limit.
-        {"1,001 levels", "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", 1000) + repeat("</Undo>", 1000) + "</UndoList>"},
+        {"1,001 levels",
+         "<UndoList>" + repeat("<Undo name=\"UndoGroup\">", 1000) + repeat("</Undo>", 1000) + "</UndoList>"},
     };
     for (const auto& k : cases) {
         testsupport::writeFile(file(), k.content);
@@ -310,7 +314,8 @@ TEST_F(UndoFileTest, DeepButReasonableNestingAndManyStepsLoad)
     constexpr int kLevels = 500;
     std::string content = "<UndoList>" + repeat("<Undo name=\"UndoGroup\" message=\"</Undo>\">", kLevels) +
                           "<Undo name=\"Recording\" label=\"deep\" />" + repeat("</Undo>", kLevels);
-    content += repeat("<Undo name=\"Recording\" label=\"x\" note=\"</Undo>\" /><!-- <Undo> --><![CDATA[<Undo>]]>", 3000);
+    content += repeat("<Undo name=\"Recording\" label=\"x\" note=\"</Undo>\" /><!-- <Undo> --><![CDATA[<Undo>]]>",
+                      3000);
     content += "<Undo name=\"Recording\" label=\"last\" /></UndoList>";
     testsupport::writeFile(file(), content);
     UndoContainer c;
@@ -363,7 +368,10 @@ TEST_F(UndoFileTest, StoreTruncatesAnOldFile)
 
 namespace {
 
-UndoItemPtr echo(UndoAttributes attrs) { return std::make_shared<EchoItem>(std::move(attrs)); }
+UndoItemPtr echo(UndoAttributes attrs)
+{
+    return std::make_shared<EchoItem>(std::move(attrs));
+}
 
 } // namespace
 
@@ -374,7 +382,7 @@ TEST_F(UndoFileTest, StoreRefusesWhatTheFileCannotGiveBackAndKeepsTheOldFile)
     tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
     UndoAttributes tooMany;
     for (int i = 0; i < 256; ++i)
-        tooMany["k" + std::to_string(i)] = L"v";   // with "name": 257
+        tooMany["k" + std::to_string(i)] = L"v"; // with "name": 257
     const struct {
         const char* what;
         UndoAttributes attrs;
@@ -416,7 +424,7 @@ TEST_F(UndoFileTest, KeysThatAreXmlNamesAndAnyOtherValuesComeBack)
     tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
     UndoAttributes most;
     for (int i = 0; i < 255; ++i)
-        most["k" + std::to_string(i)] = std::to_wstring(i);   // with "name": 256
+        most["k" + std::to_string(i)] = std::to_wstring(i); // with "name": 256
     UndoContainer c;
     c.addUndoItem(echo({{"_x", L"a\tb\r\nc\n"}, {"x-1.y:z", L"<&>\"'"}, {"A9", L"\u00e9\u20ac \u00df"}}));
     c.addUndoItem(echo(most));
@@ -482,13 +490,32 @@ TEST_F(UndoFileTest, WheneverStoreSucceedsLoadGivesBackTheSameSteps)
 {
     tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
     std::mt19937 random(20261225);
-    const std::vector<std::string> keys = {"a", "b", "label", "_x", "x-1.y:z", "Z9", "a b", "", "1x", "k=v", "\xC3\xA9"};
+    const std::vector<std::string> keys = {"a",   "b", "label", "_x",  "x-1.y:z", "Z9",
+                                           "a b", "",  "1x",    "k=v", "\xC3\xA9"};
     const std::set<std::string> badKeys = {"a b", "", "1x", "k=v", "\xC3\xA9"};
     // Surrogates and control characters come back too (the file is then no
     // XML 1.0 for other readers); only a NUL cannot be written.
-    const std::vector<wchar_t> units = {L'a', L' ', L'<', L'&', L'"', L'\'', L'\n', L'\r', L'\t', wchar_t(0x01),
-                                        wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00), L'a',
-                                        L'b', L'c', L'd', L'e', L'f', L'\0'};
+    const std::vector<wchar_t> units = {L'a',
+                                        L' ',
+                                        L'<',
+                                        L'&',
+                                        L'"',
+                                        L'\'',
+                                        L'\n',
+                                        L'\r',
+                                        L'\t',
+                                        wchar_t(0x01),
+                                        wchar_t(0xE9),
+                                        wchar_t(0x20AC),
+                                        wchar_t(0xD83D),
+                                        wchar_t(0xDE00),
+                                        L'a',
+                                        L'b',
+                                        L'c',
+                                        L'd',
+                                        L'e',
+                                        L'f',
+                                        L'\0'};
     const auto pick = [&](std::size_t n) { return random() % n; };
     const auto value = [&] {
         std::wstring v;

@@ -9,7 +9,8 @@ using tarntools::UndoItemFactory;
 
 namespace {
 
-class UndoItemTest : public ::testing::Test {
+class UndoItemTest : public ::testing::Test
+{
 protected:
     void SetUp() override { log().clear(); }
 };
@@ -33,8 +34,7 @@ TEST_F(UndoItemTest, GroupUndoesChildrenFromLastToFirstAndSkipsNull)
     UndoActions actions{7};
     g->afterUndo(actions);
 
-    EXPECT_EQ(log(), (std::vector<std::wstring>{L"undo:C", L"undo:B", L"undo:A", L"after:C", L"after:B",
-                                               L"after:A"}));
+    EXPECT_EQ(log(), (std::vector<std::wstring>{L"undo:C", L"undo:B", L"undo:A", L"after:C", L"after:B", L"after:A"}));
     // The group appends to the list it is given, in child order C, B, A.
     EXPECT_EQ(actions, (UndoActions{7, 3, 1, 3}));
 }

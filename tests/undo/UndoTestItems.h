@@ -31,8 +31,7 @@ class RecordingItem : public tarntools::BaseUndoItem
 public:
     static constexpr const wchar_t* kId = L"Recording";
 
-    explicit RecordingItem(const std::wstring& label = L"", UndoAttributes extra = {})
-        : attrs_(std::move(extra))
+    explicit RecordingItem(const std::wstring& label = L"", UndoAttributes extra = {}) : attrs_(std::move(extra))
     {
         attrs_["label"] = label;
     }
@@ -73,8 +72,7 @@ private:
 // Registers the kinds above with the factory (idempotent).
 inline void registerKinds()
 {
-    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(RecordingItem::kId,
-                                                                       RecordingItem::create);
+    tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(RecordingItem::kId, RecordingItem::create);
 }
 
 // The callback's log: every act_t it was told, in order.

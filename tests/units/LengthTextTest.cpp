@@ -11,8 +11,7 @@
 
 namespace {
 
-template <class Unit>
-std::unique_ptr<TarnUnit> make()
+template <class Unit> std::unique_ptr<TarnUnit> make()
 {
     return std::make_unique<Unit>();
 }
@@ -91,7 +90,8 @@ TEST(LengthWriter, HugePrecisionsStopAtTheDigitsADoubleHas)
     // The inch remainder of one inch is the double 1 - 2^-52, written exactly.
     TarnUnitFootInch feetInches;
     feetInches.setPrecision(2147483647);
-    EXPECT_EQ(feetInches.fromMeterToString(0.0254, true), "0' 0.9999999999999997779553950749686919152736663818359375''");
+    EXPECT_EQ(feetInches.fromMeterToString(0.0254, true),
+              "0' 0.9999999999999997779553950749686919152736663818359375''");
 }
 
 TEST(LengthWriter, FeetAndInchesEdges)
@@ -101,12 +101,8 @@ TEST(LengthWriter, FeetAndInchesEdges)
         const char* text;
     };
     const Case cases[] = {
-        {-1.0, "-3' 3.3701''"},
-        {-0.1, "-0' 3.937''"},
-        {0.0, "0' 0''"},
-        {100.0, "328' 1.0079''"},
-        {0.0254, "0' 1''"},
-        {1e-9, "0' 3.937e-08''"},
+        {-1.0, "-3' 3.3701''"},   {-0.1, "-0' 3.937''"}, {0.0, "0' 0''"},
+        {100.0, "328' 1.0079''"}, {0.0254, "0' 1''"},    {1e-9, "0' 3.937e-08''"},
     };
     const TarnUnitFootInch unit;
     for (const Case& c : cases)
@@ -124,11 +120,8 @@ TEST(LengthWriter, TwelveInchesCarryIntoTheFeet)
         const char* feetFraction;
     };
     const Case cases[] = {
-        {0.3048, "1' 0''", "1 0"},
-        {0.6096, "2' 0''", "2 0"},
-        {-0.6096, "-2' 0''", "-2 0"},
-        {-0.3048, "-1' 0''", "-1 0"},
-        {3.048, "10' 0''", "10 0"},
+        {0.3048, "1' 0''", "1 0"},    {0.6096, "2' 0''", "2 0"},  {-0.6096, "-2' 0''", "-2 0"},
+        {-0.3048, "-1' 0''", "-1 0"}, {3.048, "10' 0''", "10 0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(feetInches.fromMeterToString(c.metres, true), c.feetInches) << c.metres;
@@ -210,7 +203,7 @@ TEST(LengthWriter, FractionTextRoundsToTheNearestThirtySecond)
 TEST(LengthWriter, FractionLimitSetsTheFinestDenominator)
 {
     ExactInches unit;
-    unit.denominatorLimit = 17;   // sixteenths; within 1/32 the whole number wins
+    unit.denominatorLimit = 17; // sixteenths; within 1/32 the whole number wins
     EXPECT_EQ(unit.fromMeterToString(1.0 / 32, false), "0 1/16");
     EXPECT_EQ(unit.fromMeterToString(1.0 / 33, false), "0");
     EXPECT_EQ(unit.fromMeterToString(7.0 / 16, false), "0 7/16");
@@ -227,11 +220,11 @@ TEST(LengthReader, InchReader)
         double inches;
     };
     const Case cases[] = {
-        {"3 1/2", 3.5},    {"1/2", 0.5},        {"-2 11/16", -2 + 11.0 / 16},
-        {"3 1", 4.0},      {"3 1/0", 0.0},      {"39 3/8 in", 39 + 3.0 / 8},
-        {"  7.5in ", 7.5}, {"7.5\"", 7.5},      {"3    1/4", 3.25},
-        {"\t2.25\n", 2.25}, {"", 0.0},          {"in", 0.0},
-        {"abc", 0.0},      {"1/2/3", 0.5},      {"5x 1/4", 5.25},
+        {"3 1/2", 3.5},     {"1/2", 0.5},   {"-2 11/16", -2 + 11.0 / 16},
+        {"3 1", 4.0},       {"3 1/0", 0.0}, {"39 3/8 in", 39 + 3.0 / 8},
+        {"  7.5in ", 7.5},  {"7.5\"", 7.5}, {"3    1/4", 3.25},
+        {"\t2.25\n", 2.25}, {"", 0.0},      {"in", 0.0},
+        {"abc", 0.0},       {"1/2/3", 0.5}, {"5x 1/4", 5.25},
     };
     const TarnUnitInch inch;
     const TarnUnitInchFraction fraction;
@@ -327,10 +320,10 @@ TEST(LengthReader, DecimalReadersFollowTheAtofRule)
         double number;
     };
     const Case cases[] = {
-        {"1500", 1500.0},   {"  2.5xyz", 2.5}, {"+4", 4.0},     {"-.5", -0.5},   {"5.", 5.0},
-        {"1e3", 1000.0},    {"1e", 1.0},       {"2E-2 m", 0.02}, {"", 0.0},      {"abc", 0.0},
-        {"--5", 0.0},       {"- 5", 0.0},      {".", 0.0},       {"inf", 0.0},   {"nan", 0.0},
-        {"0x10", 0.0},      {"1e-999", 0.0},   {"\f\v\r 7", 7.0}, {"3,5", 3.0},
+        {"1500", 1500.0}, {"  2.5xyz", 2.5}, {"+4", 4.0},       {"-.5", -0.5}, {"5.", 5.0},
+        {"1e3", 1000.0},  {"1e", 1.0},       {"2E-2 m", 0.02},  {"", 0.0},     {"abc", 0.0},
+        {"--5", 0.0},     {"- 5", 0.0},      {".", 0.0},        {"inf", 0.0},  {"nan", 0.0},
+        {"0x10", 0.0},    {"1e-999", 0.0},   {"\f\v\r 7", 7.0}, {"3,5", 3.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -349,7 +342,10 @@ TEST(LengthReader, DecimalReadersFollowTheAtofRule)
     EXPECT_EQ(TarnUnitMeter().toMeter(std::string("0.0000001e999")), std::numeric_limits<double>::infinity());
     EXPECT_EQ(TarnUnitMeter().toMeter(std::string("100000e-330")), 0.0);
     // Reading stops at an embedded NUL, as with a C string.
-    EXPECT_EQ(TarnUnitMeter().toMeter(std::string("12\0" "34", 5)), 12.0);
+    EXPECT_EQ(TarnUnitMeter().toMeter(std::string("12\0"
+                                                  "34",
+                                                  5)),
+              12.0);
 }
 
 // Each unit reads back what it writes (to the written digits).

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <class Unit>
-std::unique_ptr<TarnUnit> make()
+template <class Unit> std::unique_ptr<TarnUnit> make()
 {
     return std::make_unique<Unit>();
 }
@@ -44,16 +43,16 @@ const Identity kIdentities[] = {
      "DigInchFraction", 2, 3, TarnUnit::eFraction, " "},
     {make<TarnUnitFoot>, TarnUnitFoot::UnitName(), "Feet", "ft", L"ft", "in", L"in", "DigFoot", 4, 3,
      TarnUnit::eDecimal, ""},
-    {make<TarnUnitFootInch>, TarnUnitFootInch::UnitName(), "Feet and Inches", "ft", L"ft", "in", L"in",
-     "DigFootInch", 4, 3, TarnUnit::eFeetInch, ""},
-    {make<TarnUnitFootFraction>, TarnUnitFootFraction::UnitName(), "Feet and Inches fraction", "ft", L"ft", "in",
-     L"in", "DigFootFraction", 4, 4, TarnUnit::eFeetInch, ""},
+    {make<TarnUnitFootInch>, TarnUnitFootInch::UnitName(), "Feet and Inches", "ft", L"ft", "in", L"in", "DigFootInch",
+     4, 3, TarnUnit::eFeetInch, ""},
+    {make<TarnUnitFootFraction>, TarnUnitFootFraction::UnitName(), "Feet and Inches fraction", "ft", L"ft", "in", L"in",
+     "DigFootFraction", 4, 4, TarnUnit::eFeetInch, ""},
     {make<TarnUnitUSSurveyFoot>, TarnUnitUSSurveyFoot::UnitName(), "USSurveyFeet", "ft", L"ft", "in", L"in",
      "DigSurveyFoot", 4, 3, TarnUnit::eDecimal, ""},
-    {make<TarnUnitUSSurveyFootInch>, TarnUnitUSSurveyFootInch::UnitName(), "USSurveyFeet and Inch", "ft", L"ft",
-     "in", L"in", "DigSurveyFootInch", 4, 3, TarnUnit::eFeetInch, ""},
-    {make<TarnUnitYard>, TarnUnitYard::UnitName(), "Yard", "yd", L"yd", "yd", L"yd", "Yard", 3, 3,
-     TarnUnit::eDecimal, ""},
+    {make<TarnUnitUSSurveyFootInch>, TarnUnitUSSurveyFootInch::UnitName(), "USSurveyFeet and Inch", "ft", L"ft", "in",
+     L"in", "DigSurveyFootInch", 4, 3, TarnUnit::eFeetInch, ""},
+    {make<TarnUnitYard>, TarnUnitYard::UnitName(), "Yard", "yd", L"yd", "yd", L"yd", "Yard", 3, 3, TarnUnit::eDecimal,
+     ""},
 };
 
 TEST(TarnUnitIdentity, EveryUnitNamesItselfAsTabled)

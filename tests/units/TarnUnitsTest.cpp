@@ -8,9 +8,9 @@
 
 // Both compilers refuse to build these if they need code at run time.
 #if defined(__clang__)
-#define TEST_CONSTINIT [[clang::require_constant_initialization]]
+#  define TEST_CONSTINIT [[clang::require_constant_initialization]]
 #else
-#define TEST_CONSTINIT __constinit
+#  define TEST_CONSTINIT __constinit
 #endif
 
 namespace {
@@ -37,9 +37,8 @@ struct EarlyUser {
 };
 EarlyUser earlyUser;
 
-const char* const kSetNames[] = {"Meter",           "Milimeter",    "Yard",
-                                 "Inch",            "Feet",         "Feet and Inches",
-                                 "USSurveyFeet",    "USSurveyFeet and Inch"};
+const char* const kSetNames[] = {"Meter", "Milimeter",       "Yard",         "Inch",
+                                 "Feet",  "Feet and Inches", "USSurveyFeet", "USSurveyFeet and Inch"};
 
 TEST(SharedUnitSets, UsableFromStaticConstructorsBeforeMain)
 {
@@ -178,7 +177,7 @@ TEST(TarnUnitsCopy, CopiesCurrentUnitAndPrecisions)
     EXPECT_NE(&copied[0], &set[0]);
     EXPECT_EQ(copied[0].precision(), 2);
     EXPECT_EQ(copied[7].precision(), 6);
-    EXPECT_EQ(copied[3].precision(), 2);   // the inch's default
+    EXPECT_EQ(copied[3].precision(), 2); // the inch's default
     EXPECT_EQ(copied[4].precision(), 4);
 
     set.Init(nullptr);
@@ -259,12 +258,8 @@ TEST(TarnUnitsArea, WrittenInTheSquareOfTheCurrentUnit)
         const char* text;
     };
     const Case cases[] = {
-        {"Meter", 1.0, "1 square m"},
-        {"Feet", 1.0, "10.764 square ft"},
-        {"Milimeter", 2.5, "2.5e+06 square mm"},
-        {"Yard", 0.0, "0 square yd"},
-        {"Inch", 1.0, "1.55e+03 square in"},
-        {"Meter", 123456.789, "1.2346e+05 square m"},
+        {"Meter", 1.0, "1 square m"}, {"Feet", 1.0, "10.764 square ft"},   {"Milimeter", 2.5, "2.5e+06 square mm"},
+        {"Yard", 0.0, "0 square yd"}, {"Inch", 1.0, "1.55e+03 square in"}, {"Meter", 123456.789, "1.2346e+05 square m"},
     };
     for (const Case& c : cases) {
         TarnUnits set;

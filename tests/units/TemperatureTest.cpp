@@ -41,7 +41,7 @@ TEST_F(Temperature, CelsiusTexts)
         const wchar_t* text;
     };
     const Case cases[] = {
-        {20.5, L" 20.5 \u00b0C"}, {100.0, L"100.0 \u00b0C"}, {-5.0, L" -5.0 \u00b0C"},
+        {20.5, L" 20.5 \u00b0C"}, {100.0, L"100.0 \u00b0C"},   {-5.0, L" -5.0 \u00b0C"},
         {5.0, L"  5.0 \u00b0C"},  {1234.5, L"1234.5 \u00b0C"}, {0.25, L"  0.2 \u00b0C"},
     };
     for (const Case& c : cases)

@@ -121,12 +121,15 @@ TEST(UnitsCommands, BadArgumentsAreUsageErrors)
             << arguments << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    EXPECT_NE(tarntool("length 1 --unit Foot").err.find("Inch fraction, Feet and Inches fraction"),
-              std::string::npos);
+    EXPECT_NE(tarntool("length 1 --unit Foot").err.find("Inch fraction, Feet and Inches fraction"), std::string::npos);
     EXPECT_EQ(tarntool("area 1 --unit 'Inch fraction'").err.find("Inch fraction,"), std::string::npos);
 
-    const char* const others[] = {"length 1,5 --unit Meter", "length --unit Meter", "length 1",
-                                  "temp 20 --unit K", "temp warm", "area 1e --unit Meter",
+    const char* const others[] = {"length 1,5 --unit Meter",
+                                  "length --unit Meter",
+                                  "length 1",
+                                  "temp 20 --unit K",
+                                  "temp warm",
+                                  "area 1e --unit Meter",
                                   "length 1 --unit Meter --precision x"};
     for (const char* arguments : others) {
         const testsupport::CommandResult r = tarntool(arguments);

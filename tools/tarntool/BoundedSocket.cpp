@@ -37,7 +37,8 @@ nsSocket::IBlockingSocket* BoundedSocket::CreateInstance() const
 
 void BoundedSocket::checkLimits(Clock::time_point now) const
 {
-    if (tarntools::platform::interruptRequested() && (!limits_->abortAsked || now - limits_->abortAskedAt >= kAbortGrace))
+    if (tarntools::platform::interruptRequested() &&
+        (!limits_->abortAsked || now - limits_->abortAskedAt >= kAbortGrace))
         throw nsSocket::CBlockingSocketException(kInterrupted);
     if (limits_->hasDeadline && now >= limits_->deadline) {
         limits_->deadlinePassed = true;

@@ -22,25 +22,25 @@ struct UsageError : std::runtime_error {
 
 // Each family adds its subcommands to the application; a command does its work
 // in its callback, prints its result on stdout and throws on failure.
-void addPathCommands(CLI::App& app);     // files
+void addPathCommands(CLI::App& app); // files
 
-void addUnitsCommands(CLI::App& app);    // units
+void addUnitsCommands(CLI::App& app); // units
 
 // dxf
 void addDxfCommands(CLI::App& app);
 
-void addFtpCommands(CLI::App& app);      // ftp
-void addFtpTransferCommands(CLI::App& app);  // ftp: get, put, ls (after addFtpCommands)
+void addFtpCommands(CLI::App& app);         // ftp
+void addFtpTransferCommands(CLI::App& app); // ftp: get, put, ls (after addFtpCommands)
 
-void addUndoCommands(CLI::App& app);     // undo
+void addUndoCommands(CLI::App& app); // undo
 
 // plot
-void addPlotCommands(CLI::App& app);     // plot
+void addPlotCommands(CLI::App& app); // plot
 
 // report
 
 // brand
 
-void addDemoCommand(CLI::App& app);     // the whole pipeline
+void addDemoCommand(CLI::App& app); // the whole pipeline
 
 } // namespace tarntool

@@ -84,8 +84,8 @@ std::wstring wide(const std::string& narrow)
 std::string fixed(double value, int decimals)
 {
     char buffer[64];
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                                 decimals);
     return std::string(buffer, r.ptr);
 }
 
@@ -175,8 +175,7 @@ class Run
 public:
     Run(const fs::path& out, const std::string& unit)
         : out_(out), unit_(unit), started_(std::chrono::system_clock::now())
-    {
-    }
+    {}
 
     const fs::path& out() const { return out_; }
     const std::string& unit() const { return unit_; }
@@ -196,8 +195,7 @@ public:
     void done(const std::string& step, const char* file, const std::string& what)
     {
         std::cout << step << ": " << what << "\n";
-        log_.printf("%s %s: %s", localTime(std::chrono::system_clock::now(), true).c_str(), step.c_str(),
-                    what.c_str());
+        log_.printf("%s %s: %s", localTime(std::chrono::system_clock::now(), true).c_str(), step.c_str(), what.c_str());
         if (file != nullptr) {
             written_.push_back(file);
             tarntools::undoContainer.addUndoItem(
@@ -273,15 +271,16 @@ long fetch(Run& run, const FtpUrl& url)
 void reportDownload(Run& run, const std::string& user, long size, const char* after)
 {
     run.remoteSize = static_cast<double>(size);
-    run.done("download", kScanFile, "logged on as " + user + " and fetched " + std::to_string(size) +
-                                        " bytes in passive mode" + after);
+    run.done("download", kScanFile,
+             "logged on as " + user + " and fetched " + std::to_string(size) + " bytes in passive mode" + after);
 }
 
 // The generated scan file on a local FTP server that the demo starts and stops.
 void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
 {
     writeScanFile(serverRoot / kScanFile);
-    tarntools::platform::ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()}, (serverRoot.parent_path() / "ftp-server.err").string());
+    tarntools::platform::ChildProcess server({kPython, "-c", kServerScript, serverRoot.string()},
+                                             (serverRoot.parent_path() / "ftp-server.err").string());
     std::string portText;
     if (!server.readLine(portText, kServerStartMilliseconds))
         throw Failure("the local FTP server (pyftpdlib) did not start; is python3-pyftpdlib installed?");
@@ -312,8 +311,9 @@ void readPoints(Run& run)
     run.points = groups.front();
     const auto labelled = std::count_if(run.points.begin(), run.points.end(),
                                         [](const tarntools::TarnVec3dDxf& p) { return !p.label.empty(); });
-    run.done("points", nullptr, "read " + std::to_string(run.points.size()) + " points, " +
-                                    std::to_string(labelled) + " of them scan stations");
+    run.done("points", nullptr,
+             "read " + std::to_string(run.points.size()) + " points, " + std::to_string(labelled) +
+                 " of them scan stations");
 }
 
 void writeDrawing(Run& run)
@@ -335,7 +335,8 @@ void writeDrawing(Run& run)
         }
         writer.addPolygonalLineToLayer(run.points, "Profile");
     }
-    run.done("dxf", kDrawingFile, "wrote the points, one 3D polyline through them and the station labels on three layers");
+    run.done("dxf", kDrawingFile,
+             "wrote the points, one 3D polyline through them and the station labels on three layers");
 }
 
 // Palette colours of the diagram (the palette plot knows sixteen).
@@ -346,7 +347,8 @@ constexpr int kTextColour = 0x000000;
 
 void drawProfile(Run& run)
 {
-    const auto [low, high] = std::minmax_element(run.points.begin(), run.points.end(),
+    const auto [low, high] = std::minmax_element(
+        run.points.begin(), run.points.end(),
         [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
     // Whole metres of height, two of them free above the terrain for the title.
     const double bottom = std::floor(low->z) - 1, top = std::ceil(high->z) + 3;
@@ -385,7 +387,8 @@ void writeReport(Run& run)
     set.Change(run.unit().c_str());
     const TarnUnitMeter metre;
     const double length = run.points.back().x - run.points.front().x;
-    const auto [low, high] = std::minmax_element(run.points.begin(), run.points.end(),
+    const auto [low, high] = std::minmax_element(
+        run.points.begin(), run.points.end(),
         [](const tarntools::TarnVec3dDxf& a, const tarntools::TarnVec3dDxf& b) { return a.z < b.z; });
 
     tarntools::Html page("Scan profile report");
@@ -467,7 +470,8 @@ void checkOutputFolder(const fs::path& out)
 {
     if (fs::path::preferred_separator != '\\' && out.string().find('\\') != std::string::npos)
         throw UsageError("the output folder's name holds a backslash, which the library reads as a folder "
-                         "separator: " + out.string());
+                         "separator: " +
+                         out.string());
 }
 
 // The server's address names the profile file: ftp://[user@]host[:port]/path.
@@ -506,7 +510,8 @@ void runDemo(const Options& options)
     if (ec)
         throw Failure("cannot create " + out.string() + ": " + ec.message());
     // The server's folder is scratch space beside nothing of the user's.
-    const fs::path scratch = fs::temp_directory_path() / ("tarntool-demo-" + std::to_string(tarntools::platform::processId()));
+    const fs::path scratch = fs::temp_directory_path() /
+                             ("tarntool-demo-" + std::to_string(tarntools::platform::processId()));
     fs::create_directories(scratch / "ftp-root", ec);
     if (ec)
         throw Failure("cannot create " + scratch.string() + ": " + ec.message());

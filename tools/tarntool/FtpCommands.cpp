@@ -43,8 +43,9 @@ std::string featuresText(const nsFTP::CFTPClient& client)
     const struct {
         bool offered;
         const char* name;
-    } shown[] = {{f.Epsv(), " EPSV"}, {f.Eprt(), " EPRT"}, {f.Mlst(), " MLST"}, {f.Size(), " SIZE"},
-                 {f.Mdtm(), " MDTM"}, {f.RestStream(), " REST-STREAM"}, {f.Utf8(), " UTF8"}};
+    } shown[] = {{f.Epsv(), " EPSV"}, {f.Eprt(), " EPRT"}, {f.Mlst(), " MLST"},
+                 {f.Size(), " SIZE"}, {f.Mdtm(), " MDTM"}, {f.RestStream(), " REST-STREAM"},
+                 {f.Utf8(), " UTF8"}};
     bool any = false;
     for (const auto& feature : shown) {
         if (!feature.offered)
@@ -83,8 +84,7 @@ void probe(const ProbeOptions& options)
     session.logon(info);
     ToolClient& client = session.client();
     writeOutput(featuresText(client));
-    if (client.System() == -1 || client.PrintWorkingDirectory() == -1 || client.Noop() == -1 ||
-        client.Logout() == -1)
+    if (client.System() == -1 || client.PrintWorkingDirectory() == -1 || client.Noop() == -1 || client.Logout() == -1)
         session.fail("the conversation with " + session.url().host);
     finishOutput();
 }
@@ -97,14 +97,19 @@ void addFtpCommands(CLI::App& app)
     ftp->require_subcommand(1);
 
     auto options = std::make_shared<ProbeOptions>();
-    auto* cmd = ftp->add_subcommand("probe",
+    auto* cmd = ftp->add_subcommand(
+        "probe",
         "Log on, read FEAT, send SYST, PWD and NOOP, print the dialogue (passwords masked), a line \"= ...\" with "
         "the address and the features the server offers, and log out. "
-        "The password comes from " + std::string(kPasswordVariable) + ", ~/.netrc or a prompt on a terminal, "
-        "a firewall password from " + kFirewallPasswordVariable + "; never from the command line.");
+        "The password comes from " +
+            std::string(kPasswordVariable) +
+            ", ~/.netrc or a prompt on a terminal, "
+            "a firewall password from " +
+            kFirewallPasswordVariable + "; never from the command line.");
     cmd->add_option("url", options->connection.url, "ftp[s]://[user@]host[:port]; user anonymous when none is given")
         ->required();
-    cmd->add_option("--port", options->port, "Port of the server (overrides the address's)")->check(CLI::Range(1, 65535));
+    cmd->add_option("--port", options->port, "Port of the server (overrides the address's)")
+        ->check(CLI::Range(1, 65535));
     cmd->add_option("--firewall", options->firewall, "Firewall type by its storage name, e.g. USER_AFTER_LOGON");
     cmd->add_option("--fw-host", options->fwHost, "Host of the firewall or proxy");
     cmd->add_option("--fw-port", options->fwPort, "Port of the firewall or proxy")->check(CLI::Range(1, 65535));

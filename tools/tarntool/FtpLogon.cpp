@@ -90,7 +90,8 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
     if (result.user == kAnonymous) {
         result.password = nsFTP::AnonymousPassword();
     } else if (tarntools::platform::isTerminal(tarntools::platform::StandardStream::input)) {
-        if (!tarntools::platform::readHiddenLine("Password for " + result.user + "@" + url.host + ": ", result.password))
+        if (!tarntools::platform::readHiddenLine("Password for " + result.user + "@" + url.host + ": ",
+                                                 result.password))
             throw Failure("no password was entered");
     }
     return result;

@@ -7,7 +7,7 @@
 
 namespace tarntool {
 
-extern const char* const kPasswordVariable;   // TARN_FTP_PASSWORD
+extern const char* const kPasswordVariable; // TARN_FTP_PASSWORD
 
 struct FtpCredentials {
     std::string user;

@@ -41,14 +41,16 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 }
 
 FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
-    : options_(options), tls_(options.tls), url_(parseUrl(takeTlsScheme(options.url, tls_))), limits_(std::make_shared<SocketLimits>())
+    : options_(options),
+      tls_(options.tls),
+      url_(parseUrl(takeTlsScheme(options.url, tls_))),
+      limits_(std::make_shared<SocketLimits>())
 {
     limits_->connectMilliseconds = static_cast<int>(options.timeout * 1000u);
     if (options.maxTime > 0) {
         limits_->hasDeadline = true;
-        limits_->deadline = SocketLimits::Clock::now() +
-                            std::chrono::duration_cast<SocketLimits::Clock::duration>(
-                                std::chrono::duration<double>(options.maxTime));
+        limits_->deadline = SocketLimits::Clock::now() + std::chrono::duration_cast<SocketLimits::Clock::duration>(
+                                                             std::chrono::duration<double>(options.maxTime));
     }
     client_ = std::make_unique<ToolClient>(new BoundedSocket(limits_, false), options.timeout, options.bufferSize);
     limits_->client = client_.get();

@@ -22,9 +22,9 @@ struct ConnectionOptions {
     std::string url;
     std::string netrcFile;
     unsigned int timeout = 10;
-    double maxTime = 0;        // 0: no limit
+    double maxTime = 0; // 0: no limit
     bool active = false;
-    bool passive = false;      // the default; accepted for clarity
+    bool passive = false; // the default; accepted for clarity
     bool resume = false;
     bool quiet = false;
     bool verbose = false;

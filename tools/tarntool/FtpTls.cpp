@@ -11,8 +11,7 @@ namespace {
 const char* const kImplicitScheme = "ftps://";
 const char* const kPlainScheme = "ftp://";
 const unsigned short kPlainPort = 21;
-const char* const kInsecureWarning =
-    "tarntool: warning: --tls-insecure: the server's certificate is not checked\n";
+const char* const kInsecureWarning = "tarntool: warning: --tls-insecure: the server's certificate is not checked\n";
 
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 {

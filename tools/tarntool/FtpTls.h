@@ -14,10 +14,10 @@
 namespace tarntool {
 
 struct TlsOptions {
-    bool explicitTls = false;   // --tls
-    std::string caFile;         // --tls-ca
-    bool insecure = false;      // --tls-insecure
-    bool implicitTls = false;   // the address was ftps://
+    bool explicitTls = false; // --tls
+    std::string caFile;       // --tls-ca
+    bool insecure = false;    // --tls-insecure
+    bool implicitTls = false; // the address was ftps://
 };
 
 // --tls, --tls-ca FILE, --tls-insecure.

@@ -10,10 +10,10 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -51,8 +51,7 @@ class DownloadSink : public nsFTP::ITransferNotification
 public:
     DownloadSink(std::FILE* file, std::string name, long expected, long offset, const CFTPClient& client)
         : file_(file), name_(std::move(name)), expected_(expected), offset_(offset), client_(client)
-    {
-    }
+    {}
 
     void OnDataReceived(const std::vector<char>& buffer, long count) override
     {
@@ -94,8 +93,7 @@ class UploadSource : public nsFTP::ITransferNotification
 public:
     UploadSource(std::FILE* file, std::string name, const CFTPClient& client)
         : file_(file), name_(std::move(name)), client_(client)
-    {
-    }
+    {}
 
     void OnDataReceived(const std::vector<char>&, long) override {}
     void OnDataToSend(std::vector<char>& buffer, unsigned long long& count) override
@@ -175,9 +173,8 @@ void get(const ConnectionOptions& options, std::string local)
         client.SetResumeMode(offset > 0);
         nsFTP::CReply reply;
         transferred = client.ExecuteDatachannelCommand(nsFTP::CDatachannelCmd::RETR(), remote,
-                                                       nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                                       session.passive(), static_cast<unsigned long>(offset), &sink,
-                                                       reply);
+                                                       nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive(),
+                                                       static_cast<unsigned long>(offset), &sink, reply);
     }
     const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     const int closeError = errno;
@@ -195,7 +192,8 @@ void get(const ConnectionOptions& options, std::string local)
     if (!problem.empty()) {
         std::string kept;
         if (!toStdout) {
-            const bool keep = tarntools::platform::interruptRequested() || session.limits().deadlinePassed || options.resume;
+            const bool keep = tarntools::platform::interruptRequested() || session.limits().deadlinePassed ||
+                              options.resume;
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
             else if (!keep)
@@ -249,9 +247,9 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     }
     std::fclose(file);
     const std::string problem = !source.problem().empty() ? source.problem()
-                                : !seeked                ? "cannot read " + local + ": " + systemErrorText(EIO)
-                                : !ok                    ? session.cause()
-                                                         : std::string();
+                                : !seeked                 ? "cannot read " + local + ": " + systemErrorText(EIO)
+                                : !ok                     ? session.cause()
+                                                          : std::string();
     session.watch().end(problem.empty());
     if (!problem.empty()) {
         const long sent = session.watch().moved();
@@ -314,8 +312,8 @@ std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
         else
             out << "null";
         const std::string time = timeOf(s);
-        out << ", \"time\": " << (time.empty() ? std::string("null") : jsonString(time))
-            << ", \"exactness\": \"" << exactnessOf(s) << "\", \"attributes\": " << jsonString(s.Attributes());
+        out << ", \"time\": " << (time.empty() ? std::string("null") : jsonString(time)) << ", \"exactness\": \""
+            << exactnessOf(s) << "\", \"attributes\": " << jsonString(s.Attributes());
     }
     out << "}";
     return out.str();
@@ -380,9 +378,10 @@ void addFtpTransferCommands(CLI::App& app)
 
     auto getOptions = std::make_shared<ConnectionOptions>();
     auto local = std::make_shared<std::string>();
-    auto* get = ftp->add_subcommand("get",
-        "Download a file (TYPE I) into LOCAL.part, which becomes LOCAL once complete; - writes to stdout. "
-        "Ctrl-C aborts and keeps the part for --resume." + passwords);
+    auto* get = ftp->add_subcommand(
+        "get", "Download a file (TYPE I) into LOCAL.part, which becomes LOCAL once complete; - writes to stdout. "
+               "Ctrl-C aborts and keeps the part for --resume." +
+                   passwords);
     get->add_option("url", getOptions->url, "ftp[s]://[user@]host[:port]/path of the file")->required();
     get->add_option("local", *local,
                     "Local file or folder; the remote file's name in the current folder when left out; - for stdout");
@@ -396,7 +395,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto source = std::make_shared<std::string>();
     auto unique = std::make_shared<bool>(false);
     auto* put = ftp->add_subcommand("put",
-        "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
+                                    "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
     put->add_option("local", *source, "Local file")->required()->check(CLI::ExistingFile);
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
@@ -409,14 +408,14 @@ void addFtpTransferCommands(CLI::App& app)
     auto lsOptions = std::make_shared<ConnectionOptions>();
     auto longForm = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
-    auto* ls = ftp->add_subcommand("ls",
-        "List a folder: names (NLST), or with --long its records: MLSD where the server offers it (exact UTC "
-        "times), else the parsed LIST." + passwords);
+    auto* ls = ftp->add_subcommand(
+        "ls", "List a folder: names (NLST), or with --long its records: MLSD where the server offers it (exact UTC "
+              "times), else the parsed LIST." +
+                  passwords);
     ls->add_option("url", lsOptions->url, "ftp[s]://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);
     ls->add_flag("--long", *longForm, "Kind, size, time with its exactness, attributes and name of each entry");
-    ls->add_flag("--json", *json,
-                 "Print the entries as a JSON array; a name that is not UTF-8 also as \"name_hex\"");
+    ls->add_flag("--json", *json, "Print the entries as a JSON array; a name that is not UTF-8 also as \"name_hex\"");
     ls->callback([lsOptions, longForm, json] { tarntool::ls(*lsOptions, *longForm, *json); });
 }
 

@@ -6,10 +6,10 @@
 namespace tarntool {
 
 struct FtpUrl {
-    std::string user;          // percent-decoded; empty when none is given
-    std::string host;          // an IPv6 literal without its brackets
-    unsigned short port = 0;   // 0: none given
-    std::string path;          // percent-decoded, from the "/" after the authority on; empty when none
+    std::string user;        // percent-decoded; empty when none is given
+    std::string host;        // an IPv6 literal without its brackets
+    unsigned short port = 0; // 0: none given
+    std::string path;        // percent-decoded, from the "/" after the authority on; empty when none
 };
 
 // ftp://[user@]host[:port][/path], the scheme in any case or left out;

@@ -11,7 +11,7 @@ class Netrc
 {
 public:
     struct Entry {
-        std::string machine;   // empty for the default entry
+        std::string machine; // empty for the default entry
         bool isDefault = false;
         std::string login;
         bool hasLogin = false;

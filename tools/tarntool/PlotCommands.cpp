@@ -33,10 +33,10 @@ constexpr int kTextColour = 0x000000;
 // and legend and its giant font (9 x 15) used for the title.
 constexpr int kCharWidth = 8;
 constexpr int kTitleFont = 4, kTitleHeight = 15, kLabelFont = 3;
-constexpr int kBottomMargin = 22;       // the x labels sit 2 pixels below the graph area
+constexpr int kBottomMargin = 22; // the x labels sit 2 pixels below the graph area
 constexpr int kMarginGap = 8;
-constexpr int kBandMinimum = 26;        // room for the title and legend above the data
-constexpr int kLegendGap = 2;           // characters between legend entries
+constexpr int kBandMinimum = 26; // room for the title and legend above the data
+constexpr int kLegendGap = 2;    // characters between legend entries
 constexpr int kDefaultWidth = 800, kDefaultHeight = 500;
 constexpr int kMinimumSize = 50, kMaximumSize = 10000;
 constexpr int kPixelsPerXStep = 100, kPixelsPerYStep = 60;
@@ -44,7 +44,7 @@ constexpr double kMaximumGridLines = 1000;
 constexpr int kMaximumDecimals = 12;
 
 struct Table {
-    std::vector<std::string> names;     // column names from a header line; empty without one
+    std::vector<std::string> names; // column names from a header line; empty without one
     std::vector<std::vector<double>> columns;
 };
 
@@ -87,13 +87,13 @@ Table readTable(const std::string& path)
             if (words.size() < 2)
                 throw Failure(where + "needs an x column and at least one y column");
             if (words.size() - 1 > APlot::kSlots)
-                throw Failure(where + std::to_string(words.size() - 1) + " y columns; a plot holds at most "
-                              + std::to_string(APlot::kSlots));
+                throw Failure(where + std::to_string(words.size() - 1) + " y columns; a plot holds at most " +
+                              std::to_string(APlot::kSlots));
             table.columns.resize(words.size());
         }
         if (words.size() != table.columns.size())
-            throw Failure(where + std::to_string(words.size()) + " columns, expected "
-                          + std::to_string(table.columns.size()));
+            throw Failure(where + std::to_string(words.size()) + " columns, expected " +
+                          std::to_string(table.columns.size()));
         std::vector<double> row;
         for (const auto& w : words)
             if (const auto v = number(w))
@@ -144,7 +144,9 @@ int decimalsFor(double step, double origin)
 {
     for (int d = 0; d < kMaximumDecimals; ++d) {
         const double scale = std::pow(10.0, d);
-        auto whole = [&](double v) { return std::fabs(v * scale - std::round(v * scale)) < 1e-6 * std::max(1.0, std::fabs(v * scale)); };
+        auto whole = [&](double v) {
+            return std::fabs(v * scale - std::round(v * scale)) < 1e-6 * std::max(1.0, std::fabs(v * scale));
+        };
         if (whole(step) && whole(origin))
             return d;
     }
@@ -167,8 +169,8 @@ void checkSteps(const Axis& axis, const char* which)
     if (!(axis.step > 0))
         throw UsageError(std::string("--grid: the ") + which + " step must be above 0");
     if ((axis.high - axis.low) / axis.step > kMaximumGridLines)
-        throw UsageError(std::string("--grid: the ") + which + " step gives more than "
-                         + std::to_string(int(kMaximumGridLines)) + " lines");
+        throw UsageError(std::string("--grid: the ") + which + " step gives more than " +
+                         std::to_string(int(kMaximumGridLines)) + " lines");
 }
 
 // The data's range, widened when flat, its low end rounded down to a whole
@@ -207,12 +209,13 @@ void plotCommand(const PlotOptions& o)
     int graphWidth = kDefaultWidth, graphHeight = kDefaultHeight;
     if (!o.size.empty()) {
         char x = 0, rest = 0;
-        if (std::sscanf(o.size.c_str(), "%d%c%d%c", &graphWidth, &x, &graphHeight, &rest) != 3 || (x != 'x' && x != 'X'))
+        if (std::sscanf(o.size.c_str(), "%d%c%d%c", &graphWidth, &x, &graphHeight, &rest) != 3 ||
+            (x != 'x' && x != 'X'))
             throw UsageError("--size takes WIDTHxHEIGHT, for example 800x500");
-        if (graphWidth < kMinimumSize || graphHeight < kMinimumSize || graphWidth > kMaximumSize
-            || graphHeight > kMaximumSize)
-            throw UsageError("--size: width and height must lie between " + std::to_string(kMinimumSize) + " and "
-                             + std::to_string(kMaximumSize));
+        if (graphWidth < kMinimumSize || graphHeight < kMinimumSize || graphWidth > kMaximumSize ||
+            graphHeight > kMaximumSize)
+            throw UsageError("--size: width and height must lie between " + std::to_string(kMinimumSize) + " and " +
+                             std::to_string(kMaximumSize));
     }
     std::optional<double> stepX, stepY;
     if (!o.grid.empty()) {

@@ -38,8 +38,7 @@ double coordinate(std::string_view field, std::size_t lineNumber)
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) +
-                      "' is not a finite number");
+        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) + "' is not a finite number");
     return value;
 }
 

@@ -6,7 +6,7 @@
 namespace tarntool {
 namespace {
 
-const char* const kReplacement = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
+const char* const kReplacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 // The length of the valid UTF-8 sequence at text[i], or 0 when there is none;
 // code receives the character.

@@ -6,9 +6,9 @@
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -38,16 +38,11 @@ struct Cause {
     const char* text;
 };
 const Cause kCauses[] = {
-    {10061, "connection refused"},
-    {10054, "connection reset by the server"},
-    {10053, "connection aborted"},
-    {10057, "connection closed by the server"},
-    {10051, "network unreachable"},
-    {10065, "host unreachable"},
-    {10049, "address not available"},
-    {10047, "address family not supported (IPv6 is not spoken yet)"},
-    {11001, "host not found"},
-    {11002, "host not found (try again later)"},
+    {10061, "connection refused"},    {10054, "connection reset by the server"},
+    {10053, "connection aborted"},    {10057, "connection closed by the server"},
+    {10051, "network unreachable"},   {10065, "host unreachable"},
+    {10049, "address not available"}, {10047, "address family not supported (IPv6 is not spoken yet)"},
+    {11001, "host not found"},        {11002, "host not found (try again later)"},
     {11003, "name look-up failed"},
 };
 

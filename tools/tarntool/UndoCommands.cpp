@@ -60,8 +60,7 @@ void showStep(const TiXmlElement& step, const std::string& index, int depth)
     }
     std::cout << line << "\n";
     int member = 0;
-    for (const TiXmlElement* child = step.FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement())
+    for (const TiXmlElement* child = step.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
         showStep(*child, index + "." + std::to_string(++member), depth + 1);
 }
 

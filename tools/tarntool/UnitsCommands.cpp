@@ -24,8 +24,7 @@ struct LoneUnit {
     std::unique_ptr<TarnUnit> (*make)();
 };
 
-template <class Unit>
-std::unique_ptr<TarnUnit> make()
+template <class Unit> std::unique_ptr<TarnUnit> make()
 {
     return std::make_unique<Unit>();
 }
@@ -48,7 +47,8 @@ std::string setUnitNames(TarnUnits& set)
 
 // A unit chosen by its library name: one of a fresh set's eight, or (where the
 // command allows them) one of the fraction units.
-class NamedUnit {
+class NamedUnit
+{
 public:
     NamedUnit(const std::string& name, bool fractionsAllowed)
     {
@@ -99,8 +99,7 @@ double numberArgument(const std::string& text, const char* what)
 std::string fullPrecision(double value)
 {
     char buffer[64];
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
     return std::string(buffer, r.ptr);
 }
 
@@ -120,9 +119,9 @@ std::string narrow(const std::wstring& wide)
 
 void printUnitRow(const std::string& index, const TarnUnit& unit)
 {
-    std::cout << std::left << std::setw(6) << index << std::setw(26) << unit.Name() << std::setw(7)
-              << unit.Unit() << std::setw(7) << (*unit.UnitSmall() ? unit.UnitSmall() : "-") << std::setw(19)
-              << unit.digitsKey() << unit.precision() << "\n";
+    std::cout << std::left << std::setw(6) << index << std::setw(26) << unit.Name() << std::setw(7) << unit.Unit()
+              << std::setw(7) << (*unit.UnitSmall() ? unit.UnitSmall() : "-") << std::setw(19) << unit.digitsKey()
+              << unit.precision() << "\n";
 }
 
 void listUnits()
@@ -189,15 +188,15 @@ void addUnitsCommands(CLI::App& app)
     });
 
     auto parse = std::make_shared<ParseOptions>();
-    auto* parseCommand = app.add_subcommand("parse", "Read a length text in a unit and print it in metres (a text without a digit is refused)");
+    auto* parseCommand = app.add_subcommand(
+        "parse", "Read a length text in a unit and print it in metres (a text without a digit is refused)");
     parseCommand->add_option("TEXT", parse->text, "The text, for example \"5' 3''\"")->required();
     parseCommand->add_option("--unit", parse->unit, "Unit name, as 'tarntool units' lists it")->required();
     parseCommand->add_flag("--small", parse->small, "Read the text in the unit's small unit");
     parseCommand->callback([parse] {
         NamedUnit named(parse->unit, true);
         requireNumber(parse->text);
-        const double metres =
-            parse->small ? named.unit().smallToMeter(parse->text) : named.unit().toMeter(parse->text);
+        const double metres = parse->small ? named.unit().smallToMeter(parse->text) : named.unit().toMeter(parse->text);
         std::cout << fullPrecision(metres) << "\n";
     });
 
@@ -214,14 +213,12 @@ void addUnitsCommands(CLI::App& app)
     auto temp = std::make_shared<TempOptions>();
     auto* tempCommand = app.add_subcommand("temp", "Write a temperature given in degrees Celsius");
     tempCommand->add_option("CELSIUS", temp->celsius, "Degrees Celsius (kelvin with --difference)")->required();
-    tempCommand->add_option("--unit", temp->unit, "C or F")
-        ->check(CLI::IsMember({kCelsiusOption, kFahrenheitOption}));
+    tempCommand->add_option("--unit", temp->unit, "C or F")->check(CLI::IsMember({kCelsiusOption, kFahrenheitOption}));
     tempCommand->add_option("--precision", temp->precision, "Number of decimals");
     tempCommand->add_flag("--difference", temp->difference, "The value is a temperature difference");
     tempCommand->callback([temp] {
         const double value = numberArgument(temp->celsius, "CELSIUS");
-        tarntools::TemperaturSetFormat(temp->unit == kFahrenheitOption ? tarntools::FAHRENHEIT
-                                                                       : tarntools::CELSIUS);
+        tarntools::TemperaturSetFormat(temp->unit == kFahrenheitOption ? tarntools::FAHRENHEIT : tarntools::CELSIUS);
         tarntools::setTemperaturePrecision(temp->precision);
         std::cout << narrow(temp->difference ? tarntools::TemperaturDifference2Str(value)
                                              : tarntools::Temperatur2Str(value))

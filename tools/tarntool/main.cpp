@@ -20,17 +20,17 @@ using AddFamily = void (*)(CLI::App&);
 
 // The command families, in the order --help lists them.
 const AddFamily kFamilies[] = {
-    tarntool::addPathCommands,      // files
+    tarntool::addPathCommands, // files
 
-    tarntool::addUnitsCommands,     // units
+    tarntool::addUnitsCommands, // units
 
     // dxf
     tarntool::addDxfCommands,
 
-    tarntool::addFtpCommands,       // ftp
+    tarntool::addFtpCommands, // ftp
     tarntool::addFtpTransferCommands,
 
-    tarntool::addUndoCommands,      // undo
+    tarntool::addUndoCommands, // undo
 
     // plot
     tarntool::addPlotCommands,

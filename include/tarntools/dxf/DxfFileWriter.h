@@ -14,14 +14,13 @@ namespace tarntools {
 
 // One layer of a DxfFileWriter and everything added to it, each kind in the
 // order it was added.
-struct TARNTOOLS_API LayerDxfFileWriter
-{
-    std::string name;                                // after the forbidden characters became '_'
-    int colour = 1;                                  // AutoCAD colour index 1..255
-    std::vector<TarnVec3dDxf> points;                // written as POINT
-    std::vector<TarnVec3dDxf> textLabels;            // written as TEXT (empty labels skipped)
-    std::vector<std::vector<TarnVec3dDxf>> polylines;// one POLYLINE each, vertices in order
-    std::vector<DxfFace> faces;                      // written as 3DFACE
+struct TARNTOOLS_API LayerDxfFileWriter {
+    std::string name;                                 // after the forbidden characters became '_'
+    int colour = 1;                                   // AutoCAD colour index 1..255
+    std::vector<TarnVec3dDxf> points;                 // written as POINT
+    std::vector<TarnVec3dDxf> textLabels;             // written as TEXT (empty labels skipped)
+    std::vector<std::vector<TarnVec3dDxf>> polylines; // one POLYLINE each, vertices in order
+    std::vector<DxfFace> faces;                       // written as 3DFACE
 };
 
 // Creates its file at construction and writes the whole drawing into it at

@@ -10,5 +10,5 @@
 // when sort is true, and returns the number of entries. No folder is read: the
 // folder, the pattern and the flag before sort have no effect, and no entry is
 // added or removed.
-TARNTOOLS_API int FileList(const char* folder, const char* pattern, std::vector<std::string>& list,
-                           bool unused, bool sort);
+TARNTOOLS_API int FileList(const char* folder, const char* pattern, std::vector<std::string>& list, bool unused,
+                           bool sort);

@@ -33,9 +33,9 @@ class TARNTOOLS_API FileName
 public:
     FileName();
     // Decode, then normalise.
-    FileName(const char* name);              // ANSI; null gives an empty name
-    FileName(const std::string& name);       // ANSI
-    FileName(const wchar_t* name);           // null gives an empty name
+    FileName(const char* name);        // ANSI; null gives an empty name
+    FileName(const std::string& name); // ANSI
+    FileName(const wchar_t* name);     // null gives an empty name
     FileName(const std::wstring& name);
     // Copies the path only and normalises it; the result buffers start empty.
     FileName(const FileName& other);
@@ -50,9 +50,9 @@ public:
     void operator=(const std::wstring& name);
 
     // Empty the path, decode, normalise.
-    FileName& Set(const char* name);         // ANSI; null gives an empty name
-    FileName& Set(const std::string& name);  // UTF-8, up to the first NUL
-    FileName& Set(const wchar_t* name);      // null gives an empty name
+    FileName& Set(const char* name);        // ANSI; null gives an empty name
+    FileName& Set(const std::string& name); // UTF-8, up to the first NUL
+    FileName& Set(const wchar_t* name);     // null gives an empty name
     FileName& Set(const std::wstring& name);
 
     // Empties the path; the result buffers keep their text.
@@ -61,7 +61,7 @@ public:
     // ---------------------------------------------------------------- access
     const std::wstring& WString() const;
     const wchar_t* w_str() const;
-    int length() const;                      // UTF-16 units of the path
+    int length() const; // UTF-16 units of the path
     // The path in the narrow code page, in the narrow result buffer.
     const std::string& String() const;
     const char* c_str() const;
@@ -78,33 +78,33 @@ public:
     // ----------------------------------------------------------- composition
     // Appends p behind a '/' (one leading separator of p is dropped); a p whose
     // second unit is ':' replaces the path. Not normalised. Always true.
-    bool AddPath(const char* p);             // ANSI
-    bool AddPath(const std::string& p);      // UTF-8, up to the first NUL
-    bool AddPath(const wchar_t* p);          // must not be null
+    bool AddPath(const char* p);        // ANSI
+    bool AddPath(const std::string& p); // UTF-8, up to the first NUL
+    bool AddPath(const wchar_t* p);     // must not be null
     bool AddPath(const std::wstring& p);
     // Appends n behind a '/' and normalises. Always true.
-    bool AddName(const char* n);             // ANSI
-    bool AddName(const std::string& n);      // UTF-8, up to the first NUL
-    bool AddName(const wchar_t* n);          // must not be null
+    bool AddName(const char* n);        // ANSI
+    bool AddName(const std::string& n); // UTF-8, up to the first NUL
+    bool AddName(const wchar_t* n);     // must not be null
     bool AddName(const std::wstring& n);
     // Puts p in front of a relative name, or between folder and last element of
     // an absolute one (a p naming a drive replaces the folder). Normalises.
-    void InsertPath(const char* p);          // ANSI
-    void InsertPath(const std::string& p);   // UTF-8
-    void InsertPath(const wchar_t* p);       // must not be null
+    void InsertPath(const char* p);        // ANSI
+    void InsertPath(const std::string& p); // UTF-8
+    void InsertPath(const wchar_t* p);     // must not be null
     void InsertPath(const std::wstring& p);
     // When the path starts with base (exactly, case-sensitive), keeps the rest
     // without its leading separator; otherwise nothing changes.
-    void RelPath(const char* base);          // ANSI
-    void RelPath(const std::string& base);   // UTF-8, up to the first NUL
-    void RelPath(const wchar_t* base);       // must not be null
+    void RelPath(const char* base);        // ANSI
+    void RelPath(const std::string& base); // UTF-8, up to the first NUL
+    void RelPath(const wchar_t* base);     // must not be null
     void RelPath(const std::wstring& base);
     // Append the text unchanged: no separator, no normalising.
-    void operator+=(const char* text);       // ANSI; null changes nothing
-    void operator+=(const std::string& text);// UTF-8
-    void operator+=(const wchar_t* text);    // must not be null
+    void operator+=(const char* text);        // ANSI; null changes nothing
+    void operator+=(const std::string& text); // UTF-8
+    void operator+=(const wchar_t* text);     // must not be null
     void operator+=(const std::wstring& text);
-    void operator+=(const FileName& other);  // the other's path up to its first NUL
+    void operator+=(const FileName& other); // the other's path up to its first NUL
     // Removes the last element and its separator; no '/' empties the path and
     // gives false.
     bool RemoveName();
@@ -113,14 +113,14 @@ public:
 
     // ------------------------------------------------------------ extensions
     // The extension is the text after the last '.' anywhere in the path.
-    const wchar_t* getExtW() const;          // in the wide result buffer
-    const char* getExtC() const;             // UTF-8, in the narrow result buffer
+    const wchar_t* getExtW() const; // in the wide result buffer
+    const char* getExtC() const;    // UTF-8, in the narrow result buffer
     // Removes the last '.' and what follows; false when there is no '.'.
     bool RemoveExt();
     // Removes the ending x (compared ignoring case) when the path is longer than x.
-    bool RemoveExt(const char* x);           // ANSI
-    bool RemoveExt(const std::string& x);    // UTF-8
-    bool RemoveExt(const wchar_t* x);        // must not be null
+    bool RemoveExt(const char* x);        // ANSI
+    bool RemoveExt(const std::string& x); // UTF-8
+    bool RemoveExt(const wchar_t* x);     // must not be null
     bool RemoveExt(const std::wstring& x);
     // Cuts the path before its last '.' at index 1 or higher and hands the
     // extension, dot included, to ext; false (nothing changed) when there is none.
@@ -132,20 +132,20 @@ public:
     void ReplaceExt(const std::wstring& ext);
     // Appends ext (a dot put in front when missing) unless endsWith says the name
     // has it already; endsWith trims the path.
-    void AddExt(const char* ext);            // ANSI
-    void AddExt(const std::string& ext);     // UTF-8
-    void AddExt(const wchar_t* ext);         // null or empty changes nothing
-    void AddExt(const std::wstring& ext);    // up to the first NUL
+    void AddExt(const char* ext);         // ANSI
+    void AddExt(const std::string& ext);  // UTF-8
+    void AddExt(const wchar_t* ext);      // null or empty changes nothing
+    void AddExt(const std::wstring& ext); // up to the first NUL
 
     // ----------------------------------------------------------------- drive
-    bool HasDrive() const;                   // second unit is ':'
-    bool IsAbs() const;                      // leading separator or a drive
-    std::wstring GetDrive() const;           // "C:" or empty text
+    bool HasDrive() const;         // second unit is ':'
+    bool IsAbs() const;            // leading separator or a drive
+    std::wstring GetDrive() const; // "C:" or empty text
     // A null or empty drive changes nothing; an empty path becomes the drive with
     // a '/'; an existing drive letter is replaced only when replace is true; any
     // other path is put behind the drive.
     void SetDrive(const wchar_t* drive, bool replace);
-    void SetDrive(const char* drive, bool replace);   // ANSI, normalised
+    void SetDrive(const char* drive, bool replace); // ANSI, normalised
 
     // ------------------------------------------------------------ comparison
     // Case-insensitive comparison of the two paths as they stand.
@@ -153,9 +153,9 @@ public:
     bool operator!=(const FileName& other) const;
     // The text is made into a FileName (normalised) and compared case-insensitively
     // with the path, which is not normalised first.
-    bool operator==(const char* name) const;         // ANSI; null gives false
-    bool operator==(const std::string& name) const;  // ANSI
-    bool operator==(const wchar_t* name) const;      // null compares with an empty name
+    bool operator==(const char* name) const;        // ANSI; null gives false
+    bool operator==(const std::string& name) const; // ANSI
+    bool operator==(const wchar_t* name) const;     // null compares with an empty name
     bool operator==(const std::wstring& name) const;
     bool operator!=(const char* name) const;
     bool operator!=(const std::string& name) const;
@@ -171,14 +171,14 @@ public:
     // Trims the path (the trimmed path stays), then tells whether the normalised,
     // lower-cased path is longer than the normalised, lower-cased suffix and ends
     // with it. A path equal to the suffix gives false.
-    bool endsWith(const char* suffix);           // ANSI; null gives false
-    bool endsWith(const std::string& suffix);    // UTF-8
-    bool endsWith(const wchar_t* suffix);        // null gives false
+    bool endsWith(const char* suffix);        // ANSI; null gives false
+    bool endsWith(const std::string& suffix); // UTF-8
+    bool endsWith(const wchar_t* suffix);     // null gives false
     bool endsWith(const std::wstring& suffix);
     // The same test on lower-cased copies, neither trimmed nor normalised.
     static bool endsWith(const std::wstring& s, const std::wstring& suffix);
-    static bool endsWith(const std::wstring& s, const std::string& suffix);    // suffix UTF-8
-    static bool endsWith(const std::string& s, const std::string& suffix);     // both UTF-8
+    static bool endsWith(const std::wstring& s, const std::string& suffix); // suffix UTF-8
+    static bool endsWith(const std::string& s, const std::string& suffix);  // both UTF-8
 
     // ----------------------------------------------------------- replacement
     // Replaces every occurrence of from by to, searching again from the start
@@ -208,8 +208,8 @@ public:
     // (errno set), which includes a second name that exists already.
     static int rename(const wchar_t* from, const wchar_t* to);
     static int rename(const std::wstring& from, const std::wstring& to);
-    static int rename(const char* from, const char* to);                 // ANSI
-    static int rename(const std::string& from, const std::string& to);   // UTF-8, up to the first NUL
+    static int rename(const char* from, const char* to);               // ANSI
+    static int rename(const std::string& from, const std::string& to); // UTF-8, up to the first NUL
     // Makes the file exist (created empty when missing, never truncated) and
     // replaces the name by its short form. File systems here have no short
     // names: on success the name stays as it is. *ok (when ok is not null) tells

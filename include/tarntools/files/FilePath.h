@@ -18,13 +18,14 @@ public:
     // created. Empty text when neither variable is set; the next call asks again.
     static const wchar_t* GetUserAppDataPath();
     // The folder of the process's program file, up to and including the last
-    // separator ('/' on POSIX, '\\' or '/' on Windows); "./" when the program's name cannot be read. Not a normalised FileName.
+    // separator ('/' on POSIX, '\\' or '/' on Windows); "./" when the program's name cannot be read. Not a normalised
+    // FileName.
     static const wchar_t* GetAppPath();
 
-    FilePath& operator=(const FilePath&);   // copies nothing: there is no state
+    FilePath& operator=(const FilePath&); // copies nothing: there is no state
 
-    static std::wstring sUserAppPath;       // cache of GetUserAppDataPath
-    static std::wstring wsAppDataPath;      // cache of GetAppPath
+    static std::wstring sUserAppPath;  // cache of GetUserAppDataPath
+    static std::wstring wsAppDataPath; // cache of GetAppPath
 };
 
 // The folder of GetAppPath as narrow text, computed anew on each call.

@@ -9,8 +9,15 @@ namespace nsFTP {
 class TARNTOOLS_API CDatachannelCmd
 {
 public:
-    enum T_enDatachannelCmd { cmdLIST = 0, cmdNLST = 1, cmdRETR = 2, cmdSTOR = 3, cmdSTOU = 4, cmdAPPE = 5,
-                              cmdMLSD = 6 };
+    enum T_enDatachannelCmd {
+        cmdLIST = 0,
+        cmdNLST = 1,
+        cmdRETR = 2,
+        cmdSTOR = 3,
+        cmdSTOU = 4,
+        cmdAPPE = 5,
+        cmdMLSD = 6
+    };
 
     static CDatachannelCmd LIST() { return CDatachannelCmd(cmdLIST); }
     static CDatachannelCmd NLST() { return CDatachannelCmd(cmdNLST); }

@@ -21,11 +21,11 @@
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
-#include <tarntools/ftp/TransferNotification.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
 #include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/ftp/TransferNotification.h>
 
 #include <atomic>
 #include <cstdint>
@@ -53,7 +53,8 @@ public:
         virtual void OnDataReceiveEnd(long lTotalBytes);
         virtual void OnDataChunkReceived(const std::vector<char>& vBuffer, long lCount);
         virtual void OnDataChunkSent(const std::vector<char>& vBuffer, long lCount);
-        virtual void OnDownloadStart(const std::string& strRemoteFile, const std::wstring& strLocalFile, long lRemoteSize);
+        virtual void OnDownloadStart(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                     long lRemoteSize);
         virtual void OnDownloadEnd(const std::string& strRemoteFile, const std::wstring& strLocalFile, long lRemoteSize,
                                    bool fCallerFlag);
         virtual void OnUploadStart(const std::wstring& strLocalFile, const std::string& strRemoteFile, long lLocalSize);
@@ -74,8 +75,7 @@ public:
     // the receive buffer of the control connection; the response wait is a
     // pause after every read of the control connection.
     explicit CFTPClient(nsSocket::IBlockingSocket* apSocket = nsSocket::CreateDefaultBlockingSocketInstance(),
-                        unsigned int uiTimeout = 10, unsigned int uiBufferSize = 2048,
-                        unsigned int uiResponseWait = 0);
+                        unsigned int uiTimeout = 10, unsigned int uiBufferSize = 2048, unsigned int uiResponseWait = 0);
     // Aborts a running transfer, logs out, and deletes the socket.
     virtual ~CFTPClient();
     CFTPClient(const CFTPClient&) = delete;
@@ -228,8 +228,7 @@ public:
     // its parent as "." and ".." where the server lists them; lines that do
     // not parse are left out), else from LIST and its parser as List makes
     // them. Same cap and failure rules as List.
-    bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
-                             bool fPasv = false) const;
+    bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
 
     // One-call transfers with an anonymous logon (see FTPOneCall.h for the
     // password and port settings), TYPE I, active mode. error: 0 done, 1 not
@@ -242,8 +241,8 @@ public:
     // resume mode off to replace the remote file. A local file that is not a
     // regular file is refused before logging on: error 1, the system's message
     // at the end of the text.
-    void FtpPut(const char* host, const wchar_t* localFile, const char* remoteFile, std::string& message,
-                int& error, CNotification* pObserver);
+    void FtpPut(const char* host, const wchar_t* localFile, const char* remoteFile, std::string& message, int& error,
+                CNotification* pObserver);
     // Downloads into localFolder (made current, created when missing; the
     // process's current directory stays there). A relative folder is taken
     // from the current directory at the call (it must exist); the message
@@ -251,8 +250,8 @@ public:
     // before logging on: error 1, "Can't create folder ''", nothing changed.
     // The remote name is looked up in the folder's listing: an exact match
     // wins over one that differs in case only.
-    void FtpGet(const char* host, const wchar_t* remoteFile, const char* localFolder, std::string& message,
-                int& error, CNotification* pObserver, bool fCallerFlag);
+    void FtpGet(const char* host, const wchar_t* remoteFile, const char* localFolder, std::string& message, int& error,
+                CNotification* pObserver, bool fCallerFlag);
 
 protected:
     TObserverSet& GetObservers() { return m_setObservers; }
@@ -302,8 +301,9 @@ private:
     bool OpenActiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
                                   const std::string& strPath, unsigned long dwByteOffset, CReply& Reply,
                                   bool& fCommandAccepted) const;
-    bool OpenPassiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
-                                   const std::string& strPath, unsigned long dwByteOffset, bool& fCommandAccepted) const;
+    bool OpenPassiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection,
+                                   const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                   unsigned long dwByteOffset, bool& fCommandAccepted) const;
     bool TransferData(const CDatachannelCmd& crDatachannelCmd, ITransferNotification* pObserver,
                       nsSocket::IBlockingSocket& sckDataConnection) const;
     bool SendData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;

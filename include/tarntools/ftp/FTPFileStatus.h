@@ -19,9 +19,9 @@ public:
     enum T_enSizeType { stUnknown = 0, stBytes = 1 };
     enum T_enMTimeType {
         mtUnknown = 0,
-        mtUtc = 1,           // exact, seconds since 1970 UTC (EPLF)
-        mtServerMinute = 2,  // date and time to the minute, in the server's zone
-        mtServerDay = 3,     // date only, in the server's zone
+        mtUtc = 1,          // exact, seconds since 1970 UTC (EPLF)
+        mtServerMinute = 2, // date and time to the minute, in the server's zone
+        mtServerDay = 3,    // date only, in the server's zone
     };
     enum T_enIDType { idUnknown = 0, idUnique = 1 };
 
@@ -73,16 +73,16 @@ private:
     bool m_fTryCwd;
     bool m_fTryRetr;
     T_enSizeType m_enSizeType;
-    long m_lSize;                 // -1 when the listing gives none
+    long m_lSize; // -1 when the listing gives none
     T_enMTimeType m_enModificationTimeType;
-    std::int64_t m_mtime;         // seconds since 1970-01-01 00:00 (see the mtime type)
-    std::string m_strAttributes;  // permission text of UNIX listings
+    std::int64_t m_mtime;        // seconds since 1970-01-01 00:00 (see the mtime type)
+    std::string m_strAttributes; // permission text of UNIX listings
     std::string m_strUID;
     std::string m_strGID;
-    std::string m_strLink;        // second column of UNIX listings
+    std::string m_strLink; // second column of UNIX listings
     T_enIDType m_enIDType;
-    std::string m_strID;          // unique identifier of EPLF and machine-readable listings
-    std::string m_strPerm;        // what a machine-readable listing allows: letters of "acdeflmprw"
+    std::string m_strID;   // unique identifier of EPLF and machine-readable listings
+    std::string m_strPerm; // what a machine-readable listing allows: letters of "acdeflmprw"
 };
 
 using TFTPFileStatusShPtr = nsSP::RCIPtr<CFTPFileStatus>;

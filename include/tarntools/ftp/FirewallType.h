@@ -35,7 +35,10 @@ public:
     static CFirewallType UserWithNoLogon() { return CFirewallType(ftUserWithNoLogon); }
     static CFirewallType UserFireIDatRemotehost() { return CFirewallType(ftUserFireIDatRemotehost); }
     static CFirewallType UserRemoteIDatRemoteHostFireID() { return CFirewallType(ftUserRemoteIDatRemoteHostFireID); }
-    static CFirewallType UserRemoteIDatFireIDatRemoteHost() { return CFirewallType(ftUserRemoteIDatFireIDatRemoteHost); }
+    static CFirewallType UserRemoteIDatFireIDatRemoteHost()
+    {
+        return CFirewallType(ftUserRemoteIDatFireIDatRemoteHost);
+    }
 
     T_enFirewallType AsEnum() const { return m_enType; }
 

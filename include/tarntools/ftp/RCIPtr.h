@@ -41,8 +41,7 @@ private:
 // holder; a holder marked unshareable is never shared: a copy of the pointer
 // then gets a new holder with a copy of the T. The T is deleted with its last
 // holder reference.
-template <class T>
-class RCIPtr
+template <class T> class RCIPtr
 {
 public:
     // Takes ownership of p (which may be null).

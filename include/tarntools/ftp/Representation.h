@@ -93,8 +93,7 @@ class TARNTOOLS_API CRepresentation
 public:
     CRepresentation(const CType& type, const CTypeFormat& format = CTypeFormat::NonPrint())
         : m_Type(type), m_Format(format)
-    {
-    }
+    {}
 
     const CType& Type() const { return m_Type; }
     const CTypeFormat& Format() const { return m_Format; }

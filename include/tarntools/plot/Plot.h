@@ -45,14 +45,14 @@ public:
     // Makes a w x h image whose palette index g holds grey level g (0 to 255).
     bool CreateGrayImage(int w, int h);
     void Destroy();
-    int Wd() const;          // image width and height
+    int Wd() const; // image width and height
     int Hg() const;
-    int W() const;           // graph area: width - graphX, height - graphY
+    int W() const; // graph area: width - graphX, height - graphY
     int H() const;
     void Graph(int ox, int oy);
 
     // ------------------------------------------------------------ colours
-    int Colors() const;      // always 16
+    int Colors() const; // always 16
     // The colour value of palette index i for 0 <= i <= 15 (0 for the
     // background and for black), otherwise 0.
     int Color(int i) const;
@@ -89,8 +89,7 @@ public:
     // at the top left and axisText right-aligned just below the x axis, in
     // black in the large bitmap font. Null texts are left out; the four numbers
     // are not used.
-    void GGrid(int ox, int oy, const char* topText, const char* axisText, double, double, double,
-               double);
+    void GGrid(int ox, int oy, const char* topText, const char* axisText, double, double, double, double);
 
     // ----------------------------------------------------------------- text
     // font 1 to 4: libgd's tiny, small, large and giant bitmap fonts in Col(rgb),

@@ -78,9 +78,9 @@ public:
 
     // Appends one row with the row attributes (null or empty: none) and up to
     // eight cells. A null cell is skipped, an empty one gives an empty cell.
-    void Add(const char* rowAttributes, const char* c1, const char* c2 = nullptr,
-             const char* c3 = nullptr, const char* c4 = nullptr, const char* c5 = nullptr,
-             const char* c6 = nullptr, const char* c7 = nullptr, const char* c8 = nullptr);
+    void Add(const char* rowAttributes, const char* c1, const char* c2 = nullptr, const char* c3 = nullptr,
+             const char* c4 = nullptr, const char* c5 = nullptr, const char* c6 = nullptr, const char* c7 = nullptr,
+             const char* c8 = nullptr);
     // Append a row, or any mark-up, built by the caller.
     void Add(const char* markup);
     HtmlTab& operator+=(const char* markup);

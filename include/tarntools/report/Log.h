@@ -52,7 +52,7 @@ public:
     // Write one line when enabled. A null text writes nothing.
     void operator()(const char* text);
     void print(const char* text);
-    void print(std::string& text);          // up to its first NUL
+    void print(std::string& text); // up to its first NUL
     // Formats with the printf rules and writes the result as one line; never
     // throws (a line that cannot be formatted is dropped).
     void printf(const char* format, ...) TARNTOOLS_PRINTF_FORMAT(2, 3);

@@ -32,11 +32,11 @@ class TARNTOOLS_API UndoContainer
 public:
     // What the callback is told; its result is ignored.
     enum act_t {
-        ACT_ADD = 1,    // a step was recorded (or an item went into the open transaction)
-        ACT_UNDO = 2,   // a step was undone
-        ACT_RESET = 3,  // all steps were dropped
-        ACT_LOAD = 4,   // an undo file was loaded (or the attempt ended)
-        ACT_STORE = 5,  // an undo file was stored (or the attempt ended)
+        ACT_ADD = 1,   // a step was recorded (or an item went into the open transaction)
+        ACT_UNDO = 2,  // a step was undone
+        ACT_RESET = 3, // all steps were dropped
+        ACT_LOAD = 4,  // an undo file was loaded (or the attempt ended)
+        ACT_STORE = 5, // an undo file was stored (or the attempt ended)
     };
     using Callback = bool (*)(act_t);
 
@@ -114,7 +114,7 @@ public:
 private:
     void dropOldestBeyondLimit();
 
-    std::list<UndoItemPtr> items;   // oldest first
+    std::list<UndoItemPtr> items; // oldest first
     int maxUndo;
     Callback callback;
     // Atomic because recording reads them before it takes the lock.

@@ -51,7 +51,7 @@ public:
     virtual void afterUndo(UndoActions& actions);
 
 protected:
-    std::wstring message;   // empty after construction
+    std::wstring message; // empty after construction
 };
 
 // A convenient base for application kinds; adds nothing and stays abstract.
@@ -95,7 +95,7 @@ protected:
     std::list<UndoItemPtr> children;
 
 private:
-    friend struct UndoGroupAccess;   // the container and its file read the members
+    friend struct UndoGroupAccess; // the container and its file read the members
 };
 
 } // namespace tarntools

@@ -62,14 +62,13 @@ protected:
     struct BuiltinKey {
         const char* text;
     };
-    constexpr TarnUnit(BuiltinKey key, int precision) noexcept
-        : key_(key.text), ownedKey_(), precision_(precision) {}
+    constexpr TarnUnit(BuiltinKey key, int precision) noexcept : key_(key.text), ownedKey_(), precision_(precision) {}
 
 private:
     TarnUnit& operator=(const TarnUnit&) = delete;
 
-    const char* key_;                    // the built-in constant or ownedKey_
-    std::unique_ptr<char[]> ownedKey_;   // a caller's key text, copied
+    const char* key_;                  // the built-in constant or ownedKey_
+    std::unique_ptr<char[]> ownedKey_; // a caller's key text, copied
     int precision_;
 };
 

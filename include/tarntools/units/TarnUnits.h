@@ -73,7 +73,7 @@ private:
 
     TarnUnit* owned_[kUnitCount];
     unsigned int count_;
-    TarnUnit* current_;   // null while the set is empty: the fallback metre unit
+    TarnUnit* current_; // null while the set is empty: the fallback metre unit
 };
 
 // The three process-wide sets for general use, import and export; empty until
