@@ -8,72 +8,14 @@
 # bytes at least 0.5x. Needs root (vsftpd chroots its anonymous user) and curl.
 # Usage: ftp_transfer.sh TARNTOOL [ROUNDS]
 set -euo pipefail
+source "$(dirname "$0")/lib/ftp-bench.bash"
 
 tarntool=$(realpath "$1")
 rounds=${2:-5}
-for tool in /usr/sbin/vsftpd curl /usr/bin/python3; do
-  command -v "$tool" >/dev/null || { echo "ftp_transfer: $tool is missing" >&2; exit 1; }
-done
-[ "$(id -u)" -eq 0 ] || { echo "ftp_transfer: needs root for vsftpd" >&2; exit 1; }
-
-work=$(mktemp -d /dev/shm/tarntools-bench-XXXXXX)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-chmod 755 "$work"
-mkdir -p "$work/root/pub" "$work/empty" "$work/local"
-chown ftp:ftp "$work/root/pub"
-head -c 1G /dev/zero > "$work/root/big.bin"
-cp "$work/root/big.bin" "$work/local/up.bin"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat > "$work/vsftpd.conf" <<CONF
-listen=YES
-listen_ipv6=NO
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-anonymous_enable=YES
-local_enable=NO
-write_enable=YES
-anon_upload_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-anon_root=$work/root
-ftp_username=ftp
-secure_chroot_dir=$work/empty
-seccomp_sandbox=NO
-xferlog_enable=NO
-use_localtime=NO
-connect_from_port_20=NO
-pasv_enable=YES
-pasv_address=127.0.0.1
-CONF
-/usr/sbin/vsftpd "$work/vsftpd.conf" > "$work/vsftpd.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.05
-done
-
-export TARN_FTP_PASSWORD=bench@localhost
+bench_start ftp_transfer curl
+port=$(free_port AF_INET 127.0.0.1)
+start_vsftpd 4 $'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1' "$port" 'pasv_address=127.0.0.1'
 url="ftp://127.0.0.1:$port"
-seconds() {
-  local start end
-  start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }'
-}
-
-declare -A times
-run() {  # name command...
-  local t
-  t=$(seconds "${@:2}")
-  times[$1]+="$t "
-  rm -f "$work/local/down.bin" "$work/root/pub/"*.bin
-}
 
 for _ in $(seq "$rounds"); do
   run get      "$tarntool" ftp get "$url/big.bin" "$work/local/down.bin"
@@ -86,16 +28,8 @@ for _ in $(seq "$rounds"); do
   run putcurl  curl -sS -T "$work/local/up.bin" "$url/pub/c.bin"
 done
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-rate() { awk -v s="$1" 'BEGIN { printf "%.3f", 1024 / s }'; }   # MiB/s for 1 GiB
-report() {  # label ours curl goal
-  local ours curl ratio
-  ours=$(median "${times[$2]}"); curl=$(median "${times[$3]}")
-  ratio=$(awk -v o="$ours" -v c="$curl" 'BEGIN { printf "%.3f", c / o }')
-  printf '%-26s %8.0f MiB/s   curl %8.0f MiB/s   ratio %.2f (goal %.1f)\n' "$1" "$(rate "$ours")" "$(rate "$curl")" "$ratio" "$4"
-}
 echo "1 GiB through vsftpd on loopback, /dev/shm, median of $rounds alternating runs"
-report "download, tool defaults" get getcurl 1.5
-report "download, 2048 B buffer" get2k getcurl 0.5
-report "upload, tool defaults" put putcurl 1.2
-report "upload, 2048 B buffer" put2k putcurl 0.5
+compare "download, tool defaults" get getcurl curl 1.5
+compare "download, 2048 B buffer" get2k getcurl curl 0.5
+compare "upload, tool defaults" put putcurl curl 1.2
+compare "upload, 2048 B buffer" put2k putcurl curl 0.5
