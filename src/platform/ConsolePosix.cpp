@@ -55,8 +55,9 @@ bool interruptRequested()
 
 bool readHiddenLine(const std::string& prompt, std::string& line)
 {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows: whatever is typed once the prompt
+    // is up is never echoed, and the flush discards only what was typed blind
+    // before it.
     termios saved{};
     const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
@@ -65,6 +66,8 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
         quiet.c_lflag |= ECHONL;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     line.clear();
     bool got = false;
     char c = 0;
@@ -75,7 +78,7 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
         line += c;
     }
     if (terminal)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return got;

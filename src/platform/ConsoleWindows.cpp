@@ -58,13 +58,14 @@ bool interruptRequested()
 
 bool readHiddenLine(const std::string& prompt, std::string& line)
 {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows, so nothing typed after it is seen.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     const bool console = GetConsoleMode(input, &saved) != 0;
     if (console)
         SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     line.clear();
     bool got = false;
     int c = 0;

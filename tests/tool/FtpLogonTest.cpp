@@ -290,13 +290,17 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     }
     TempDir home;
     HostileServer server({});
-    // script runs the tool on a terminal and types what comes on its input,
-    // after the prompt is up.
+    // script runs the tool on a terminal and types what comes on its input;
+    // the typing waits (at most 20 s) until the prompt is in script's record.
     const std::string probe = "env -u TARN_FTP_PASSWORD HOME=" + quote(home.str()) + " timeout 20 " +
                               quote(TARNTOOL_PATH) + " ftp probe " +
                               quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) + " --timeout 5";
-    const auto r = testsupport::run(
-        "sh -c " + quote("(sleep 1; printf 'typed secret\\n') | /usr/bin/script -qfec " + quote(probe) + " /dev/null"));
+    const std::string record = (home / "typescript");
+    const std::string typist = "i=0; until grep -q 'Password for' " + quote(record) +
+                               " 2>/dev/null || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; "
+                               "printf 'typed secret\\n'";
+    const auto r = testsupport::run("sh -c " + quote("(" + typist + ") | /usr/bin/script -qfec " + quote(probe) +
+                                                     " " + quote(record)));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
     EXPECT_NE(r.out.find("Password for alice@127.0.0.1: "), std::string::npos) << r.out;
