@@ -122,6 +122,20 @@ TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST_F(TarntoolDxfTest, NamesBeyondTheAnsiCodePageReachTheFileSystem)
+{
+    // Greek and the euro sign: outside code page 1252 in part, so a Windows
+    // build that handed the name on as ANSI would read or write another file.
+    const std::string points = dir / "\xCE\xA9mega \xE2\x82\xAC.txt";
+    const std::string drawingName = dir / "\xCE\x94\xCF\x84.dxf";
+    testsupport::writeFile(points, "1 2 3\n");
+    const auto r = testsupport::tarntool("dxf " + quote(points) + " " + quote(drawingName));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::readFile(drawingName),
+              drawing(layerEntry("Points", "1"), point("Points", "1", "1.0000", "2.0000", "3.0000")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(drawingName + ".part")));
+}
+
 TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
 {
     if (!testsupport::germanLocaleExists())

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,18 @@ struct Failure : std::runtime_error {
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A file name as the command line gives it (UTF-8) in the file system's own
+// form: std::filesystem and the streams would read a narrow name in the ANSI
+// code page on Windows. utf8Name is the way back, for messages and remote names.
+inline std::filesystem::path localPath(const std::string& utf8Name)
+{
+    return std::filesystem::u8path(utf8Name);
+}
+inline std::string utf8Name(const std::filesystem::path& path)
+{
+    return path.u8string();
+}
 
 // Each family adds its subcommands to the application; a command does its work
 // in its callback, prints its result on stdout and throws on failure.

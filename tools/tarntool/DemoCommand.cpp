@@ -180,7 +180,7 @@ public:
     const fs::path& out() const { return out_; }
     const std::string& unit() const { return unit_; }
     std::chrono::system_clock::time_point started() const { return started_; }
-    std::string path(const char* name) const { return (out_ / name).string(); }
+    std::string path(const char* name) const { return (out_ / name).u8string(); }
 
     void startLog()
     {
@@ -230,7 +230,7 @@ void writeScanFile(const fs::path& path)
         file << '\n';
     }
     if (!file)
-        throw Failure("cannot write " + path.string());
+        throw Failure("cannot write " + path.u8string());
 }
 
 // The password for a named user, as the ftp commands find it; the anonymous
@@ -285,7 +285,7 @@ void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
     if (!server.readLine(portText, kServerStartMilliseconds))
         throw Failure("the local FTP server (pyftpdlib) did not start; is python3-pyftpdlib installed?");
     const int port = std::atoi(portText.c_str());
-    run.done("server", nullptr, "pyftpdlib serves " + serverRoot.string() + " on 127.0.0.1:" + std::to_string(port));
+    run.done("server", nullptr, "pyftpdlib serves " + serverRoot.u8string() + " on 127.0.0.1:" + std::to_string(port));
     FtpUrl url;
     url.host = "127.0.0.1";
     url.port = static_cast<unsigned short>(port);
@@ -441,7 +441,7 @@ void writeReport(Run& run)
     page.Str("tarntool demo for " + brand, 0x808080);
     page.End(false);
 
-    std::ofstream file(run.path(kReportFile), std::ios::binary);
+    std::ofstream file(localPath(run.path(kReportFile)), std::ios::binary);
     file << page();
     if (!file)
         throw Failure("cannot write " + run.path(kReportFile));
@@ -471,7 +471,7 @@ void checkOutputFolder(const fs::path& out)
     if (fs::path::preferred_separator != '\\' && out.string().find('\\') != std::string::npos)
         throw UsageError("the output folder's name holds a backslash, which the library reads as a folder "
                          "separator: " +
-                         out.string());
+                         out.u8string());
 }
 
 // The server's address names the profile file: ftp://[user@]host[:port]/path.
@@ -503,18 +503,18 @@ void runDemo(const Options& options)
     checkUnit(options.unit);
     const bool ownServer = options.server.empty();
     const FtpUrl url = ownServer ? FtpUrl() : serverAddress(options.server);
-    const fs::path out = fs::absolute(options.out);
+    const fs::path out = fs::absolute(localPath(options.out));
     checkOutputFolder(out);
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec)
-        throw Failure("cannot create " + out.string() + ": " + ec.message());
+        throw Failure("cannot create " + out.u8string() + ": " + ec.message());
     // The server's folder is scratch space beside nothing of the user's.
     const fs::path scratch = fs::temp_directory_path() /
                              ("tarntool-demo-" + std::to_string(tarntools::platform::processId()));
     fs::create_directories(scratch / "ftp-root", ec);
     if (ec)
-        throw Failure("cannot create " + scratch.string() + ": " + ec.message());
+        throw Failure("cannot create " + scratch.u8string() + ": " + ec.message());
     struct Cleanup {
         fs::path folder;
         ~Cleanup()
@@ -553,7 +553,7 @@ void runDemo(const Options& options)
     run.done("time", nullptr, "the run took " + std::to_string(stopwatch.duration()) + " ms");
     storeUndo(run);
 
-    std::cout << "\noutput folder: " << out.string() << "\n";
+    std::cout << "\noutput folder: " << out.u8string() << "\n";
     std::vector<std::string> files = run.written();
     files.push_back(kUndoFile);
     for (const std::string& name : files)

@@ -75,7 +75,7 @@ Counts writeDrawing(const Options& options, const PointGroups& groups, const std
 // trailer was cut short.
 bool drawingComplete(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(localPath(path), std::ios::binary | std::ios::ate);
     const std::streamoff size = in.tellg();
     if (!in || size < static_cast<std::streamoff>(kDrawingEnd.size()))
         return false;
@@ -92,12 +92,12 @@ void runDxf(const Options& options)
     const Counts counts = writeDrawing(options, groups, partial);
     std::error_code error;
     if (!drawingComplete(partial)) {
-        std::filesystem::remove(partial, error);
+        std::filesystem::remove(localPath(partial), error);
         throw Failure("writing " + options.out + " failed");
     }
-    std::filesystem::rename(partial, options.out, error);
+    std::filesystem::rename(localPath(partial), localPath(options.out), error);
     if (error) {
-        std::filesystem::remove(partial, error);
+        std::filesystem::remove(localPath(partial), error);
         throw Failure("cannot create " + options.out + ": " + error.message());
     }
     std::cout << "points: " << counts.points << "\n"

@@ -38,7 +38,7 @@ std::string homeFolder()
 
 bool readWhole(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(localPath(path), std::ios::binary);
     if (!in)
         return false;
     std::ostringstream all;

@@ -7,6 +7,7 @@
 #include "ServerText.h"
 
 #include "platform/Console.h"
+#include "platform/ToolFiles.h"
 
 #include <tarntools/ftp/FTPClient.h>
 
@@ -122,7 +123,7 @@ private:
 long localSize(const std::string& path)
 {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(localPath(path), ec);
     return ec ? -1 : static_cast<long>(size);
 }
 
@@ -138,8 +139,8 @@ void get(const ConnectionOptions& options, std::string local)
     std::error_code ec;
     if (local.empty())
         local = lastElement(remote);
-    else if (!toStdout && fs::is_directory(local, ec))
-        local = (fs::path(local) / lastElement(remote)).string();
+    else if (!toStdout && fs::is_directory(localPath(local), ec))
+        local = utf8Name(localPath(local) / localPath(lastElement(remote)));
     const std::string part = local + kPartSuffix;
     const std::string shown = printable(remote);
 
@@ -160,7 +161,7 @@ void get(const ConnectionOptions& options, std::string local)
     std::FILE* file = stdout;
     if (!toStdout) {
         errno = 0;
-        file = std::fopen(part.c_str(), offset > 0 ? "ab" : "wb");
+        file = tarntools::platform::openFile(part, offset > 0 ? "ab" : "wb");
         if (file == nullptr)
             throw Failure("cannot write " + part + ": " + systemErrorText(errno ? errno : EIO));
         std::setvbuf(file, nullptr, _IONBF, 0);
@@ -197,12 +198,12 @@ void get(const ConnectionOptions& options, std::string local)
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
             else if (!keep)
-                fs::remove(part, ec);
+                fs::remove(localPath(part), ec);
         }
         throw Failure("download of " + shown + " failed: " + problem + kept);
     }
     if (!toStdout) {
-        fs::rename(part, local, ec);
+        fs::rename(localPath(part), localPath(local), ec);
         if (ec)
             throw Failure("cannot rename " + part + " to " + local + ": " + ec.message());
     }
@@ -214,10 +215,10 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     FtpSession session(options);
     std::string remote = session.url().path;
     if (remote.empty() || remote.back() == '/')
-        remote += fs::path(local).filename().string();
+        remote += utf8Name(localPath(local).filename());
     const std::string shown = printable(remote);
     const long size = localSize(local);
-    if (size < 0 || !fs::is_regular_file(local))
+    if (size < 0 || !fs::is_regular_file(localPath(local)))
         throw Failure("cannot read " + local + ": not a regular file");
 
     session.logon();
@@ -229,7 +230,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     if (!options.resume)
         offset = 0;
     errno = 0;
-    std::FILE* file = std::fopen(local.c_str(), "rb");
+    std::FILE* file = tarntools::platform::openFile(local, "rb");
     if (file == nullptr)
         throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO));
     std::setvbuf(file, nullptr, _IONBF, 0);

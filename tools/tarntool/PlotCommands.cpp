@@ -72,7 +72,7 @@ std::optional<double> number(const std::string& text)
 // Reads "x y1 [y2 ...]" rows; a first row that is not all numbers names the columns.
 Table readTable(const std::string& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(localPath(path));
     if (!in)
         throw Failure("cannot read " + path);
     Table table;

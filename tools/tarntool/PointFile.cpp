@@ -46,7 +46,7 @@ double coordinate(std::string_view field, std::size_t lineNumber)
 
 PointGroups readPointFile(const std::string& path, bool splitAtBlankLines, bool keepLabels)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(localPath(path), std::ios::binary);
     if (!in)
         throw Failure("cannot read " + path);
     PointGroups groups(1);

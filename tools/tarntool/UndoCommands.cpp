@@ -77,7 +77,7 @@ void showUndoFile(const std::string& file)
             throw Failure("cannot read " + file + ": " + doc.ErrorDesc() + where);
         }
         std::error_code ec;
-        const auto status = std::filesystem::status(file, ec);
+        const auto status = std::filesystem::status(localPath(file), ec);
         if (!std::filesystem::exists(status))
             throw Failure("cannot read " + file + ": no such file");
         if (!std::filesystem::is_regular_file(status))
