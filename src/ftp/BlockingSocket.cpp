@@ -445,13 +445,15 @@ int CBlockingSocket::Send(const char* pch, int nSize, int nSecs) const
 
 int CBlockingSocket::Receive(char* pch, int nSize, int nSecs) const
 {
+    // Taken before any wait: while a transfer's data keeps coming, a chunk
+    // costs one system call.
     for (;;) {
-        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceive);
         const long n = platform::receiveSome(m_hSocket, pch, sizeOf(nSize));
         if (n >= 0)
             return static_cast<int>(n);
         if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
             throw CBlockingSocketException(kReceive);
+        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceive);
     }
 }
 

@@ -1,6 +1,12 @@
 // Platform layer, Windows: Winsock 2 sockets; handles and error numbers are
 // Winsock's own. The program starts Winsock (WSAStartup) before the first
 // socket; the library never does.
+//
+// Winsock has no per-call MSG_DONTWAIT, so the layer's sockets are non-blocking
+// for their whole life, and connect and accept wait for their socket
+// themselves. Switching the mode around every transfer call would cost two
+// more system calls per chunk: under Wine each is a round trip to the
+// wineserver, and a 256 MiB listing in 2 KiB chunks took close to a minute.
 #include "platform/Sockets.h"
 
 #include "platform/WindowsApi.h"
@@ -19,8 +25,9 @@ int recordLastError()
     return -1;
 }
 
-// A handle no other process inherits, or INVALID_SOCKET with the error recorded.
-SOCKET notInherited(SOCKET s)
+// A non-blocking handle no other process inherits, or INVALID_SOCKET with the
+// error recorded.
+SOCKET prepared(SOCKET s)
 {
     if (s == INVALID_SOCKET) {
         recordLastError();
@@ -28,6 +35,12 @@ SOCKET notInherited(SOCKET s)
     }
     if (!SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
         lastError = static_cast<int>(GetLastError());
+        ::closesocket(s);
+        return INVALID_SOCKET;
+    }
+    u_long on = 1;
+    if (::ioctlsocket(s, FIONBIO, &on) != 0) {
+        recordLastError();
         ::closesocket(s);
         return INVALID_SOCKET;
     }
@@ -39,45 +52,78 @@ int length32(std::size_t length)
     return length > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
 }
 
-// select for one socket until the deadline; failures (a refused connection
-// among them) count as ready, so that the next call reports them.
+// One select for the socket, without a time limit when limit is null;
+// failures (a refused connection among them) count as ready, so that the next
+// call reports them.
+int selectOnce(SOCKET s, bool forWriting, timeval* limit)
+{
+    fd_set wanted, failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(s, &wanted);
+    FD_SET(s, &failed);
+    const int r = ::select(0, forWriting ? nullptr : &wanted, forWriting ? &wanted : nullptr, &failed, limit);
+    if (r < 0)
+        return recordLastError();
+    return r > 0 ? 1 : 0;
+}
+
+// select for one socket until the deadline.
 int waitFor(SOCKET s, bool forWriting, long long milliseconds)
 {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         const ULONGLONG left = deadline > now ? deadline - now : 0;
-        fd_set wanted, failed;
-        FD_ZERO(&wanted);
-        FD_ZERO(&failed);
-        FD_SET(s, &wanted);
-        FD_SET(s, &failed);
         timeval limit{static_cast<long>(left / 1000u), static_cast<long>(left % 1000u) * 1000L};
-        const int r = ::select(0, forWriting ? nullptr : &wanted, forWriting ? &wanted : nullptr, &failed, &limit);
-        if (r > 0)
-            return 1;
-        if (r < 0)
-            return recordLastError();
+        const int r = selectOnce(s, forWriting, &limit);
+        if (r != 0)
+            return r;
         if (left == 0)
             return 0;
     }
 }
 
-// Winsock has no per-call MSG_DONTWAIT: the socket is non-blocking for the one
-// call only, so that connect and accept keep their blocking form.
-template <typename Call> long withoutBlocking(SOCKET s, Call call)
+// The count a transfer call moved, or -1 with the error recorded.
+long counted(int n)
 {
-    u_long on = 1, off = 0;
-    if (::ioctlsocket(s, FIONBIO, &on) != 0)
+    return n == SOCKET_ERROR ? recordLastError() : n;
+}
+
+// Completes a connect the non-blocking socket has begun: waits until it is
+// writable (without a time limit when milliseconds is negative) and takes its
+// outcome. 0 connected, -1 failed.
+int finishConnect(SOCKET s, int milliseconds)
+{
+    const int ready = milliseconds < 0 ? selectOnce(s, true, nullptr) : waitFor(s, true, milliseconds);
+    if (ready < 0)
+        return -1;
+    if (ready == 0) {
+        lastError = WSAETIMEDOUT;
+        return -1;
+    }
+    int failure = 0;
+    int size = sizeof failure;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) != 0)
         return recordLastError();
-    const int n = call();
+    if (failure != 0) {
+        lastError = failure;
+        return -1;
+    }
+    return 0;
+}
+
+// connect on the non-blocking socket, waiting as finishConnect does.
+int connectWaiting(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
+{
+    if (::connect(s, address, length32(length)) == 0)
+        return 0;
     const int error = ::WSAGetLastError();
-    ::ioctlsocket(s, FIONBIO, &off);
-    if (n == SOCKET_ERROR) {
+    if (error != WSAEWOULDBLOCK) {
         lastError = error;
         return -1;
     }
-    return n;
+    return finishConnect(s, milliseconds);
 }
 
 } // namespace
@@ -89,8 +135,7 @@ int WSAGetLastError()
 
 SOCKET openSocket(int family, int type, int protocol)
 {
-    return notInherited(
-        ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    return prepared(::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
 }
 
 int closeSocket(SOCKET s)
@@ -100,7 +145,7 @@ int closeSocket(SOCKET s)
 
 int connectSocket(SOCKET s, const sockaddr* address, std::size_t length)
 {
-    return ::connect(s, address, length32(length)) == 0 ? 0 : recordLastError();
+    return connectWaiting(s, address, length, -1);
 }
 
 int bindSocket(SOCKET s, const sockaddr* address, std::size_t length)
@@ -127,8 +172,14 @@ int peerName(SOCKET s, sockaddr* address, std::size_t length)
 
 SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
 {
-    int len = length32(length);
-    return notInherited(::accept(s, address, address ? &len : nullptr));
+    for (;;) {
+        int len = length32(length);
+        const SOCKET accepted = ::accept(s, address, address ? &len : nullptr);
+        if (accepted != INVALID_SOCKET || ::WSAGetLastError() != WSAEWOULDBLOCK)
+            return prepared(accepted);
+        if (selectOnce(s, false, nullptr) < 0)
+            return INVALID_SOCKET;
+    }
 }
 
 int waitReadable(SOCKET s, int seconds)
@@ -153,56 +204,28 @@ int waitWritableMilliseconds(SOCKET s, int milliseconds)
 
 int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
 {
-    u_long on = 1, off = 0;
-    if (::ioctlsocket(s, FIONBIO, &on) != 0)
-        return recordLastError();
-    int result = 0;
-    if (::connect(s, address, length32(length)) != 0) {
-        const int error = ::WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) {
-            lastError = error;
-            result = -1;
-        } else {
-            // A refused attempt shows in the exception set of select.
-            const int ready = waitFor(s, true, milliseconds);
-            int failure = 0;
-            int size = sizeof failure;
-            if (ready == 0) {
-                lastError = WSAETIMEDOUT;
-                result = -1;
-            } else if (ready < 0) {
-                result = -1;
-            } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) != 0) {
-                result = recordLastError();
-            } else if (failure != 0) {
-                lastError = failure;
-                result = -1;
-            }
-        }
-    }
-    ::ioctlsocket(s, FIONBIO, &off);
-    return result;
+    return connectWaiting(s, address, length, milliseconds < 0 ? 0 : milliseconds);
 }
 
 long sendSome(SOCKET s, const char* data, std::size_t n)
 {
-    return withoutBlocking(s, [&] { return ::send(s, data, length32(n), 0); });
+    return counted(::send(s, data, length32(n), 0));
 }
 
 long receiveSome(SOCKET s, char* buffer, std::size_t n)
 {
-    return withoutBlocking(s, [&] { return ::recv(s, buffer, length32(n), 0); });
+    return counted(::recv(s, buffer, length32(n), 0));
 }
 
 long sendSomeTo(SOCKET s, const char* data, std::size_t n, const sockaddr* to, std::size_t length)
 {
-    return withoutBlocking(s, [&] { return ::sendto(s, data, length32(n), 0, to, length32(length)); });
+    return counted(::sendto(s, data, length32(n), 0, to, length32(length)));
 }
 
 long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std::size_t length)
 {
     int len = length32(length);
-    return withoutBlocking(s, [&] { return ::recvfrom(s, buffer, length32(n), 0, from, from ? &len : nullptr); });
+    return counted(::recvfrom(s, buffer, length32(n), 0, from, from ? &len : nullptr));
 }
 
 std::uint16_t hostToNetwork16(std::uint16_t v)

@@ -55,7 +55,8 @@ struct Transfer {
     TempDir dir;
     std::unique_ptr<CFTPClient> client;
 
-    Transfer() : client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout))
+    explicit Transfer(unsigned bufferSize = 2048)
+        : client(std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout, bufferSize))
     {
         client->AttachObserver(&recorder);
         server.send(kGreeting).reply("230 in\r\n").reply("250 root\r\n");
@@ -557,7 +558,10 @@ TEST(FtpTransfer, ListingsAreCappedAndAbortedPastTheCap)
         piece += "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 endless.bin\r\n";
     for (const CapCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Transfer t;
+        // The cap counts bytes, whatever the chunks. In 2 KiB chunks the 272 MiB
+        // are 140,000 receives, which under Wine take longer than the scripted
+        // server waits for the next command (10 s), so it would miss the ABOR.
+        Transfer t(64u << 10);
         DataPeer data;
         // More than the cap; a client without one would take it all and succeed.
         data.streamOnAccept(piece, COutputStream::kMaxListingBytes + (16u << 20));
