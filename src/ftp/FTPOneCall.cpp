@@ -102,14 +102,13 @@ bool uploadReadable(const wchar_t* localFile, std::string& why)
 
 // A local name made absolute against the current directory, so that it keeps
 // naming the same file after the directory changes (unchanged when the current
-// directory cannot be read).
-tarnsdll::FileName absoluteName(const tarnsdll::FileName& name)
+// directory cannot be read), in FileName's form.
+std::wstring absoluteName(const std::wstring& name)
 {
-    const std::wstring& text = name.WString();
     const std::wstring current = tarntools::platform::currentDirectory();
-    if (tarntools::platform::isAbsoluteName(text) || current.empty())
+    if (tarntools::platform::isAbsoluteName(name) || current.empty())
         return name;
-    return tarnsdll::FileName(current + L"/" + text);
+    return tarnsdll::FileName(current + L"/" + name).WString();
 }
 
 // The folder part of a local name (up to and including its last separator)
@@ -306,15 +305,17 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
         return;
     }
 
-    // Folder and name joined with the platform's separator.
-    tarnsdll::FileName target(localFolder);
-    const std::wstring& folderText = target.WString();
-    if (folderText.empty() || (folderText.back() != L'/' && folderText.back() != L'\\'))
-        target += L"/";
-    target += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
+    // The local folder in FileName's form, then the name: the target handed to
+    // the file system, and named in the message, with the system's separators.
+    std::wstring targetText = tarnsdll::FileName(localFolder).WString();
+    if (targetText.empty() || (targetText.back() != L'/' && targetText.back() != L'\\'))
+        targetText += L'/';
+    targetText += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
+    tarnsdll::FileName target;
+    target = tarntools::platform::nativeSeparators(targetText);
     // Resolved first: a relative target would otherwise be taken from inside
     // the folder it names.
-    const tarnsdll::FileName absoluteTarget = absoluteName(target);
+    const std::wstring absoluteTarget = tarntools::platform::nativeSeparators(absoluteName(targetText));
     if (!makeFolderCurrent(target.WString())) {
         error = kNoFolder;
         message = format(kCannotCreateFolder, target.c_str());

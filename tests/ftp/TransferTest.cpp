@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace nsFTP;
 using ftptest::RealFtpServer;
@@ -43,6 +46,23 @@ std::wstring wide(const std::string& s)
 void giveToServer(const std::string& path)
 {
     testsupport::run("chown ftp:ftp " + testsupport::quote(path));
+}
+
+// A name as the system writes it (backslashes on Windows), the form in which
+// FtpGet names its local file.
+std::string systemForm(const std::string& name)
+{
+    return std::filesystem::path(name).make_preferred().string();
+}
+
+// The names in a folder, exactly as the folder lists them, sorted.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool hasCommand(const Recorder& r, const std::string& command)
@@ -241,23 +261,23 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     Recorder observer;
     client.FtpGet("127.0.0.1", L"pub/data.bin", folder.c_str(), message, error, &observer, false);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(message, "Download '/pub/data.bin' to '" + folder + "/data.bin' 0kbytes\n");
+    EXPECT_EQ(message, "Download '/pub/data.bin' to '" + systemForm(folder + "/data.bin") + "' 0kbytes\n");
     EXPECT_EQ(readFile(folder + "/data.bin"), std::string(1000, 'x'));
-    EXPECT_EQ(std::filesystem::current_path().string(), folder);
+    EXPECT_EQ(std::filesystem::current_path().string(), systemForm(folder));
     EXPECT_TRUE(hasCommand(observer, "RETR /pub/data.bin"));
 
     // Sizes are reported in whole kilobytes, truncated.
     writeFile(root("pub/k.bin"), std::string(2047, 'k'));
     client.FtpGet("127.0.0.1", L"/pub/k.bin", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + folder + "/k.bin' 1kbytes\n");
+    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + systemForm(folder + "/k.bin") + "' 1kbytes\n");
 
     client.FtpGet("127.0.0.1", L"/pub/none.bin", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "Could not found file for download\n");
     client.FtpGet("127.0.0.1", L"/hello.txt", "relative/folder", message, error, nullptr, false);
     EXPECT_EQ(error, 2);
-    EXPECT_EQ(message, "Can't create folder 'relative/folder/hello.txt'\n");
+    EXPECT_EQ(message, "Can't create folder '" + systemForm("relative/folder/hello.txt") + "'\n");
     client.FtpGet(nullptr, L"/hello.txt", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "No server defined\n");
@@ -267,8 +287,14 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
 TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
 {
     SetOneCallPort(server_->port());
-    writeFile(root("pub/CASE.txt"), "upper\n");
-    writeFile(root("pub/case.txt"), "lower\n");
+    // Written by the Linux side: under Wine the test program would see the two
+    // names as one file.
+    for (const auto& [name, content] : {std::pair<std::string, std::string>{"pub/CASE.txt", "upper\n"},
+                                        std::pair<std::string, std::string>{"pub/case.txt", "lower\n"}})
+        ASSERT_EQ(testsupport::run("{ printf %s " + testsupport::quote(content) + " >" +
+                                   testsupport::quote(root(name)) + "; }")
+                      .exitCode,
+                  0);
     const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::create_directory(local_ / "dl");
     std::filesystem::current_path(local_.str());
@@ -277,15 +303,27 @@ TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
         std::string local;
         std::string content;
         std::string message;
+        std::vector<std::string> folder; // dl's names afterwards
     };
+    // Windows names that differ in case only are one local file: the download
+    // of CASE.txt replaces case.txt, under the name asked for.
+#ifdef _WIN32
+    const std::vector<std::string> afterUpper = {"CASE.txt"}, afterAll = {"CASE.txt", "Data.Bin"};
+#else
+    const std::vector<std::string> afterUpper = {"CASE.txt", "case.txt"},
+                                   afterAll = {"CASE.txt", "Data.Bin", "case.txt"};
+#endif
     const GetCase cases[] = {
-        {L"/pub/case.txt", "case.txt", "lower\n",
-         "Download '/pub/case.txt' to '" + (local_ / "dl/case.txt") + "' 0kbytes\n"},
+        {L"/pub/case.txt",
+         "case.txt",
+         "lower\n",
+         "Download '/pub/case.txt' to '" + systemForm(local_ / "dl/case.txt") + "' 0kbytes\n",
+         {"case.txt"}},
         {L"/pub/CASE.txt", "CASE.txt", "upper\n",
-         "Download '/pub/CASE.txt' to '" + (local_ / "dl/CASE.txt") + "' 0kbytes\n"},
+         "Download '/pub/CASE.txt' to '" + systemForm(local_ / "dl/CASE.txt") + "' 0kbytes\n", afterUpper},
         // Only a match that differs in case: that file, under the name asked for.
         {L"/pub/Data.Bin", "Data.Bin", std::string(1000, 'x'),
-         "Download '/pub/data.bin' to '" + (local_ / "dl/Data.Bin") + "' 0kbytes\n"},
+         "Download '/pub/data.bin' to '" + systemForm(local_ / "dl/Data.Bin") + "' 0kbytes\n", afterAll},
     };
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
     for (const GetCase& c : cases) {
@@ -298,6 +336,7 @@ TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
         EXPECT_EQ(error, 0);
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(readFile(local_ / ("dl/" + c.local)), c.content);
+        EXPECT_EQ(namesIn(local_ / "dl"), c.folder);
         EXPECT_EQ(std::filesystem::current_path().string(), local_ / "dl");
     }
     EXPECT_FALSE(std::filesystem::exists(local_ / "dl/dl"));

@@ -246,7 +246,9 @@ public:
     // Downloads into localFolder (made current, created when missing; the
     // process's current directory stays there). A relative folder is taken
     // from the current directory at the call (it must exist); the message
-    // names the file by its absolute name. A null or empty folder is refused
+    // names the file by its absolute name, written with the system's separators
+    // (backslashes on Windows) as it goes to the file system. Windows names that
+    // differ in case only are one local file. A null or empty folder is refused
     // before logging on: error 1, "Can't create folder ''", nothing changed.
     // The remote name is looked up in the folder's listing: an exact match
     // wins over one that differs in case only.
