@@ -6,6 +6,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <string>
+#ifdef _WIN32
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#endif
 
 using tarnsdll::FileName;
 using tarnsdll::TarnConvert;
@@ -27,6 +35,24 @@ protected:
     {
         std::wstring w;
         return TarnConvert::UTF8_to_UTF16((dir.path() / name).generic_string(), w);
+    }
+
+    // The name of a file inside the temporary folder as ToShortPathName gives
+    // it when it works: the system's short form of the name (Windows; Wine
+    // gives the temporary folder one), in the canonical form with '/'. POSIX
+    // file systems have no short names: the name itself.
+    std::string shortForm(const std::string& name) const
+    {
+        const std::filesystem::path full = dir.path() / name;
+#ifdef _WIN32
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD n = GetShortPathNameW(full.wstring().c_str(), shortName, MAX_PATH);
+        EXPECT_GT(n, 0u) << full.string();
+        EXPECT_LT(n, static_cast<DWORD>(MAX_PATH)) << full.string();
+        return std::filesystem::path(shortName).generic_string();
+#else
+        return full.string();
+#endif
     }
 
     TempDir dir;
@@ -188,26 +214,39 @@ TEST_F(FileSystemTest, RenameNeverReplaces)
 TEST_F(FileSystemTest, ToShortPathName)
 {
     FileName missing(wide("created.txt"));
-    EXPECT_EQ(std::string(missing.ToShortPathName(nullptr)), dir / "created.txt");
+    const std::string created = missing.ToShortPathName(nullptr);
     EXPECT_TRUE(fs::is_regular_file(dir / "created.txt"));
     EXPECT_EQ(fs::file_size(dir / "created.txt"), 0u);
+    EXPECT_EQ(created, shortForm("created.txt"));
+    EXPECT_TRUE(fs::equivalent(created, dir / "created.txt")) << created;
 
     writeFile(dir / "kept.txt", "content stays");
     FileName existing = FileName(wide("kept.txt"));
     bool ok = false;
-    EXPECT_EQ(std::string(existing.ToShortPathName(&ok)), dir / "kept.txt");
+    const std::string kept = existing.ToShortPathName(&ok);
     EXPECT_TRUE(ok);
+    EXPECT_EQ(kept, shortForm("kept.txt"));
+    EXPECT_TRUE(fs::equivalent(kept, dir / "kept.txt")) << kept;
     EXPECT_EQ(readFile(dir / "kept.txt"), "content stays");
-    EXPECT_EQ(existing.WString(), wide("kept.txt")) << "no short names: the name stays";
+    std::wstring keptWide;
+    EXPECT_EQ(existing.WString(), TarnConvert::UTF8_to_UTF16(kept, keptWide)) << "the name is its short form now";
 
-    FileName nowhere(wide("no/such/folder/f.txt"));
-    ok = true;
-    EXPECT_EQ(std::string(nowhere.ToShortPathName(&ok)), dir / "no/such/folder/f.txt");
-    EXPECT_FALSE(ok);
+    // Failures hand back the name unchanged, in its canonical form.
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<void()> prepare;
+    } failures[] = {
+        {"a folder that does not exist", "no/such/folder/f.txt", [] {}},
+        {"a folder, which cannot be opened as a file", "folder", [this] { fs::create_directory(dir / "folder"); }},
+    };
+    for (const auto& c : failures) {
+        c.prepare();
+        FileName name(wide(c.name));
+        ok = true;
+        EXPECT_EQ(std::string(name.ToShortPathName(&ok)), (dir.path() / c.name).generic_string()) << c.what;
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(name.WString(), wide(c.name)) << c.what;
+    }
     EXPECT_FALSE(fs::exists(dir / "no"));
-
-    fs::create_directory(dir / "folder");
-    FileName folder(wide("folder"));
-    EXPECT_EQ(std::string(folder.ToShortPathName(&ok)), dir / "folder");
-    EXPECT_FALSE(ok) << "a folder cannot be opened as a file";
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+using plottest::canonicalName;
 using plottest::Gif;
 using plottest::readGif;
 using testsupport::quote;
@@ -37,7 +38,7 @@ TEST_F(PlotCommandTest, DrawsEachColumnAsALineWithGridLabelsAndTitle)
     const std::string out = dir / "curves.gif";
     const auto r = tarntool("plot " + quote(path) + " " + quote(out) + " --title " + quote("Two curves"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, out + "\n");
+    EXPECT_EQ(r.out, canonicalName(out) + "\n");
     const Gif gif = readGif(out);
     EXPECT_EQ(gif.height, 500 + 22);
     EXPECT_GT(gif.width, 800);
@@ -69,7 +70,7 @@ TEST_F(PlotCommandTest, OutputNameGetsTheGifExtension)
     const std::string path = data("1 2\n2 3\n");
     const auto r = tarntool("plot " + quote(path) + " " + quote(dir / "picture.png"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, dir / "picture.gif" + "\n");
+    EXPECT_EQ(r.out, canonicalName(dir / "picture.gif") + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "picture.png"));
     EXPECT_GT(readGif(dir / "picture.gif").count(kRed), 0);
 }
@@ -118,7 +119,7 @@ TEST_F(PlotCommandTest, MissingFilesFail)
 
     r = tarntool("plot " + quote(data("1 2\n")) + " " + quote(dir / "no/folder/out.gif"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot write " + dir / "no/folder/out.gif"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "tarntool: cannot write " + canonicalName(dir / "no/folder/out.gif") + "\n");
 
     r = tarntool("plot " + quote(data("1 2\n")));
     EXPECT_EQ(r.exitCode, 2) << "OUT is required";

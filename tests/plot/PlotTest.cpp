@@ -523,7 +523,7 @@ TEST_F(PlotTest, SaveFixesOnlyTheExtensionOfTheLastElement)
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
             if (entry.is_regular_file())
-                files.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+                files.push_back(std::filesystem::relative(entry.path(), dir.path()).generic_string());
         EXPECT_EQ(files, std::vector<std::string>{c.written}) << c.path;
         for (const std::string& file : files)
             std::filesystem::remove(dir.path() / file);

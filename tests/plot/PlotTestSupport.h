@@ -81,6 +81,19 @@ inline Gif readGif(const std::string& path)
     return gif;
 }
 
+// A name in FileName's canonical form, '/' between its elements, as the plots
+// and tarntool hand a name back (the temporary folder's name has the system's
+// separators, backslashes on Windows).
+inline std::string canonicalName(const std::string& name)
+{
+    return std::filesystem::path(name).generic_string();
+}
+
+inline std::wstring canonicalWideName(const std::string& name)
+{
+    return std::filesystem::path(name).generic_wstring();
+}
+
 // The folder of this test program, where the plots look for times.ttf (the
 // platform layer's name of the running program, as the plots find it).
 inline std::filesystem::path programFolder()

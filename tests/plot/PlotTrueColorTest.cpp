@@ -11,6 +11,8 @@
 #  include <unistd.h>
 #endif
 
+using plottest::canonicalName;
+using plottest::canonicalWideName;
 using plottest::Gif;
 using plottest::readGif;
 
@@ -152,17 +154,17 @@ TEST_F(PlotTrueColorTest, SaveWritesGifAndReportsTheNameUsed)
 {
     std::string narrow = dir / "plot.gif";
     EXPECT_EQ(plot.Save(narrow, 0), "");
-    EXPECT_EQ(narrow, dir / "plot.gif");
+    EXPECT_EQ(narrow, canonicalName(dir / "plot.gif"));
     EXPECT_EQ(readGif(dir / "plot.gif").width, 1100);
 
     std::wstring wide = std::filesystem::path(dir / "wide.dat").wstring();
     EXPECT_EQ(plot.Save(wide, 0), "");
-    EXPECT_EQ(wide, std::filesystem::path(dir / "wide.gif").wstring());
+    EXPECT_EQ(wide, canonicalWideName(dir / "wide.gif"));
     EXPECT_EQ(readGif(dir / "wide.gif").height, 1100);
 
     tarnsdll::FileName name(dir / "named");
     EXPECT_EQ(plot.Save(name, 0), "");
-    EXPECT_EQ(name.String(), dir / "named.gif");
+    EXPECT_EQ(name.String(), canonicalName(dir / "named.gif"));
 
     testsupport::writeFile(dir / "old.gif", std::string(5000000, 'x'));
     std::string old = dir / "old.gif";
@@ -186,10 +188,10 @@ TEST_F(PlotTrueColorTest, SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNa
     for (const Case& c : cases) {
         std::string narrow = dir / c.path;
         EXPECT_EQ(plot.Save(narrow, 0), "") << c.path;
-        EXPECT_EQ(narrow, dir / c.used);
+        EXPECT_EQ(narrow, canonicalName(dir / c.used));
         std::wstring wide = std::filesystem::path(dir / c.path).wstring();
         EXPECT_EQ(plot.Save(wide, 0), "") << c.path;
-        EXPECT_EQ(wide, std::filesystem::path(dir / c.used).wstring());
+        EXPECT_EQ(wide, canonicalWideName(dir / c.used));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "run.2"),
                                 std::filesystem::directory_iterator()),
                   1)
@@ -212,7 +214,7 @@ TEST_F(PlotTrueColorTest, SaveMessages)
     // Formats 1 and 2 change the extension, then refuse; the name is unchanged.
     std::string png = dir / "plot.dat";
     EXPECT_EQ(plot.Save(png, 2), "Format not supported");
-    EXPECT_EQ(png, dir / "plot.dat");
+    EXPECT_EQ(png, canonicalName(dir / "plot.dat"));
     EXPECT_TRUE(std::filesystem::exists(dir / "plot.png"));
     EXPECT_EQ(std::filesystem::file_size(dir / "plot.png"), 0u) << "created empty";
 
@@ -226,8 +228,8 @@ TEST_F(PlotTrueColorTest, SaveMessages)
     EXPECT_TRUE(std::filesystem::exists(dir / "other.tif")) << "other formats keep the name";
 
     std::string missing = dir / "no/such/folder/plot.gif";
-    EXPECT_EQ(plot.Save(missing, 0), "Can't open file " + dir / "no/such/folder/plot.gif");
-    EXPECT_EQ(missing, dir / "no/such/folder/plot.gif");
+    EXPECT_EQ(plot.Save(missing, 0), "Can't open file " + canonicalName(dir / "no/such/folder/plot.gif"));
+    EXPECT_EQ(missing, canonicalName(dir / "no/such/folder/plot.gif"));
 
 #ifndef _WIN32
     // A device that takes no data (Windows has no device that refuses every write).
