@@ -1,5 +1,6 @@
 // tarntool's command line as a whole: words it does not know, its version,
 // and write errors on standard output, for every command.
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <tarntools/Version.h>
@@ -91,6 +92,17 @@ TEST(CommandLine, WriteErrorOnStandardOutputFailsEveryCommand)
     testsupport::writeFile(dir / "points.xyz", "0 0 0\n1 1 1\n");
     testsupport::writeFile(dir / "plot.txt", "0 0\n1 1\n2 4\n");
     testsupport::writeFile(dir / "undo.xml", "<UndoList><Item name=\"Kind\" message=\"m\"/></UndoList>\n");
+#ifdef _WIN32
+    // The demo's own server is a Linux program that tarntool.exe cannot start:
+    // the demo uses one the test starts on the Linux side.
+    ftptest::RealFtpServer server{ftptest::RealFtpServer::Pyftpdlib};
+    ASSERT_EQ(server.start(), "");
+    testsupport::writeFile(server.root() + "/profile.xyz", "0 0 100.25 A\n5 0 101.5\n");
+    const std::string demo = "demo --out " + quote(dir / "demo") + " --server " +
+                             quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/profile.xyz");
+#else
+    const std::string demo = "demo --out " + quote(dir / "demo");
+#endif
     const std::string commands[] = {
         "units",
         "length 1 --unit Meter",
@@ -103,7 +115,7 @@ TEST(CommandLine, WriteErrorOnStandardOutputFailsEveryCommand)
         "dxf " + quote(dir / "points.xyz") + " " + quote(dir / "out.dxf"),
         "plot " + quote(dir / "plot.txt") + " " + quote(dir / "out.gif"),
         "undo show " + quote(dir / "undo.xml"),
-        "demo --out " + quote(dir / "demo"),
+        demo,
         "--help",
         "length --help",
         "--version",
