@@ -38,19 +38,9 @@ set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # getpwnam, chown) directly.
   ftp/Tls)
 
-# Tests that compile but do not pass under Wine yet, left out of the listing
-# by name (README.md lists them with the same reasons).  Each is a difference
-# the Windows build has to settle, not a fault of the test run.
+# Tests that compile but need what only the Linux side has, left out of the
+# listing by name (README.md lists them with the same reasons).
 set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
-  # File names come back in FileName's canonical form with '/' where the
-  # test built them with '\' (the system's separator); Wine makes 8.3 names
-  # for the temporary folder.
-  FileSystemTest.ToShortPathName QuickXMLTest.DocumentsByWidePath
-  PlotTrueColorTest.SaveWritesGifAndReportsTheNameUsed PlotTrueColorTest.SaveMessages
-  PlotTrueColorTest.SaveReplacesOnlyTheLastElementsExtensionAndHandsThatNameBack
-  PlotTest.SaveFixesOnlyTheExtensionOfTheLastElement
-  PlotCommandTest.DrawsEachColumnAsALineWithGridLabelsAndTitle PlotCommandTest.OutputNameGetsTheGifExtension
-  PlotCommandTest.MissingFilesFail
   # tarntool demo without --server starts its own pyftpdlib, a Linux program
   # that a Windows program cannot start (DemoServerTest.* runs the demo
   # against a pyftpdlib the test starts on the Linux side). The backslash
@@ -59,15 +49,4 @@ set(TARNTOOLS_GTEST_NOT_ON_WINDOWS
   DemoCommandTest.OutputFolderWithABackslashIsRefusedBeforeAnythingIsWritten
   # The manual page and the bash completion belong to the Linux install; the
   # completion test's own script gets the fixture's Windows name.
-  Manual.IsInstalledGzippedAndRendersWithoutWarnings Completion.CompletesEveryCommandSubcommandAndOption
-  # A write to /dev/full reaches tarntool.exe as an I/O error under Wine, not
-  # as a full device, so the message names another cause.
-  CommandLine.WriteErrorOnStandardOutputFailsEveryCommand
-  # The one-call downloads give the local name with '/' throughout (the file
-  # name class turns backslashes into '/'; the name joins folder and file with '/'),
-  # and Windows names differing in case only are one file.
-  FtpOneCall.FtpGetReportsAFailedDownload *Transfer.OneCallHelpersWithTheirMessages/*
-  *Transfer.FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder/*
-  # A listing past the 256 MiB cap takes over a minute under Wine and ends
-  # without the ABOR the test expects; the cause is not found yet.
-  FtpTransfer.ListingsAreCappedAndAbortedPastTheCap)
+  Manual.IsInstalledGzippedAndRendersWithoutWarnings Completion.CompletesEveryCommandSubcommandAndOption)
