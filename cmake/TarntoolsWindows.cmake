@@ -33,10 +33,7 @@ endif()
 set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
   # The tool's ftp command tests and their hostile server use POSIX sockets,
   # fork and signals.
-  tool/Ftp tool/HostileServer.cpp
-  # The FTPS tests' server fixture and file owners use POSIX calls (mkdir,
-  # getpwnam, chown) directly.
-  ftp/Tls)
+  tool/Ftp tool/HostileServer.cpp)
 
 # Tests that compile but need what only the Linux side has, left out of the
 # listing by name (README.md lists them with the same reasons).

@@ -1,11 +1,13 @@
 #include "TlsServer.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cctype>
+#include <filesystem>
 
 namespace ftptest {
 namespace {
+
+using testsupport::quote;
+using testsupport::run;
 
 const char* const kVsftpd = "/usr/sbin/vsftpd";
 const char* const kPython = "/usr/bin/python3";
@@ -21,11 +23,18 @@ std::string lowerHexWithoutColons(const std::string& text)
     return out;
 }
 
+// The servers are Linux programs on both builds' side: whether they are
+// there, and the files they need, are settled through the Linux shell.
+bool installed(const std::string& program)
+{
+    return run("test -x " + quote(program)).exitCode == 0;
+}
+
 std::string pythonWithTls()
 {
-    if (::access(kPython, X_OK) != 0)
+    if (!installed(kPython))
         return std::string(kPython) + " is not installed";
-    if (testsupport::run(std::string(kPython) + " -c 'import pyftpdlib, OpenSSL'").exitCode != 0)
+    if (run(std::string(kPython) + " -c 'import pyftpdlib, OpenSSL'").exitCode != 0)
         return "python3-pyftpdlib or python3-openssl is not installed";
     return std::string();
 }
@@ -37,19 +46,20 @@ std::string makeCertificate(const std::string& folder, const std::string& common
 {
     certificate.certFile = folder + "/cert.pem";
     certificate.keyFile = folder + "/key.pem";
-    const testsupport::CommandResult made = testsupport::run(
+    const testsupport::CommandResult made = run(
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj " +
-        testsupport::quote("/CN=" + commonName) + " -addext " + testsupport::quote("subjectAltName=" + altNames) +
-        " -keyout " + testsupport::quote(certificate.keyFile) + " -out " + testsupport::quote(certificate.certFile));
+        quote("/CN=" + commonName) + " -addext " + quote("subjectAltName=" + altNames) + " -keyout " +
+        quote(certificate.keyFile) + " -out " + quote(certificate.certFile));
     if (made.exitCode != 0)
         return "openssl req failed: " + made.err;
-    const testsupport::CommandResult print = testsupport::run("openssl x509 -noout -fingerprint -sha256 -in " +
-                                                              testsupport::quote(certificate.certFile));
+    // The key is readable by the servers' own users as well.
+    run("chmod 644 " + quote(certificate.keyFile));
+    const testsupport::CommandResult print = run("openssl x509 -noout -fingerprint -sha256 -in " +
+                                                 quote(certificate.certFile));
     const std::size_t mark = print.out.find(kFingerprintMark);
     if (print.exitCode != 0 || mark == std::string::npos)
         return "openssl x509 failed: " + print.err;
     certificate.sha256 = lowerHexWithoutColons(print.out.substr(mark + std::string(kFingerprintMark).size()));
-    ::chmod(certificate.keyFile.c_str(), 0644);
     return std::string();
 }
 
@@ -64,7 +74,7 @@ std::string TlsFtpServer::log() const
 
 std::string TlsFtpServer::start()
 {
-    if (kind_ == Vsftpd && ::access(kVsftpd, X_OK) != 0)
+    if (kind_ == Vsftpd && !installed(kVsftpd))
         return std::string(kVsftpd) + " is not installed";
     if (kind_ == Pyftpdlib) {
         const std::string why = pythonWithTls();
@@ -75,21 +85,18 @@ std::string TlsFtpServer::start()
     if (!made.empty())
         return made;
 
-    const std::string root = this->root(), pub = root + "/pub";
-    ::mkdir(root.c_str(), 0755);
-    ::mkdir(pub.c_str(), 0755);
-    ::chmod(dir_.str().c_str(), 0755);
+    const std::string root = this->root(), pub = root + "/pub", empty = dir_ / "empty";
+    for (const std::string& folder : {root, pub, empty})
+        std::filesystem::create_directory(folder);
+    // The server's own user walks into the temporary folder after chroot.
+    run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub) + " " + quote(empty));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
     port_ = freeLoopbackPort();
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {
-        const passwd* ftp = ::getpwnam("ftp");
-        if (ftp == nullptr)
+        if (run("chown ftp:ftp " + quote(pub)).exitCode != 0)
             return "the ftp user of the vsftpd package is missing";
-        ::chown(pub.c_str(), ftp->pw_uid, ftp->pw_gid);
-        const std::string empty = dir_ / "empty";
-        ::mkdir(empty.c_str(), 0755);
         const std::string conf = dir_ / "vsftpd.conf";
         // Anonymous sessions with TLS forced on logon and data: the same rules
         // as force_local_*, without a system account for the test.
@@ -99,8 +106,8 @@ std::string TlsFtpServer::start()
                       "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
                       "ssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\nssl_ciphers=HIGH\n"
                       "rsa_cert_file=" +
-                      certificate_.certFile + "\nrsa_private_key_file=" + certificate_.keyFile + "\n" +
-                      (mode_ == Implicit ? "implicit_ssl=YES\n" : ""));
+                      linuxSide(certificate_.certFile) + "\nrsa_private_key_file=" + linuxSide(certificate_.keyFile) +
+                      "\n" + (mode_ == Implicit ? "implicit_ssl=YES\n" : ""));
         argv = {kVsftpd, conf};
     } else {
         argv = {kPython,

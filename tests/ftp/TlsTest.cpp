@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace nsFTP;
 using ftptest::Recorder;
@@ -35,10 +33,10 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
+// Files the server writes as its own user (vsftpd's "ftp") must be theirs.
 void giveToServer(const std::string& path)
 {
-    if (const passwd* ftp = ::getpwnam("ftp"))
-        ::chown(path.c_str(), ftp->pw_uid, ftp->pw_gid);
+    testsupport::run("chown ftp:ftp " + testsupport::quote(path));
 }
 
 struct TlsRecorder : Recorder {

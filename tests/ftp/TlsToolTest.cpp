@@ -16,7 +16,7 @@ namespace {
 testsupport::CommandResult tool(const testsupport::TempDir& home, const std::string& arguments)
 {
     return testsupport::run("env -u TARN_FTP_FW_PASSWORD HOME=" + quote(home.str()) +
-                            " TARN_FTP_PASSWORD=guest@example.com " + quote(TARNTOOL_PATH) + " " + arguments);
+                            " TARN_FTP_PASSWORD=guest@example.com " + TARNTOOL_PATH + " " + arguments);
 }
 
 std::vector<std::string> linesOf(const std::string& text)

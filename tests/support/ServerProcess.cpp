@@ -52,17 +52,6 @@ bool portAnswers(const std::string& address, unsigned short port)
     return ok;
 }
 
-// The name by which the Linux side (the servers, their configuration) knows a
-// file of the tests.
-std::string linuxSide(const std::string& path)
-{
-#ifdef _WIN32
-    return testsupport::linuxName(path);
-#else
-    return path;
-#endif
-}
-
 // A file's text once it is complete (written as NAME.part, then renamed),
 // waiting for up to the milliseconds; empty when it did not come.
 std::string awaitFile(const std::string& path, int milliseconds)
@@ -82,6 +71,15 @@ const char* const kPython = "/usr/bin/python3";
 constexpr int kPidMilliseconds = 5000;
 
 } // namespace
+
+std::string linuxSide(const std::string& path)
+{
+#ifdef _WIN32
+    return testsupport::linuxName(path);
+#else
+    return path;
+#endif
+}
 
 unsigned short freeLoopbackPort(const std::string& address)
 {

@@ -19,6 +19,10 @@ namespace ftptest {
 // the address is "::1").
 unsigned short freeLoopbackPort(const std::string& address = "127.0.0.1");
 
+// The name by which the Linux side (the servers, their configuration) knows a
+// file of the tests.
+std::string linuxSide(const std::string& path);
+
 // True when CI=true is set: a missing server then fails the test.
 bool inCI();
 
