@@ -5,6 +5,7 @@
 #include <tarntools/ftp/TlsSocket.h>
 
 #include "platform/Time.h"
+#include "platform/TrustStore.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -193,13 +194,12 @@ std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
     SSL_CTX_set_mode(context->ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_CTX_set_ciphersuites(context->ctx, kTls13Suites);
     if (verification.VerifyPeer() && context->pin.empty()) {
-        const bool loaded = verification.CaFile().empty()
-                                ? SSL_CTX_set_default_verify_paths(context->ctx) == 1
-                                : SSL_CTX_load_verify_locations(context->ctx, verification.CaFile().c_str(), nullptr) ==
-                                      1;
+        const std::string& caFile = verification.CaFile();
+        X509_STORE* trusted = SSL_CTX_get_cert_store(context->ctx);
+        const bool loaded = caFile.empty() ? tarntools::platform::addSystemTrustedCertificates(trusted)
+                                           : SSL_CTX_load_verify_locations(context->ctx, caFile.c_str(), nullptr) == 1;
         if (!loaded) {
-            const std::string what = verification.CaFile().empty() ? std::string(kNoTrustStore)
-                                                                   : kCaFileUnreadable + verification.CaFile();
+            const std::string what = caFile.empty() ? std::string(kNoTrustStore) : kCaFileUnreadable + caFile;
             throw CTlsError(kHandshakeFailed + what + " (" + queuedReason() + ")");
         }
         SSL_CTX_set_verify(context->ctx, SSL_VERIFY_PEER, nullptr);

@@ -8,7 +8,11 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
+#include "platform/TrustStore.h"
+
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +349,67 @@ TEST(FtpsCertificates, VerifiedByDefaultWithTheNameChecked)
             EXPECT_EQ(recorder.states[0].PeerSubject(), "CN=localhost");
         }
     }
+}
+
+// ------------------------------------------------------ the system's store
+
+namespace {
+
+// A root certificate of Debian's ca-certificates, which Wine also puts into
+// the Windows ROOT store.
+#ifdef _WIN32
+const char* const kShippedRoot = "Z:/etc/ssl/certs/ISRG_Root_X1.pem";
+#else
+const char* const kShippedRoot = "/etc/ssl/certs/ISRG_Root_X1.pem";
+#endif
+
+// The verification result (X509_V_OK or the X509_V_ERR_ code) of the PEM
+// file's certificate against the store; -1 when the file cannot be read.
+int verified(X509_STORE* store, const std::string& pemFile)
+{
+    BIO* in = BIO_new_file(pemFile.c_str(), "r");
+    X509* certificate = in != nullptr ? PEM_read_bio_X509(in, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(in);
+    if (certificate == nullptr)
+        return -1;
+    X509_STORE_CTX* check = X509_STORE_CTX_new();
+    int result = -1;
+    if (check != nullptr && X509_STORE_CTX_init(check, store, certificate, nullptr) == 1) {
+        X509_verify_cert(check);
+        result = X509_STORE_CTX_get_error(check);
+    }
+    X509_STORE_CTX_free(check);
+    X509_free(certificate);
+    return result;
+}
+
+} // namespace
+
+// The default trust is the system's own store: on Windows the ROOT system
+// store, not the folder OpenSSL was built to look in, which a Windows machine
+// does not have.
+TEST(FtpsTrustStore, TheSystemsRootsAreTrustedAndNothingElse)
+{
+    TempDir folder;
+    ftptest::TestCertificate selfSigned;
+    const std::string made = ftptest::makeCertificate(folder.str(), "localhost", "DNS:localhost", selfSigned);
+    ASSERT_EQ(made, "");
+    X509_STORE* store = X509_STORE_new();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(tarntools::platform::addSystemTrustedCertificates(store));
+    const struct {
+        const char* name;
+        std::string file;
+        int result;
+    } cases[] = {
+        {"shipped root", kShippedRoot, X509_V_OK},
+        {"self-signed", selfSigned.certFile, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verified(store, c.file), c.result);
+    }
+    X509_STORE_free(store);
 }
 
 // ---------------------------------------------------- refusals and faults

@@ -43,7 +43,7 @@ if ! diff "$scratch/so-names" "$scratch/dll-names" > "$scratch/diff"; then
 fi
 
 # Imports: the system's DLLs and the dependencies' own.
-allowed='^(KERNEL32|msvcrt|WS2_32|SHELL32|ADVAPI32|USER32|libgd|libtinyxml|libssl-3-x64|libcrypto-3-x64)\.dll$'
+allowed='^(KERNEL32|msvcrt|WS2_32|SHELL32|ADVAPI32|CRYPT32|USER32|libgd|libtinyxml|libssl-3-x64|libcrypto-3-x64)\.dll$'
 sed -n 's/^[[:space:]]*DLL Name: //p' "$scratch/pe" > "$scratch/imports"
 if grep -viE "$allowed" "$scratch/imports" > "$scratch/odd"; then
   echo "imports that are neither system DLLs nor the dependencies':"; cat "$scratch/odd"; fail=1
