@@ -1,7 +1,14 @@
 # Shared by the FTP transfer benchmarks (sourced, not run): a scratch folder in
 # /dev/shm with a 1 GiB file to download and one to upload, anonymous vsftpd
 # servers on loopback that are stopped by their pids at the end, and the
-# timing of alternating runs compared by their medians.
+# timing of interleaved runs compared by their medians, with their spread.
+#
+# The machine is shared and noisy, so one run says little. Every round runs
+# each step once, the order reversed in every second round so that neither
+# side always runs first; the servers and every timed client are pinned to a
+# core each (BENCH_CPUS="CLIENT SERVER", by default the two cores that were
+# idle the longest in the second before the runs), so that the tool and its
+# peer see the same caches and neither migrates.
 
 # bench_start NAME TOOL...: the tools must exist and the user must be root
 # (vsftpd chroots its anonymous user); sets $work.
@@ -12,6 +19,9 @@ bench_start() {
     command -v "$tool" >/dev/null || { echo "$name: $tool is missing" >&2; exit 1; }
   done
   [ "$(id -u)" -eq 0 ] || { echo "$name: needs root for vsftpd" >&2; exit 1; }
+  command -v taskset >/dev/null || { echo "$name: taskset is missing" >&2; exit 1; }
+  read -r client_cpu server_cpu <<<"${BENCH_CPUS:-$(idle_cores 2)}"
+  [ -n "$server_cpu" ] || { echo "$name: BENCH_CPUS needs two cores, CLIENT SERVER" >&2; exit 1; }
   work=$(mktemp -d /dev/shm/tarntools-bench-XXXXXX)
   server_pids=()
   trap bench_cleanup EXIT
@@ -21,6 +31,15 @@ bench_start() {
   head -c 1G /dev/zero > "$work/root/big.bin"
   cp "$work/root/big.bin" "$work/local/up.bin"
   export TARN_FTP_PASSWORD=bench@localhost
+}
+
+# idle_cores N: the N cores that were idle the longest over one second.
+idle_cores() {
+  local before after
+  before=$(grep '^cpu[0-9]' /proc/stat); sleep 1; after=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$before") <(echo "$after") |
+    awk '{ n = NF / 2; print $(n + 5) + $(n + 6) - $5 - $6, substr($1, 4) }' | sort -rn | head -n "$1" |
+    awk '{ printf "%s ", $2 }'
 }
 
 bench_cleanup() {
@@ -58,7 +77,7 @@ connect_from_port_20=NO
 pasv_enable=YES
 ${4:-}
 CONF
-  /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
+  taskset -c "$server_cpu" /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
   server_pids+=($!)
   case $2 in *listen_address6=*) host=::1 ;; *) host=127.0.0.1 ;; esac
   for _ in $(seq 100); do
@@ -71,7 +90,7 @@ CONF
 
 seconds() {
   local start end
-  start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N)
+  start=$(date +%s%N); taskset -c "$client_cpu" "$@" >/dev/null; end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }'
 }
 
@@ -84,15 +103,53 @@ run() {
   rm -f "$work/local/down.bin" "$work/root/pub/"*.bin
 }
 
+# interleave ROUND STEP...: runs the step functions in their order, in every
+# even round in the reverse order.
+interleave() {
+  local steps=("${@:2}") i
+  if (( $1 % 2 )); then
+    for i in "${steps[@]}"; do "$i"; done
+  else
+    for (( i = ${#steps[@]} - 1; i >= 0; i-- )); do "${steps[$i]}"; done
+  fi
+}
+
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 rate() { awk -v s="$1" 'BEGIN { printf "%.3f", 1024 / s }'; }   # MiB/s for 1 GiB
+# spread TIMES: how far the slowest and the fastest run lie from the median,
+# in per cent of it.
+spread() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk -v m="$(median "$1")" \
+  'NR == 1 {lo = $1} {hi = $1} END { printf "-%.0f/+%.0f %%", 100 * (m - lo) / m, 100 * (hi - m) / m }'; }
+
+# round_ratios OURS OTHER: per round, the other side's mean time over ours
+# (a step that runs twice a round counts by its mean), as "lowest..highest".
+round_ratios() {
+  awk -v ours="$1" -v other="$2" -v rounds="$rounds" '
+    function means(text, out,   n, v, k, i, r) {
+      n = split(text, v, " "); k = n / rounds
+      for (r = 0; r < rounds; r++) { out[r] = 0; for (i = 1; i <= k; i++) out[r] += v[r * k + i] / k }
+    }
+    BEGIN {
+      means(ours, o); means(other, c)
+      for (r = 0; r < rounds; r++) { q = c[r] / o[r]; if (r == 0 || q < lo) lo = q; if (r == 0 || q > hi) hi = q }
+      printf "%.2f..%.2f", lo, hi
+    }'
+}
 
 # compare LABEL OURS OTHER OTHER-NAME GOAL: the medians of two named runs as
-# rates and as the ratio of their throughputs.
+# rates and as the ratio of their throughputs, with each side's spread and
+# the range of the ratio within one round.
 compare() {
   local ours other ratio
   ours=$(median "${times[$2]}"); other=$(median "${times[$3]}")
   ratio=$(awk -v o="$ours" -v c="$other" 'BEGIN { printf "%.3f", c / o }')
-  printf '%-26s %8.0f MiB/s   %-5s %8.0f MiB/s   ratio %.2f (goal %.1f)\n' "$1" "$(rate "$ours")" "$4" \
-    "$(rate "$other")" "$ratio" "$5"
+  printf '%-26s %6.0f MiB/s (%s)   %-5s %6.0f MiB/s (%s)   ratio %.2f, rounds %s (goal %.1f)\n' "$1" \
+    "$(rate "$ours")" "$(spread "${times[$2]}")" "$4" "$(rate "$other")" "$(spread "${times[$3]}")" "$ratio" \
+    "$(round_ratios "${times[$2]}" "${times[$3]}")" "$5"
+}
+
+# bench_header TEXT: what was measured, the rounds and the cores.
+bench_header() {
+  echo "$1, median of $rounds interleaved rounds, client on core $client_cpu, server on core $server_cpu"
+  echo "(spread: the fastest and the slowest run's time from the median; rounds: the ratio's range over single rounds)"
 }
