@@ -419,14 +419,10 @@ int CBlockingSocket::Write(const char* pch, int nSize, int nSecs) const
     // keeps up with the network then costs one system call a block, not two.
     int sent = 0;
     while (sent < nSize) {
-        const long n = platform::sendSome(m_hSocket, pch + sent, sizeOf(nSize - sent));
-        if (n >= 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
-            throw CBlockingSocketException(kSend);
-        awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+        const int n = SendNow(pch + sent, nSize - sent);
+        sent += n;
+        if (n == 0)
+            awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
     }
     return sent;
 }
@@ -434,6 +430,11 @@ int CBlockingSocket::Write(const char* pch, int nSize, int nSecs) const
 int CBlockingSocket::Send(const char* pch, int nSize, int nSecs) const
 {
     awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+    return SendNow(pch, nSize);
+}
+
+int CBlockingSocket::SendNow(const char* pch, int nSize) const
+{
     const long n = platform::sendSome(m_hSocket, pch, sizeOf(nSize));
     if (n < 0) {
         if (platform::WSAGetLastError() == platform::kWsaWouldBlock)

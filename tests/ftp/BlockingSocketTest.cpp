@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 #ifdef _WIN32
 #  include <windows.h>
 #else
@@ -259,6 +260,38 @@ TEST(BlockingSocket, SendTimeoutOnAPeerThatNeverReads)
         text = textOf(e);
     }
     EXPECT_EQ(text.rfind("Send timeout error", 0), 0u) << text;
+}
+
+TEST(BlockingSocket, SendNowTakesWhatFitsWithoutWaiting)
+{
+    Pair<> p;
+    std::string data(64u << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 % 251);
+    // The peer does not read yet: the send buffer fills, and then a send
+    // takes nothing instead of waiting.
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t accepted = 0;
+    int n = 0;
+    while (accepted < data.size() &&
+           (n = p.client.SendNow(data.data() + accepted, static_cast<int>(data.size() - accepted))) > 0)
+        accepted += static_cast<std::size_t>(n);
+    EXPECT_EQ(n, 0);
+    ASSERT_LT(accepted, data.size());
+    EXPECT_GT(accepted, 0u);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+
+    // Exactly the accepted bytes arrive, in order; with room again a send takes more.
+    std::string received;
+    std::vector<char> buffer(1 << 16);
+    while (received.size() < accepted) {
+        const int got = p.server.Receive(buffer.data(), static_cast<int>(buffer.size()), kSeconds);
+        ASSERT_GT(got, 0);
+        received.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(received.size(), accepted);
+    EXPECT_TRUE(received == data.substr(0, accepted));
+    EXPECT_EQ(p.client.SendNow("z", 1), 1);
 }
 
 #ifndef _WIN32

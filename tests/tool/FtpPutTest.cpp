@@ -78,3 +78,24 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
         << err;
     EXPECT_TRUE(holds(server.commands(), "ABOR"));
 }
+
+TEST(FtpPut, MaxTimeBoundsAStalledUpload)
+{
+    TempDir dir;
+    writeFile(dir / "up.bin", pattern(64u << 20));
+    HostileServer::Script script;
+    script.storeStall = true;
+    HostileServer server(script);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(server.url("/up.bin")) +
+                                       " --max-time 2 --timeout 30");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: timed out after 2 s "
+                          "(--max-time); ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 3.5);
+}

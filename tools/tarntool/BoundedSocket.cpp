@@ -109,14 +109,18 @@ int BoundedSocket::Receive(char* pch, int nSize, int nSecs) const
 
 int BoundedSocket::Write(const char* pch, int nSize, int nSecs) const
 {
+    // Sends first and waits only when the send buffer is full: a transfer
+    // that keeps up costs one system call a piece, and the wait itself goes
+    // through the slices that watch the limits and Ctrl-C.
     int sent = 0;
     while (sent < nSize) {
         if (abortOnInterrupt())
             return sent;
         checkLimits(Clock::now());
-        if (!WaitWritable(0) && !await(true, nSecs))
+        const int n = SendNow(pch + sent, nSize - sent);
+        sent += n;
+        if (n == 0 && !await(true, nSecs))
             return sent;
-        sent += Send(pch + sent, nSize - sent, 1);
     }
     return sent;
 }

@@ -192,6 +192,9 @@ public:
 
     // One wait for writability, one send; may accept less than nSize.
     int Send(const char* pch, int nSize, int nSecs) const;
+    // One send that does not wait: the count the system accepted, 0 when its
+    // send buffer is full. A failure throws "Send" as Send does.
+    int SendNow(const char* pch, int nSize) const;
     int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;
     int ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const;
     void GetPeerAddr(sockaddr* psa) const;
