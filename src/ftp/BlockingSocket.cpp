@@ -449,13 +449,21 @@ int CBlockingSocket::Receive(char* pch, int nSize, int nSecs) const
     // Taken before any wait: while a transfer's data keeps coming, a chunk
     // costs one system call.
     for (;;) {
-        const long n = platform::receiveSome(m_hSocket, pch, sizeOf(nSize));
+        const int n = ReceiveNow(pch, nSize);
         if (n >= 0)
-            return static_cast<int>(n);
-        if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
-            throw CBlockingSocketException(kReceive);
+            return n;
         awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceive);
     }
+}
+
+int CBlockingSocket::ReceiveNow(char* pch, int nSize) const
+{
+    const long n = platform::receiveSome(m_hSocket, pch, sizeOf(nSize));
+    if (n >= 0)
+        return static_cast<int>(n);
+    if (platform::WSAGetLastError() != platform::kWsaWouldBlock)
+        throw CBlockingSocketException(kReceive);
+    return -1;
 }
 
 int CBlockingSocket::SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const

@@ -182,6 +182,21 @@ TEST(BlockingSocket, FailedCreateStoresTheInvalidHandle)
     EXPECT_EQ(static_cast<SOCKET>(s), 0u);
 }
 
+TEST(BlockingSocket, ReceiveNowTellsNothingYetFromData)
+{
+    Pair<> p;
+    char buffer[16];
+    EXPECT_EQ(p.client.ReceiveNow(buffer, sizeof buffer), -1);
+    p.server.Write("abc", 3, kSeconds);
+    ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
+    EXPECT_EQ(p.client.ReceiveNow(buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(p.client.ReceiveNow(buffer, sizeof buffer), -1);
+    p.server.Close();
+    ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
+    EXPECT_EQ(p.client.ReceiveNow(buffer, sizeof buffer), 0);
+}
+
 TEST(BlockingSocket, ReceiveOnClosedAndSilentPeers)
 {
     {

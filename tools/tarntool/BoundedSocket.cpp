@@ -102,9 +102,13 @@ int BoundedSocket::Receive(char* pch, int nSize, int nSecs) const
     checkLimits(Clock::now());
     // Data that is there already is taken at once; only a wait goes through
     // the slices.
-    if (!WaitReadable(0) && !await(false, nSecs))
-        return 0;
-    return CBlockingSocket::Receive(pch, nSize, 1);
+    for (;;) {
+        const int n = ReceiveNow(pch, nSize);
+        if (n >= 0)
+            return n;
+        if (!await(false, nSecs))
+            return 0;
+    }
 }
 
 int BoundedSocket::Write(const char* pch, int nSize, int nSecs) const

@@ -163,7 +163,8 @@ public:
     void Close() override;
     // Sends the whole block, each pass with its own full time-out; returns nSize.
     int Write(const char* pch, int nSize, int nSecs) const override;
-    // One wait for readability, one receive; 0 when the peer has closed.
+    // Bytes that have arrived, waiting for readability only while there are
+    // none; 0 when the peer has closed.
     int Receive(char* pch, int nSize, int nSecs) const override;
     void GetSockAddr(sockaddr* psa) const override;
     operator SOCKET() const override { return m_hSocket; }
@@ -195,6 +196,9 @@ public:
     // One send that does not wait: the count the system accepted, 0 when its
     // send buffer is full. A failure throws "Send" as Send does.
     int SendNow(const char* pch, int nSize) const;
+    // One receive that does not wait: the count received, 0 when the peer has
+    // closed, -1 when nothing has arrived. A failure throws "Receive".
+    int ReceiveNow(char* pch, int nSize) const;
     int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;
     int ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const;
     void GetPeerAddr(sockaddr* psa) const;
