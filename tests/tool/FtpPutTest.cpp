@@ -56,13 +56,31 @@ TEST(FtpPut, UploadAndResume)
     EXPECT_EQ(r.exitCode, 2);
 }
 
-TEST(FtpPut, CtrlCAbortsAStalledUpload)
+namespace {
+
+HostileServer::Script stallingStore()
 {
-    TempDir dir;
-    writeFile(dir / "up.bin", pattern(64u << 20));
     HostileServer::Script script;
     script.storeStall = true;
-    HostileServer server(script);
+    return script;
+}
+
+// A 64 MiB local file, more than the connection holds, and a server that
+// takes STOR but never reads the data.
+struct StalledUpload {
+    TempDir dir;
+    HostileServer server{stallingStore()};
+
+    StalledUpload() { writeFile(dir / "up.bin", pattern(64u << 20)); }
+};
+
+} // namespace
+
+TEST(FtpPut, CtrlCAbortsAStalledUpload)
+{
+    StalledUpload stalled;
+    const TempDir& dir = stalled.dir;
+    HostileServer& server = stalled.server;
     tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"}, dir / "out",
                                   dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
@@ -81,11 +99,9 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
 
 TEST(FtpPut, MaxTimeBoundsAStalledUpload)
 {
-    TempDir dir;
-    writeFile(dir / "up.bin", pattern(64u << 20));
-    HostileServer::Script script;
-    script.storeStall = true;
-    HostileServer server(script);
+    StalledUpload stalled;
+    const TempDir& dir = stalled.dir;
+    HostileServer& server = stalled.server;
     const auto start = std::chrono::steady_clock::now();
     const auto r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(server.url("/up.bin")) +
                                        " --max-time 2 --timeout 30");
