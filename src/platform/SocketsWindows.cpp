@@ -9,10 +9,11 @@
 // wineserver, and a 256 MiB listing in 2 KiB chunks took close to a minute.
 #include "platform/Sockets.h"
 
+#include "platform/SocketErrors.h"
+
 #include "platform/WindowsApi.h"
 
 #include <climits>
-#include <cstring>
 
 namespace tarntools::platform {
 namespace {
@@ -133,6 +134,17 @@ int WSAGetLastError()
     return lastError;
 }
 
+void recordSocketError(int winsock)
+{
+    lastError = winsock;
+}
+
+// getaddrinfo's and getnameinfo's results are Winsock numbers themselves.
+void recordLookupFailure(int result)
+{
+    lastError = result;
+}
+
 SOCKET openSocket(int family, int type, int protocol)
 {
     return prepared(::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
@@ -226,126 +238,6 @@ long receiveSomeFrom(SOCKET s, char* buffer, std::size_t n, sockaddr* from, std:
 {
     int len = length32(length);
     return counted(::recvfrom(s, buffer, length32(n), 0, from, from ? &len : nullptr));
-}
-
-std::uint16_t hostToNetwork16(std::uint16_t v)
-{
-    return htons(v);
-}
-std::uint32_t hostToNetwork32(std::uint32_t v)
-{
-    return htonl(v);
-}
-std::uint16_t networkToHost16(std::uint16_t v)
-{
-    return ntohs(v);
-}
-std::uint32_t networkToHost32(std::uint32_t v)
-{
-    return ntohl(v);
-}
-
-std::uint32_t parseDottedDecimal(const char* text)
-{
-    return text ? ::inet_addr(text) : INADDR_NONE;
-}
-
-std::string formatDottedDecimal(std::uint32_t networkOrder)
-{
-    in_addr a{};
-    a.s_addr = networkOrder;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
-
-namespace {
-
-// The stream addresses of a name in the family (AF_UNSPEC for both), to be
-// freed with freeaddrinfo; null, the failure recorded, when there is none.
-addrinfo* lookUp(const char* name, int family)
-{
-    // An empty name names no host (getaddrinfo would give the machine's own
-    // addresses).
-    if (name == nullptr || name[0] == '\0') {
-        lastError = WSAHOST_NOT_FOUND;
-        return nullptr;
-    }
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    // getaddrinfo's result is a Winsock number itself.
-    const int r = ::getaddrinfo(name, nullptr, &hints, &found);
-    if (r != 0 || found == nullptr) {
-        lastError = r != 0 ? r : WSAHOST_NOT_FOUND;
-        return nullptr;
-    }
-    return found;
-}
-
-} // namespace
-
-bool resolveIPv4(const char* name, std::uint32_t& networkOrder)
-{
-    addrinfo* found = lookUp(name, AF_INET);
-    if (found == nullptr)
-        return false;
-    networkOrder = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    ::freeaddrinfo(found);
-    return true;
-}
-
-const char* reverseLookupIPv4(std::uint32_t networkOrder)
-{
-    thread_local char host[NI_MAXHOST];
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = networkOrder;
-    const int r = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0,
-                                NI_NAMEREQD);
-    if (r != 0) {
-        lastError = r;
-        return nullptr;
-    }
-    return host;
-}
-
-bool resolveAddresses(const char* name, std::uint16_t port, std::vector<sockaddr_storage>& addresses)
-{
-    addrinfo* found = lookUp(name, AF_UNSPEC);
-    if (found == nullptr)
-        return false;
-    const std::size_t before = addresses.size();
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        sockaddr_storage address{};
-        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
-            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in));
-            reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port);
-        } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
-            std::memcpy(&address, a->ai_addr, sizeof(sockaddr_in6));
-            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
-        } else {
-            continue;
-        }
-        addresses.push_back(address);
-    }
-    ::freeaddrinfo(found);
-    if (addresses.size() == before) {
-        lastError = WSAHOST_NOT_FOUND;
-        return false;
-    }
-    return true;
-}
-
-std::string formatNumericHost(const sockaddr_storage& address)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
-    else if (address.ss_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
-    return text;
 }
 
 } // namespace tarntools::platform
