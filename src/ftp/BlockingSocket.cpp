@@ -39,6 +39,14 @@ const char* const kGetHostByAddr = "GetHostByAddr";
 const char* const kSocketError = "Socket Error";
 const char* const kReadHeaderLine = "ReadHeaderLine";
 
+// What a stream socket holds at most of the bytes handed to it and not sent
+// yet. A bulk sender then adds data as the connection drains, from its own
+// thread, instead of queuing megabytes that the system sends from whatever
+// processes the acknowledgements: on loopback the receiving server, whose
+// processor time then bounds the transfer. The data in flight is not limited,
+// so a long network path still fills.
+constexpr std::size_t kUnsentLimit = std::size_t(64) << 10;
+
 const char* const kErrorWithCode = "%s error 0x%08x";
 const char* const kErrorWithoutCode = "%s error";
 
@@ -52,6 +60,16 @@ std::size_t lengthOf(const sockaddr* psa)
 std::size_t sizeOf(int n)
 {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// A new socket (INVALID_SOCKET on failure); a stream socket gets the unsent
+// limit where the system has one.
+SOCKET openSocket(int family, int type)
+{
+    const SOCKET s = platform::openSocket(family, type, 0);
+    if (s != INVALID_SOCKET && type == SOCK_STREAM)
+        platform::limitUnsentData(s, kUnsentLimit);
+    return s;
 }
 
 // Waits for readiness; the time running out throws timeoutText, a failed wait
@@ -330,7 +348,7 @@ IBlockingSocket* CBlockingSocket::CreateInstance() const
 
 void CBlockingSocket::Create(int nType)
 {
-    m_hSocket = platform::openSocket(kAddressFamilyInet, nType, 0);
+    m_hSocket = openSocket(kAddressFamilyInet, nType);
     if (m_hSocket == INVALID_SOCKET)
         throw CBlockingSocketException(kCreate);
 }
@@ -402,6 +420,7 @@ bool CBlockingSocket::AcceptInto(IBlockingSocket& s, sockaddr* psa, std::size_t 
         platform::closeSocket(accepted);
         throw CBlockingSocketException(kAccept);
     }
+    platform::limitUnsentData(accepted, kUnsentLimit);
     target->m_hSocket = accepted;
     return target->m_hSocket != 0 && target->m_hSocket != INVALID_SOCKET;
 }
@@ -530,7 +549,7 @@ const char* CBlockingSocket::GetHostByAddr(const sockaddr* psa)
 
 void CBlockingSocket::CreateForFamily(int nFamily, int nType)
 {
-    m_hSocket = platform::openSocket(nFamily, nType, 0);
+    m_hSocket = openSocket(nFamily, nType);
     if (m_hSocket == INVALID_SOCKET)
         throw CBlockingSocketException(kCreate);
 }

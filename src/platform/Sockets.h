@@ -51,6 +51,13 @@ int waitWritable(SOCKET s, int seconds);
 int waitReadableMilliseconds(SOCKET s, int milliseconds);
 int waitWritableMilliseconds(SOCKET s, int milliseconds);
 
+// Keeps at most about the given bytes in the socket that the program has
+// handed over and the system has not sent yet (TCP_NOTSENT_LOWAT): a bulk
+// sender then writes as the connection drains rather than far ahead of it,
+// while the data in flight stays unbounded. 0 on success, -1 where the system
+// has no such limit (Windows: Winsock 10042, WSAENOPROTOOPT).
+int limitUnsentData(SOCKET s, std::size_t bytes);
+
 // connect that gives up after the given milliseconds: 0 connected, -1 failed
 // (ETIMEDOUT, Winsock 10060, when the time ran out). The socket's blocking
 // mode is as before afterwards.

@@ -7,6 +7,8 @@
 #include <climits>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -227,6 +229,15 @@ int waitReadableMilliseconds(SOCKET s, int milliseconds)
 int waitWritableMilliseconds(SOCKET s, int milliseconds)
 {
     return waitFor(s, POLLOUT, milliseconds);
+}
+
+int limitUnsentData(SOCKET s, std::size_t bytes)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    const int value = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &value, sizeof value) == 0 ? 0 : recordErrno();
 }
 
 int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)

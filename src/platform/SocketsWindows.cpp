@@ -214,6 +214,14 @@ int waitWritableMilliseconds(SOCKET s, int milliseconds)
     return waitFor(s, true, milliseconds);
 }
 
+// Winsock has no limit on unsent data; it sizes a socket's send buffer to the
+// connection itself (ideal send backlog).
+int limitUnsentData(SOCKET, std::size_t)
+{
+    lastError = WSAENOPROTOOPT;
+    return -1;
+}
+
 int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
 {
     return connectWaiting(s, address, length, milliseconds < 0 ? 0 : milliseconds);

@@ -14,6 +14,8 @@
 #else
 #  include <csignal>
 #  include <fcntl.h>
+#  include <netinet/in.h>
+#  include <netinet/tcp.h>
 #  include <pthread.h>
 #  include <unistd.h>
 #endif
@@ -310,6 +312,24 @@ TEST(BlockingSocket, SendNowTakesWhatFitsWithoutWaiting)
 }
 
 #ifndef _WIN32
+TEST(BlockingSocket, StreamSocketsHoldLittleUnsentData)
+{
+    Pair<> p;
+    CBlockingSocket v6;
+    v6.CreateForFamily(AF_INET6, SOCK_STREAM);
+    const struct {
+        const char* name;
+        SOCKET handle;
+    } sockets[] = {{"connected", p.client}, {"accepted", p.server}, {"listening", p.listener.socket}, {"IPv6", v6}};
+    for (const auto& s : sockets) {
+        int value = 0;
+        socklen_t size = sizeof value;
+        ASSERT_EQ(getsockopt(static_cast<int>(s.handle), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &value, &size), 0) << s.name;
+        EXPECT_EQ(value, 64 << 10) << s.name;
+    }
+    v6.Cleanup();
+}
+
 namespace {
 std::atomic<int> signalsSeen{0};
 extern "C" void countSignal(int)

@@ -146,7 +146,10 @@ public:
 
     IBlockingSocket* CreateInstance() const override;
     // Opens an AF_INET socket of the type (1 stream, 2 datagram). The handle is
-    // stored even when it is the invalid one.
+    // stored even when it is the invalid one. A stream socket, here and from
+    // CreateForFamily or Accept, holds at most 64 KiB that it has not sent yet
+    // where the system has such a limit (TCP_NOTSENT_LOWAT on Linux): a bulk
+    // sender writes as the connection drains, the data in flight unbounded.
     void Create(int nType = SOCK_STREAM) override;
     // An address of family AF_INET6 is taken as the sockaddr_in6 it is, any
     // other as an IPv4 address (sockaddr_in); so is ConnectWithin's.
@@ -193,8 +196,8 @@ public:
 
     // One wait for writability, one send; may accept less than nSize.
     int Send(const char* pch, int nSize, int nSecs) const;
-    // One send that does not wait: the count the system accepted, 0 when its
-    // send buffer is full. A failure throws "Send" as Send does.
+    // One send that does not wait: the count the system accepted, 0 when it
+    // takes nothing now. A failure throws "Send" as Send does.
     int SendNow(const char* pch, int nSize) const;
     // One receive that does not wait: the count received, 0 when the peer has
     // closed, -1 when nothing has arrived. A failure throws "Receive".
