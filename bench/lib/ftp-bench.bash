@@ -122,7 +122,7 @@ spread() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk -v m="$(median "$1")" \
   'NR == 1 {lo = $1} {hi = $1} END { printf "-%.0f/+%.0f %%", 100 * (m - lo) / m, 100 * (hi - m) / m }'; }
 
 # round_ratios OURS OTHER: per round, the other side's mean time over ours
-# (a step that runs twice a round counts by its mean), as "lowest..highest".
+# (a step that runs twice a round counts by its mean), as "median, lowest..highest".
 round_ratios() {
   awk -v ours="$1" -v other="$2" -v rounds="$rounds" '
     function means(text, out,   n, v, k, i, r) {
@@ -131,8 +131,10 @@ round_ratios() {
     }
     BEGIN {
       means(ours, o); means(other, c)
-      for (r = 0; r < rounds; r++) { q = c[r] / o[r]; if (r == 0 || q < lo) lo = q; if (r == 0 || q > hi) hi = q }
-      printf "%.2f..%.2f", lo, hi
+      for (r = 0; r < rounds; r++) q[r] = c[r] / o[r]
+      for (r = 1; r < rounds; r++) for (i = r; i > 0 && q[i - 1] > q[i]; i--) { t = q[i]; q[i] = q[i - 1]; q[i - 1] = t }
+      m = rounds % 2 ? q[(rounds - 1) / 2] : (q[rounds / 2 - 1] + q[rounds / 2]) / 2
+      printf "%.2f, %.2f..%.2f", m, q[0], q[rounds - 1]
     }'
 }
 
@@ -143,7 +145,7 @@ compare() {
   local ours other ratio
   ours=$(median "${times[$2]}"); other=$(median "${times[$3]}")
   ratio=$(awk -v o="$ours" -v c="$other" 'BEGIN { printf "%.3f", c / o }')
-  printf '%-26s %6.0f MiB/s (%s)   %-5s %6.0f MiB/s (%s)   ratio %.2f, rounds %s (goal %.1f)\n' "$1" \
+  printf '%-24s %5.0f MiB/s (%s)  %-4s %5.0f MiB/s (%s)  ratio %.2f; by round %s (goal %.1f)\n' "$1" \
     "$(rate "$ours")" "$(spread "${times[$2]}")" "$4" "$(rate "$other")" "$(spread "${times[$3]}")" "$ratio" \
     "$(round_ratios "${times[$2]}" "${times[$3]}")" "$5"
 }
@@ -151,5 +153,6 @@ compare() {
 # bench_header TEXT: what was measured, the rounds and the cores.
 bench_header() {
   echo "$1, median of $rounds interleaved rounds, client on core $client_cpu, server on core $server_cpu"
-  echo "(spread: the fastest and the slowest run's time from the median; rounds: the ratio's range over single rounds)"
+  echo "(spread: the fastest and the slowest run's time from the median; by round: the median and the range of"
+  echo " the ratio within single rounds)"
 }
