@@ -1,40 +1,43 @@
 #include "HostileServer.h"
 
 #include "ScriptedServer.h"
+#include "support/LoopbackSockets.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "platform/Sockets.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <cstdlib>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tooltest {
 namespace {
 
+namespace net = tarntools::platform;
+
 constexpr int kStep = 20;          // milliseconds between looks at stopping_
 constexpr int kClientWait = 10000; // longest wait for the client
+constexpr int kSendSeconds = 10;   // longest wait for the client to take what is sent
 
-bool readable(int fd, int milliseconds)
+bool readable(SOCKET s, int milliseconds)
 {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, milliseconds) > 0;
+    return net::waitReadableMilliseconds(s, milliseconds) > 0;
 }
 
-bool sendAll(int fd, const std::string& bytes)
+bool sendAll(SOCKET s, const std::string& bytes)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return testsupport::sendAll(s, bytes, kSendSeconds);
+}
+
+// A connection from the listener's queue, or INVALID_SOCKET when none came
+// within the milliseconds or while stopping.
+SOCKET acceptWithin(SOCKET listener, int milliseconds, const std::atomic<bool>& stopping)
+{
+    for (int waited = 0; !stopping && waited < milliseconds; waited += kStep)
+        if (readable(listener, kStep))
+            return net::acceptSocket(listener, nullptr, 0);
+    return INVALID_SOCKET;
 }
 
 } // namespace
@@ -50,7 +53,7 @@ HostileServer::~HostileServer()
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
-    ::close(listener_);
+    net::closeSocket(listener_);
 }
 
 std::string HostileServer::url(const std::string& path) const
@@ -76,7 +79,7 @@ void HostileServer::note(const std::string& line)
     commands_.push_back(line);
 }
 
-bool HostileServer::readLine(int fd, std::string& line, int milliseconds)
+bool HostileServer::readLine(SOCKET s, std::string& line, int milliseconds)
 {
     for (int waited = 0; !stopping_ && waited < milliseconds; waited += kStep) {
         const std::size_t end = pending_.find('\n');
@@ -88,10 +91,12 @@ bool HostileServer::readLine(int fd, std::string& line, int milliseconds)
             note(line);
             return true;
         }
-        if (!readable(fd, kStep))
+        if (!readable(s, kStep))
             continue;
         char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const long n = net::receiveSome(s, buffer, sizeof buffer);
+        if (n < 0 && net::WSAGetLastError() == net::kWsaWouldBlock)
+            continue;
         if (n <= 0)
             return false;
         pending_.append(buffer, static_cast<std::size_t>(n));
@@ -102,19 +107,16 @@ bool HostileServer::readLine(int fd, std::string& line, int milliseconds)
 
 void HostileServer::serve()
 {
-    int control = -1;
-    for (int waited = 0; !stopping_ && waited < 60000 && control < 0; waited += kStep)
-        if (readable(listener_, kStep))
-            control = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (control < 0)
+    const SOCKET control = acceptWithin(listener_, 60000, stopping_);
+    if (control == INVALID_SOCKET)
         return;
     session(control);
-    ::close(control);
+    net::closeSocket(control);
 }
 
 // Sends the bytes on the data connection as the script says; false when the
 // control connection is to be closed as well (closeAfter).
-bool HostileServer::sendData(int control, int data, const std::string& bytes)
+bool HostileServer::sendData(SOCKET control, SOCKET data, const std::string& bytes)
 {
     const std::size_t step = script_.dripMilliseconds > 0 ? 1 : 64 * 1024;
     std::size_t sent = 0;
@@ -158,7 +160,7 @@ bool HostileServer::sendData(int control, int data, const std::string& bytes)
     return true;
 }
 
-void HostileServer::session(int control)
+void HostileServer::session(SOCKET control)
 {
     if (script_.greetingDripMilliseconds > 0) {
         for (char c : script_.greeting) {
@@ -171,7 +173,7 @@ void HostileServer::session(int control)
     }
     if (script_.greeting.compare(0, 1, "2") != 0)
         return;
-    int passive = -1;
+    SOCKET passive = INVALID_SOCKET;
     long restart = 0;
     std::string line;
     while (!stopping_ && readLine(control, line, kClientWait)) {
@@ -193,8 +195,8 @@ void HostileServer::session(int control)
             restart = std::atol(argument.c_str());
             sendAll(control, "350 restarting at " + argument + "\r\n");
         } else if (word == "PASV") {
-            if (passive >= 0)
-                ::close(passive);
+            if (passive != INVALID_SOCKET)
+                net::closeSocket(passive);
             unsigned short port = 0;
             passive = ftptest::listenOnLoopback(port, "HostileServer data");
             char reply[96];
@@ -206,11 +208,9 @@ void HostileServer::session(int control)
                 sendAll(control, script_.retrReply);
                 continue;
             }
-            int data = -1;
-            for (int waited = 0; passive >= 0 && data < 0 && waited < kClientWait && !stopping_; waited += kStep)
-                if (readable(passive, kStep))
-                    data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
-            if (data < 0) {
+            const SOCKET data =
+                passive == INVALID_SOCKET ? INVALID_SOCKET : acceptWithin(passive, kClientWait, stopping_);
+            if (data == INVALID_SOCKET) {
                 sendAll(control, "425 no data connection\r\n");
                 continue;
             }
@@ -223,8 +223,9 @@ void HostileServer::session(int control)
                 sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
             } else if (word == "STOR" || word == "APPE") {
                 char buffer[65536];
-                ssize_t n = 0;
-                while (!stopping_ && readable(data, kClientWait) && (n = ::recv(data, buffer, sizeof buffer, 0)) > 0) {
+                long n = 0;
+                while (!stopping_ && readable(data, kClientWait) &&
+                       (n = net::receiveSome(data, buffer, sizeof buffer)) > 0) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     stored_.append(buffer, static_cast<std::size_t>(n));
                 }
@@ -234,7 +235,7 @@ void HostileServer::session(int control)
                 keepControl = sendData(control, data, from < script_.data.size() ? script_.data.substr(from) : "");
             }
             restart = 0;
-            ::close(data);
+            net::closeSocket(data);
             if (!keepControl)
                 break;
         } else if (word == "ABOR") {
@@ -258,35 +259,39 @@ void HostileServer::session(int control)
             sendAll(control, "502 not here\r\n");
         }
     }
-    if (passive >= 0)
-        ::close(passive);
+    if (passive != INVALID_SOCKET)
+        net::closeSocket(passive);
 }
 
 SilentListener::SilentListener()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = net::openSocket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+    a.sin_addr.s_addr = net::hostToNetwork32(INADDR_LOOPBACK);
+    if (listener_ == INVALID_SOCKET || net::bindSocket(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        net::listenSocket(listener_, 0) != 0 ||
+        net::socketName(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
         throw std::runtime_error("SilentListener: no listening socket");
-    port_ = ntohs(a.sin_port);
+    port_ = net::networkToHost16(a.sin_port);
     // Connections that fill the queue; the kernel then drops further attempts.
+    // An attempt that finds the queue full stays pending once the short wait
+    // has run out, and holds its place as well.
     for (int i = 0; i < 4; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers_.push_back(fd);
+        const SOCKET filler = net::openSocket(AF_INET, SOCK_STREAM, 0);
+        if (filler == INVALID_SOCKET)
+            throw std::runtime_error("SilentListener: no socket to fill the queue");
+        net::connectSocketWithin(filler, reinterpret_cast<sockaddr*>(&a), sizeof a, 50);
+        fillers_.push_back(filler);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 SilentListener::~SilentListener()
 {
-    for (int fd : fillers_)
-        ::close(fd);
-    ::close(listener_);
+    for (SOCKET filler : fillers_)
+        net::closeSocket(filler);
+    net::closeSocket(listener_);
 }
 
 } // namespace tooltest

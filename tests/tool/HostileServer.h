@@ -3,8 +3,11 @@
 // transfer and puts control characters into names and replies, as its script
 // says. It serves one client on a free loopback port in passive mode, records
 // every command line it receives, and stops (joined) when it goes. Every wait
-// is bounded.
+// is bounded. It speaks through the library's socket services, so that the
+// Windows build's tests serve tarntool.exe from a thread of their own too.
 #pragma once
+
+#include <tarntools/ftp/SocketTypes.h>
 
 #include <atomic>
 #include <mutex>
@@ -50,13 +53,13 @@ public:
 
 private:
     void serve();
-    void session(int control);
-    bool readLine(int fd, std::string& line, int milliseconds);
-    bool sendData(int control, int data, const std::string& bytes);
+    void session(SOCKET control);
+    bool readLine(SOCKET s, std::string& line, int milliseconds);
+    bool sendData(SOCKET control, SOCKET data, const std::string& bytes);
     void note(const std::string& line);
 
     Script script_;
-    int listener_ = -1;
+    SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -79,9 +82,9 @@ public:
     unsigned short port() const { return port_; }
 
 private:
-    int listener_ = -1;
+    SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
-    std::vector<int> fillers_;
+    std::vector<SOCKET> fillers_;
 };
 
 } // namespace tooltest
