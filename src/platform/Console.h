@@ -31,6 +31,16 @@ bool readHiddenLine(const std::string& prompt, std::string& line);
 // permission bits, and for a file that is not there.
 bool othersMayRead(const std::string& path);
 
+// The value of an environment variable as UTF-8 (on Windows read from the
+// wide environment, so that a folder name outside the ANSI code page
+// survives); false when the variable is not set.
+bool environmentVariable(const std::string& name, std::string& value);
+
+// The names the user's netrc file has in the home folder, in the order they
+// are looked for: ".netrc" on POSIX, as ftp(1) reads it; ".netrc", then
+// "_netrc" on Windows, as curl looks for them there.
+const std::vector<std::string>& netrcNames();
+
 // The program's arguments (the program's name first) as UTF-8. POSIX: argv
 // unchanged, the bytes the shell handed over. Windows: the wide command line
 // (GetCommandLineW, CommandLineToArgvW) converted to UTF-8, so that characters

@@ -1,10 +1,11 @@
 // Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
-// permissions, the arguments and the process id.
+// permissions, the environment, the arguments and the process id.
 #include "platform/Console.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -90,6 +91,21 @@ bool othersMayRead(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return false;
     return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+bool environmentVariable(const std::string& name, std::string& value)
+{
+    const char* text = std::getenv(name.c_str());
+    if (text == nullptr)
+        return false;
+    value = text;
+    return true;
+}
+
+const std::vector<std::string>& netrcNames()
+{
+    static const std::vector<std::string> names{".netrc"};
+    return names;
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)

@@ -1,5 +1,5 @@
 // Platform layer, Windows: console handles and code page, the wide command
-// line, the console's Ctrl-C handler and the process id.
+// line, the environment, the console's Ctrl-C handler and the process id.
 #include "platform/Console.h"
 
 #include "platform/WindowsApi.h"
@@ -19,9 +19,24 @@ BOOL WINAPI onControl(DWORD event)
 {
     if (event != CTRL_C_EVENT)
         return FALSE;
-    // The first Ctrl-C is handled here; a second one goes on to the default
-    // handler, which ends the process.
-    return g_interrupted.exchange(true) ? FALSE : TRUE;
+    // The first Ctrl-C is handled here; a second one ends the process with the
+    // status Windows' own handler gives it. (Wine's default handler would end
+    // it with status 0, which a script would read as success.)
+    if (g_interrupted.exchange(true))
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+// NUL-terminated wide text as UTF-8; false when it cannot be converted.
+bool toUtf8(const wchar_t* wide, std::string& text)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    text.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], bytes, nullptr, nullptr);
+    text.pop_back(); // the terminating NUL
+    return true;
 }
 
 DWORD handleNumberOf(StandardStream stream)
@@ -91,20 +106,40 @@ bool othersMayRead(const std::string&)
     return false;
 }
 
+bool environmentVariable(const std::string& name, std::string& value)
+{
+    // The tool's variable names are ASCII, which widens unit by unit.
+    const std::wstring wideName(name.begin(), name.end());
+    std::wstring wide(MAX_PATH, L'\0');
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
+    if (length >= wide.size()) { // too small: length is the size needed, its NUL included
+        wide.resize(length);
+        length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
+    }
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+        return false;
+    wide.resize(length < wide.size() ? length : 0);
+    return toUtf8(wide.c_str(), value);
+}
+
+const std::vector<std::string>& netrcNames()
+{
+    static const std::vector<std::string> names{".netrc", "_netrc"};
+    return names;
+}
+
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     for (int i = 0; words != nullptr && i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 0) {
+        std::string word;
+        if (!toUtf8(words[i], word)) {
             arguments.clear();
             break;
         }
-        std::string word(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, words[i], -1, &word[0], bytes, nullptr, nullptr);
-        word.pop_back(); // the terminating NUL
         arguments.push_back(word);
     }
     LocalFree(words);

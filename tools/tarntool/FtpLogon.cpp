@@ -19,22 +19,6 @@ const char* const kPasswordVariable = "TARN_FTP_PASSWORD";
 namespace {
 
 const char* const kAnonymous = "anonymous";
-const char* const kHomeNetrc = "/.netrc";
-
-// The user's home folder: HOME when set (what POSIX shells and MSYS give),
-// else USERPROFILE, else HOMEDRIVE and HOMEPATH (what Windows sets); empty
-// when none of them names one.
-std::string homeFolder()
-{
-    for (const char* name : {"HOME", "USERPROFILE"})
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
-            return value;
-    const char* drive = std::getenv("HOMEDRIVE");
-    const char* path = std::getenv("HOMEPATH");
-    if (drive != nullptr && path != nullptr && *path != '\0')
-        return std::string(drive) + path;
-    return std::string();
-}
 
 bool readWhole(const std::string& path, std::string& text)
 {
@@ -60,13 +44,17 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
     }
 
     std::string path = netrcFile;
-    if (path.empty()) {
-        const std::string home = homeFolder();
-        if (!home.empty())
-            path = home + kHomeNetrc;
-    }
     std::string text;
-    const bool readable = !path.empty() && readWhole(path, text);
+    bool readable = !path.empty() && readWhole(path, text);
+    if (netrcFile.empty()) {
+        for (const std::string& candidate : Netrc::userFiles()) {
+            readable = readWhole(candidate, text);
+            if (readable) {
+                path = candidate;
+                break;
+            }
+        }
+    }
     if (!netrcFile.empty() && !readable)
         throw Failure("cannot read the netrc file " + netrcFile);
     if (readable) {

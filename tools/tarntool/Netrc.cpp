@@ -1,7 +1,10 @@
 // tarntool: reading netrc files.
 #include "Netrc.h"
 
+#include "platform/Console.h"
+
 #include <cctype>
+#include <filesystem>
 
 namespace tarntool {
 namespace {
@@ -59,6 +62,24 @@ private:
     std::size_t pos_ = 0;
 };
 
+const char* const kHomeVariables[] = {"HOME", "USERPROFILE"};
+const char* const kHomeDriveVariable = "HOMEDRIVE";
+const char* const kHomePathVariable = "HOMEPATH";
+
+std::string homeFolder()
+{
+    namespace platform = tarntools::platform;
+    std::string value;
+    for (const char* name : kHomeVariables)
+        if (platform::environmentVariable(name, value) && !value.empty())
+            return value;
+    std::string drive, path;
+    if (platform::environmentVariable(kHomeDriveVariable, drive) &&
+        platform::environmentVariable(kHomePathVariable, path) && !path.empty())
+        return drive + path;
+    return std::string();
+}
+
 bool sameHost(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -101,6 +122,18 @@ Netrc::Netrc(const std::string& text)
             }
         }
     }
+}
+
+std::vector<std::string> Netrc::userFiles()
+{
+    const std::string home = homeFolder();
+    std::vector<std::string> files;
+    if (home.empty())
+        return files;
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    for (const std::string& name : tarntools::platform::netrcNames())
+        files.push_back(home + separator + name);
+    return files;
 }
 
 const Netrc::Entry* Netrc::find(const std::string& host, const std::string& user) const

@@ -30,6 +30,15 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
 
+    // The netrc files that count when no file is named, in the order they are
+    // looked for; the first that can be read is the user's. They lie in the
+    // home folder: HOME when set (what POSIX shells and MSYS give), else
+    // USERPROFILE, else HOMEDRIVE and HOMEPATH (what Windows sets); an empty
+    // variable names no folder. Their names are the system's (".netrc"; on
+    // Windows then "_netrc", as curl looks for them), joined to the folder with
+    // the system's separator. Empty when no variable names a home folder.
+    static std::vector<std::string> userFiles();
+
 private:
     std::vector<Entry> entries_;
 };
