@@ -31,9 +31,8 @@ endif()
 # Test sources the Windows build does not compile yet (tests/CMakeLists.txt
 # leaves them out; README.md lists them with the same reasons).
 set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
-  # The tool's ftp command tests and their hostile server use POSIX sockets,
-  # fork and signals.
-  tool/Ftp tool/HostileServer.cpp)
+  # (None at present: every test source builds for Windows.)
+  )
 
 # Tests that compile but need what only the Linux side has, left out of the
 # listing by name (README.md lists them with the same reasons).

@@ -141,6 +141,19 @@ inline std::string linuxName(const std::string& text)
 }
 #endif
 
+#ifdef _WIN32
+// Text a Windows program wrote in text mode (lines ending in CR LF) with its
+// lines ending in LF, as the expected texts are written.
+inline std::string withLfLineEnds(const std::string& text)
+{
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lf += text[i];
+    return lf;
+}
+#endif
+
 // Runs a shell command line; stdout and stderr are captured separately.  The
 // Windows build hands a Linux program the Linux names of the files on drive Z:,
 // and tarntool.exe their own names; tarntool.exe writes its text in text mode,
@@ -170,14 +183,10 @@ inline CommandResult run(const std::string& commandLine)
         r.exitCode = std::atoi(readFile(statusFile).c_str());
     r.out = readFile(outFile);
     r.err = readFile(errFile);
-    if (windowsProgram)
-        for (std::string* text : {&r.out, &r.err}) {
-            std::string lf;
-            for (std::size_t i = 0; i < text->size(); ++i)
-                if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
-                    lf += (*text)[i];
-            *text = lf;
-        }
+    if (windowsProgram) {
+        r.out = withLfLineEnds(r.out);
+        r.err = withLfLineEnds(r.err);
+    }
     return r;
 #else
     const std::string full = commandLine + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";

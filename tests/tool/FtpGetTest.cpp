@@ -90,7 +90,7 @@ TEST(FtpGet, CompleteDownloadReplacesTheTargetOrGoesToStandardOutput)
     EXPECT_EQ(r.err, "");
 
     HostileServer third(script);
-    r = testsupport::run("sh -c " + quote("HOME=" + quote(dir.str()) + " " + quote(TARNTOOL_PATH) + " ftp get " +
+    r = testsupport::run("sh -c " + quote(tooltest::homeIs(dir.str()) + " " + std::string(TARNTOOL_PATH) + " ftp get " +
                                           quote(third.url("/file.bin")) + " - >/dev/full"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: cannot write standard output: no space left on device\n");
@@ -135,26 +135,30 @@ TEST(FtpGet, ProgressOnATerminalCountsFromTheResumedOffset)
     HostileServer server(script);
     // script gives the tool a terminal for stderr; its output is what the terminal showed.
     const auto r = testsupport::run("/usr/bin/script -qfec " +
-                                    quote("env HOME=" + quote(dir.str()) + " " + quote(TARNTOOL_PATH) + " ftp get " +
-                                          quote(server.url("/file.bin")) + " " + quote(dir / "f") + " --resume") +
+                                    quote("env " + tooltest::homeIs(dir.str()) + " " + std::string(TARNTOOL_PATH) +
+                                          " ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / "f") +
+                                          " --resume") +
                                     " /dev/null");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(readFile(dir / "f"), script.data);
-    EXPECT_NE(r.out.find("\r[" + std::string(30, '#') + "] 100%  1000 B of 1000 B"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(" 50%"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\r500 B in "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(", resumed at 500 B"), std::string::npos) << r.out;
+    const std::string shown = tooltest::terminalText(r.out);
+    const std::string redrawn = tooltest::kRedrawnLine;
+    EXPECT_NE(shown.find(redrawn + "[" + std::string(30, '#') + "] 100%  1000 B of 1000 B"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find(" 50%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(redrawn + "500 B in "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(", resumed at 500 B"), std::string::npos) << shown;
 
     // --quiet: not even the summary.
     writeFile(dir / "g.part", script.data.substr(0, 500));
     HostileServer second(script);
     const auto quiet = testsupport::run("/usr/bin/script -qfec " +
-                                        quote("env HOME=" + quote(dir.str()) + " " + quote(TARNTOOL_PATH) +
+                                        quote("env " + tooltest::homeIs(dir.str()) + " " + std::string(TARNTOOL_PATH) +
                                               " ftp get -q " + quote(second.url("/file.bin")) + " " + quote(dir / "g") +
                                               " --resume") +
                                         " /dev/null");
     EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
-    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(tooltest::terminalText(quiet.out), "");
 }
 
 TEST(FtpGet, MaxTimeBoundsADrippingServer)
@@ -214,12 +218,11 @@ TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)
     ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(dir / "f.part") && fs::file_size(dir / "f.part") == 300; },
                                      10000));
     const auto start = Clock::now();
-    process.signal(SIGINT);
+    process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
     EXPECT_LT(secondsSince(start), 1.5);
-    ASSERT_TRUE(WIFEXITED(process.status()));
-    EXPECT_EQ(WEXITSTATUS(process.status()), 1);
-    EXPECT_EQ(readFile(dir / "err"),
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(tooltest::ToolProcess::text(dir / "err"),
               "tarntool: download of /file.bin failed: interrupted by Ctrl-C; 300 bytes kept in " + (dir / "f.part") +
                   " for --resume\n");
     EXPECT_EQ(readFile(dir / "f.part"), script.data.substr(0, 300));
@@ -246,13 +249,12 @@ TEST(FtpGet, SecondCtrlCEndsAtOnceWithEveryByteOnDisk)
                                   dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(dir / "f.part") && fs::file_size(dir / "f.part") == 400; },
                                      10000));
-    process.signal(SIGINT);
+    process.interrupt();
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "ABOR"); }, 3000));
     const auto start = Clock::now();
-    process.signal(SIGINT);
+    process.interrupt();
     ASSERT_TRUE(process.waitEnd(3000));
     EXPECT_LT(secondsSince(start), 0.5);
-    ASSERT_TRUE(WIFSIGNALED(process.status()));
-    EXPECT_EQ(WTERMSIG(process.status()), SIGINT);
+    EXPECT_TRUE(process.endedByCtrlC()) << process.exitCode();
     EXPECT_EQ(readFile(dir / "f.part"), script.data.substr(0, 400));
 }

@@ -4,12 +4,15 @@
 #include "ServerProcess.h"
 #include "ToolRun.h"
 
+#include "platform/ChildProcess.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/stat.h>
+#include <filesystem>
+#include <utility>
 
 using testsupport::quote;
 using testsupport::TempDir;
@@ -20,6 +23,14 @@ using tooltest::pattern;
 using tooltest::tool;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Only the owner may read and write the file.
+void makePrivate(const std::string& file)
+{
+    fs::permissions(fs::u8path(file), fs::perms::owner_read | fs::perms::owner_write);
+}
 
 // Each ftp command with the address of the server.
 std::vector<std::string> everyCommand(const HostileServer& server, const TempDir& dir)
@@ -133,7 +144,7 @@ TEST(FtpLogon, PasswordFromTheEnvironmentThenNetrc)
         SCOPED_TRACE(c.netrc);
         TempDir home;
         writeFile(home / ".netrc", c.netrc);
-        ::chmod((home / ".netrc").c_str(), 0600);
+        makePrivate(home / ".netrc");
         HostileServer server({});
         const std::string address = "ftp://" + std::string(c.address) + "127.0.0.1:" + std::to_string(server.port());
         const auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3", c.environment);
@@ -146,19 +157,71 @@ TEST(FtpLogon, PasswordFromTheEnvironmentThenNetrc)
     }
 }
 
+#ifdef _WIN32
+namespace {
+
+// tarntool.exe probing the address, started by this Windows program with the
+// variables set (an empty value unsets one) in the environment it inherits:
+// for a program the Linux side starts, Wine sets USERPROFILE, HOMEDRIVE and
+// HOMEPATH from its own profile. True when it ended within the bound.
+bool probeWithVariables(const std::vector<std::pair<std::string, std::string>>& variables, const std::string& address,
+                        const std::string& errorFile)
+{
+    for (const auto& [name, value] : variables)
+        _putenv_s(name.c_str(), value.c_str());
+    _putenv_s("TARN_FTP_PASSWORD", "");
+    // TARNTOOL_PATH ends with the program's Linux name, which Wine shows on drive Z:.
+    const std::string program = TARNTOOL_PATH;
+    tarntools::platform::ChildProcess child(
+        {"Z:" + program.substr(program.rfind(' ') + 1), "ftp", "probe", address, "--timeout", "3"}, errorFile);
+    std::string line;
+    while (child.readLine(line, 10000))
+        if (line.rfind("< 221", 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+#endif
+
 TEST(FtpLogon, NetrcIsFoundInTheHomeFolderOfEitherSystem)
 {
     // HOME first; then USERPROFILE, then HOMEDRIVE with HOMEPATH, as Windows
-    // names the home folder. An empty variable names no folder.
+    // names the home folder. An empty variable names no folder. On Windows a
+    // home folder's _netrc counts too, after its .netrc, as curl reads them.
     TempDir homes;
     const std::string home = homes / "home", profile = homes / "profile", drive = homes / "drive";
     for (const std::string& folder : {home, profile, drive + "/path"}) {
-        std::filesystem::create_directories(folder);
+        fs::create_directories(fs::u8path(folder));
         const std::string netrc = folder + "/.netrc";
-        writeFile(netrc, "machine 127.0.0.1 login alice password in-" +
-                             std::filesystem::path(folder).filename().string() + "\n");
-        ::chmod(netrc.c_str(), 0600);
+        writeFile(netrc,
+                  "machine 127.0.0.1 login alice password in-" + fs::u8path(folder).filename().u8string() + "\n");
+        makePrivate(netrc);
     }
+#ifdef _WIN32
+    const std::string underscore = homes / "underscore";
+    fs::create_directories(fs::u8path(underscore));
+    writeFile(underscore + "/_netrc", "machine 127.0.0.1 login alice password in-underscore\n");
+    writeFile(profile + "/_netrc", "machine 127.0.0.1 login alice password second-in-profile\n");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> variables;
+        const char* pass;
+    };
+    const Case cases[] = {
+        {{{"HOME", home}, {"USERPROFILE", profile}}, "PASS in-home"},
+        {{{"HOME", ""}, {"USERPROFILE", profile}, {"HOMEDRIVE", drive}, {"HOMEPATH", "/path"}}, "PASS in-profile"},
+        {{{"HOME", ""}, {"USERPROFILE", ""}, {"HOMEDRIVE", drive}, {"HOMEPATH", "/path"}}, "PASS in-path"},
+        {{{"HOME", underscore}, {"USERPROFILE", profile}}, "PASS in-underscore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        HostileServer server({});
+        EXPECT_TRUE(
+            probeWithVariables(c.variables, "ftp://alice@127.0.0.1:" + std::to_string(server.port()), homes / "err"))
+            << testsupport::readFile(homes / "err");
+        EXPECT_TRUE(holds(server.commands(), c.pass));
+    }
+#else
     struct Case {
         std::string environment;
         const char* pass;
@@ -173,35 +236,51 @@ TEST(FtpLogon, NetrcIsFoundInTheHomeFolderOfEitherSystem)
         HostileServer server({});
         const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
         const auto r = testsupport::run("env -u TARN_FTP_PASSWORD -u HOME -u USERPROFILE -u HOMEDRIVE -u HOMEPATH " +
-                                        c.environment + " " + quote(TARNTOOL_PATH) + " ftp probe " + quote(address) +
-                                        " --timeout 3");
+                                        c.environment + " " + std::string(TARNTOOL_PATH) + " ftp probe " +
+                                        quote(address) + " --timeout 3");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(holds(server.commands(), c.pass));
     }
+#endif
 }
 
 TEST(FtpLogon, NetrcThatOthersCanReadIsRefused)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits for other users: who may read a file is a matter of its "
+                    "access-control list, which the user's profile folder keeps private, so tarntool.exe refuses no "
+                    "netrc for its permissions";
+#endif
     TempDir home;
     writeFile(home / ".netrc", "machine 127.0.0.1 login alice password secret\n");
-    ::chmod((home / ".netrc").c_str(), 0644);
+    fs::permissions(fs::u8path(home / ".netrc"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     HostileServer server({});
     const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
-    auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3");
+    const auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: " + (home / ".netrc") +
                          " holds a password and others can read it; refused (chmod 600 " + (home / ".netrc") +
                          " to use it)\n");
     EXPECT_FALSE(holds(server.commands(), "PASS secret"));
+}
 
-    // --netrc-file names another file, which is private.
+TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
+{
+    // --netrc-file names another file, which is private; the home folder's
+    // netrc is not read then.
+    TempDir home;
+    writeFile(home / ".netrc", "machine 127.0.0.1 login alice password from-home\n");
+    makePrivate(home / ".netrc");
     writeFile(home / "logons", "machine 127.0.0.1 login alice password private\n");
-    ::chmod((home / "logons").c_str(), 0600);
-    HostileServer second({});
-    r = tool(home.str(), "ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(second.port())) +
-                             " --netrc-file " + quote(home / "logons") + " --timeout 3");
+    makePrivate(home / "logons");
+    HostileServer server({});
+    const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
+    auto r = tool(home.str(),
+                  "ftp probe " + quote(address) + " --netrc-file " + quote(home / "logons") + " --timeout 3");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(holds(second.commands(), "PASS private"));
+    EXPECT_TRUE(holds(server.commands(), "PASS private"));
+    EXPECT_FALSE(holds(server.commands(), "PASS from-home"));
 
     r = tool(home.str(), "ftp probe " + quote(address) + " --netrc-file " + quote(home / "absent"));
     EXPECT_EQ(r.exitCode, 1);
@@ -291,18 +370,35 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     TempDir home;
     HostileServer server({});
     // script runs the tool on a terminal and types what comes on its input;
-    // the typing waits (at most 20 s) until the prompt is in script's record.
-    const std::string probe = "env -u TARN_FTP_PASSWORD HOME=" + quote(home.str()) + " timeout 20 " +
-                              quote(TARNTOOL_PATH) + " ftp probe " +
-                              quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) + " --timeout 5";
-    const std::string record = (home / "typescript");
-    const std::string typist = "i=0; until grep -q 'Password for' " + quote(record) +
-                               " 2>/dev/null || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; "
-                               "printf 'typed secret\\n'";
-    const auto r = testsupport::run("sh -c " + quote("(" + typist + ") | /usr/bin/script -qfec " + quote(probe) +
-                                                     " " + quote(record)));
+    // the typing waits (at most 20 s) until the prompt is in script's record
+    // and the terminal's echo is off. (Wine's console turns the terminal's
+    // echo off only when the program reads, a moment after the prompt shows;
+    // a line typed before would be echoed by the terminal and lost.) The line
+    // ends as the Enter key ends it, with CR.
+    // script, stty and sed run on the Linux side and take Linux names.
+#ifdef _WIN32
+    const std::string record = testsupport::linuxName(home / "typescript");
+    const std::string terminal = testsupport::linuxName(home / "terminal");
+#else
+    const std::string record = home / "typescript";
+    const std::string terminal = home / "terminal";
+#endif
+    const std::string probe = "tty >" + quote(terminal) + " && env -u TARN_FTP_PASSWORD " +
+                              tooltest::homeIs(home.str()) + " timeout 20 " + std::string(TARNTOOL_PATH) +
+                              " ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) +
+                              " --timeout 5";
+    // (Wine's console draws each character between cursor controls, which
+    // sed takes out; see terminalText.)
+    const std::string prompted = "sed 's/\\x1b\\[?25[lh]//g' " + quote(record) +
+                                 " 2>/dev/null | grep -q 'alice@127.0.0.1:' && stty -a -F \"$(cat " + quote(terminal) +
+                                 ")\" | grep -qw -- -echo";
+    const std::string typist = "i=0; until " + prompted +
+                               " || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; printf 'typed secret\\r'";
+    const auto r = testsupport::run(
+        "sh -c " + quote("(" + typist + ") | /usr/bin/script -qfec " + quote(probe) + " " + quote(record)));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
-    EXPECT_NE(r.out.find("Password for alice@127.0.0.1: "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("typed secret"), std::string::npos) << r.out;
+    const std::string shown = tooltest::terminalText(r.out);
+    EXPECT_NE(shown.find("Password for alice@127.0.0.1: "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("typed secret"), std::string::npos) << shown;
 }

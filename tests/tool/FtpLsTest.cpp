@@ -88,7 +88,7 @@ TEST(FtpLs, WriteErrorOnStandardOutputIsAFailure)
     HostileServer::Script script;
     script.data = "a\r\nb\r\n";
     HostileServer server(script);
-    const auto r = testsupport::run("sh -c " + quote("HOME=" + quote(home.str()) + " " + quote(TARNTOOL_PATH) +
+    const auto r = testsupport::run("sh -c " + quote(tooltest::homeIs(home.str()) + " " + std::string(TARNTOOL_PATH) +
                                                      " ftp ls " + quote(server.url("/")) + " >/dev/full"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: cannot write to standard output: no space left on device\n");

@@ -1,12 +1,13 @@
 // tarntool ftp probe against the scripted server and a real vsftpd.
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
+#include "ToolRun.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 using ftptest::ScriptedServer;
 using testsupport::quote;
@@ -17,7 +18,7 @@ namespace {
 testsupport::CommandResult probe(const std::string& environment, const std::string& arguments)
 {
     return testsupport::run("env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD " + environment + " " +
-                            quote(TARNTOOL_PATH) + " ftp probe " + arguments);
+                            std::string(TARNTOOL_PATH) + " ftp probe " + arguments);
 }
 
 std::string url(const std::string& user, unsigned short port)
@@ -40,7 +41,7 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
         .reply("257 \"/\" is current\r\n")
         .reply("200 NOOP ok\r\n");
     server.start();
-    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=s3cret", url("alice", server.port()));
+    const auto r = probe(tooltest::homeIs(home.str()) + " TARN_FTP_PASSWORD=s3cret", url("alice", server.port()));
     server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "< 220-Welcome\n< 220 ready\n> USER alice\n< 331 password please\n> PASS ****\n< 230 logged on\n"
@@ -60,7 +61,8 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
                                             "machine ftp.example login bob password notmine\n"
                                             "machine ftp.example login alice password fromnetrc\n"
                                             "default login alice password fallback\n");
-    ::chmod((home / ".netrc").c_str(), 0600);
+    std::filesystem::permissions(std::filesystem::u8path(home / ".netrc"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ScriptedServer server;
     server.send("220 proxy\r\n")
         .reply("331 fw password\r\n")
@@ -73,7 +75,7 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
         .reply("257 \"/\"\r\n")
         .reply("200 ok\r\n");
     server.start();
-    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_FW_PASSWORD=fwpw",
+    const auto r = probe(tooltest::homeIs(home.str()) + " TARN_FTP_FW_PASSWORD=fwpw",
                          "ftp://alice@ftp.example --firewall USER_AFTER_LOGON --fw-host 127.0.0.1 --fw-port " +
                              std::to_string(server.port()) + " --fw-user gate --timeout 2");
     server.stop();
@@ -92,14 +94,14 @@ TEST(FtpProbe, FailedLogonExitsWithOne)
     ScriptedServer server;
     server.send("220 ready\r\n").reply("530 Login incorrect.\r\n");
     server.start();
-    const auto r = probe("HOME=" + quote(home.str()), url("", server.port()) + " --timeout 2");
+    const auto r = probe(tooltest::homeIs(home.str()), url("", server.port()) + " --timeout 2");
     server.stop();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server answered: 530 Login incorrect.\n");
     // The client's end still says goodbye.
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER anonymous", "QUIT"}));
 
-    const auto refused = probe("HOME=" + quote(home.str()), url("", ftptest::freeLoopbackPort()));
+    const auto refused = probe(tooltest::homeIs(home.str()), url("", ftptest::freeLoopbackPort()));
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 }
@@ -141,7 +143,7 @@ TEST_P(FtpProbeReal, AgainstVsftpd)
     testsupport::TempDir home;
     const bool ipv6 = std::string(GetParam()) == "::1";
     const std::string address = ipv6 ? "ftp://[::1]:" + std::to_string(server.port()) : url("", server.port());
-    const auto r = probe("HOME=" + quote(home.str()) + " TARN_FTP_PASSWORD=guest@example.com",
+    const auto r = probe(tooltest::homeIs(home.str()) + " TARN_FTP_PASSWORD=guest@example.com",
                          address + " --timeout 5");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("> USER anonymous\n< 331 "), std::string::npos) << r.out;

@@ -86,12 +86,11 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
-    process.signal(SIGINT);
+    process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
-    ASSERT_TRUE(WIFEXITED(process.status()));
-    EXPECT_EQ(WEXITSTATUS(process.status()), 1);
-    const std::string err = testsupport::readFile(dir / "err");
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = tooltest::ToolProcess::text(dir / "err");
     EXPECT_EQ(err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: interrupted by Ctrl-C", 0), 0u)
         << err;
     EXPECT_TRUE(holds(server.commands(), "ABOR"));

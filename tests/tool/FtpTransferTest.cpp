@@ -1,6 +1,7 @@
 // tarntool ftp get, put and ls against a real server (pyftpdlib on a free
 // loopback port, on 127.0.0.1 and on ::1).
 #include "ServerProcess.h"
+#include "ToolRun.h"
 
 #include "support/TestSupport.h"
 
@@ -8,13 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <utime.h>
 
 using ftptest::RealFtpServer;
@@ -35,7 +33,11 @@ protected:
                 FAIL() << why;
             GTEST_SKIP() << why;
         }
+#ifdef _WIN32
+        _putenv_s("TARN_FTP_PASSWORD", "guest@example.com");
+#else
         ::setenv("TARN_FTP_PASSWORD", "guest@example.com", 1);
+#endif
     }
     // An IPv6 address stands in brackets.
     std::string url(const std::string& path) const
@@ -86,7 +88,7 @@ TEST_P(FtpTransferCommands, GetPutAndLs)
 
     // pyftpdlib offers MLSD: the time is exact to the second, in UTC, and the
     // folder's own entries ("." and "..") are not shown.
-    const utimbuf times{1700000077, 1700000077};
+    utimbuf times{1700000077, 1700000077};
     ::utime((server_.root() + "/pub/data.bin").c_str(), &times);
     r = tarntool("ftp ls " + quote(url("/pub")) + " --long --json");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -136,37 +138,16 @@ TEST_P(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
 
     // Two-byte chunks make the transfer slow enough to be interrupted.
     const std::string source = url("/big.bin");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        ::execl(TARNTOOL_PATH, TARNTOOL_PATH, "ftp", "get", source.c_str(), target.c_str(), "--buffer-size", "2",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    tooltest::ToolProcess process({"ftp", "get", source, target, "--buffer-size", "2"}, local_ / "out", local_ / "err");
     const auto received = [&part] {
         std::error_code ec;
         const std::uintmax_t size = std::filesystem::file_size(part, ec);
         return ec ? 0 : size;
     };
-    while (std::chrono::steady_clock::now() < deadline && received() < 1000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    pid_t done = 0;
-    while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
-           (done = ::waitpid(pid, &status, WNOHANG)) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "tarntool did not end after SIGINT";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(tooltest::eventually([&] { return received() >= 1000; }, 10000));
+    process.interrupt();
+    ASSERT_TRUE(process.waitEnd(5000)) << "tarntool did not end after Ctrl-C";
+    EXPECT_EQ(process.exitCode(), 1) << tooltest::ToolProcess::text(local_ / "err");
     const std::string partial = readFile(part);
     ASSERT_GT(partial.size(), 0u);
     ASSERT_LT(partial.size(), content.size());

@@ -208,8 +208,8 @@ void HostileServer::session(SOCKET control)
                 sendAll(control, script_.retrReply);
                 continue;
             }
-            const SOCKET data =
-                passive == INVALID_SOCKET ? INVALID_SOCKET : acceptWithin(passive, kClientWait, stopping_);
+            const SOCKET data = passive == INVALID_SOCKET ? INVALID_SOCKET
+                                                          : acceptWithin(passive, kClientWait, stopping_);
             if (data == INVALID_SOCKET) {
                 sendAll(control, "425 no data connection\r\n");
                 continue;
