@@ -28,12 +28,6 @@ if(CMAKE_CROSSCOMPILING)
   set(TARNTOOLS_TEST_TARNTOOL "${wine_run_words} $<TARGET_FILE:tarntool>")
 endif()
 
-# Test sources the Windows build does not compile yet (tests/CMakeLists.txt
-# leaves them out; README.md lists them with the same reasons).
-set(TARNTOOLS_TESTS_NOT_ON_WINDOWS
-  # (None at present: every test source builds for Windows.)
-  )
-
 # Tests that compile but need what only the Linux side has, left out of the
 # listing by name (README.md lists them with the same reasons).
 set(TARNTOOLS_GTEST_NOT_ON_WINDOWS

@@ -16,8 +16,6 @@ bool isTerminal(StandardStream stream);
 // From now on the first Ctrl-C only sets the flag interruptRequested reports;
 // a second one ends the program as Ctrl-C normally does.
 void catchInterrupt();
-// Gives Ctrl-C its normal effect again; the flag keeps its value.
-void releaseInterrupt();
 // Whether a Ctrl-C came since catchInterrupt. Safe from any thread.
 bool interruptRequested();
 
