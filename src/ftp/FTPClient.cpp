@@ -198,15 +198,22 @@ bool holdsLineBreakOrNul(const std::string& command)
     return command.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// strtol over the characters from pos on; 0 when the text ends before pos.
-long numberAt(const std::string& text, std::size_t pos)
+// strtoll over the characters from pos on; 0 when the text ends before pos.
+long long numberAt(const std::string& text, std::size_t pos)
 {
-    return pos < text.size() ? std::strtol(text.c_str() + pos, nullptr, 10) : 0;
+    return pos < text.size() ? std::strtoll(text.c_str() + pos, nullptr, 10) : 0;
 }
 
-std::string decimal(unsigned long value)
+std::string decimal(unsigned long long value)
 {
     return std::to_string(value);
+}
+
+// A 64-bit count or size for the long interface, cut to its range as strtol
+// cuts a number: never wrapped round to a small or negative value.
+long saturatedLong(long long value)
+{
+    return static_cast<long>(std::clamp<long long>(value, LONG_MIN, LONG_MAX));
 }
 
 // The parse of a 227 reply: everything up to "(" is skipped, then four address
@@ -278,6 +285,35 @@ void CFTPClient::CNotification::OnUploadEnd(const std::wstring&, const std::stri
 void CFTPClient::CNotification::OnCommandSent(const std::string&) {}
 void CFTPClient::CNotification::OnReplyReceived(const CReply&) {}
 void CFTPClient::CNotification::OnTlsState(const nsSocket::CTlsState&) {}
+
+void CFTPClient::CNotification::OnDataReceiveEnd64(long long llTotalBytes)
+{
+    OnDataReceiveEnd(saturatedLong(llTotalBytes));
+}
+
+void CFTPClient::CNotification::OnDownloadStart64(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                                  long long llRemoteSize)
+{
+    OnDownloadStart(strRemoteFile, strLocalFile, saturatedLong(llRemoteSize));
+}
+
+void CFTPClient::CNotification::OnDownloadEnd64(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                                long long llRemoteSize, bool fCallerFlag)
+{
+    OnDownloadEnd(strRemoteFile, strLocalFile, saturatedLong(llRemoteSize), fCallerFlag);
+}
+
+void CFTPClient::CNotification::OnUploadStart64(const std::wstring& strLocalFile, const std::string& strRemoteFile,
+                                                long long llLocalSize)
+{
+    OnUploadStart(strLocalFile, strRemoteFile, saturatedLong(llLocalSize));
+}
+
+void CFTPClient::CNotification::OnUploadEnd64(const std::wstring& strLocalFile, const std::string& strRemoteFile,
+                                              long long llLocalSize)
+{
+    OnUploadEnd(strLocalFile, strRemoteFile, saturatedLong(llLocalSize));
+}
 
 // ------------------------------------------------------ life and logon
 
@@ -821,8 +857,13 @@ int CFTPClient::Allocate(int iReserveBytes, const int* piMaxPageOrRecordSize) co
 
 int CFTPClient::Restart(unsigned long dwPosition) const
 {
+    return Restart64(dwPosition);
+}
+
+int CFTPClient::Restart64(unsigned long long ullPosition) const
+{
     CReply reply;
-    if (!SendCommand(kRest + decimal(dwPosition), reply))
+    if (!SendCommand(kRest + decimal(ullPosition), reply))
         return -1;
     switch (reply.Code()[0]) {
     case '3': return 0;
@@ -834,13 +875,21 @@ int CFTPClient::Restart(unsigned long dwPosition) const
 
 int CFTPClient::FileSize(const std::string& strPath, long& lSize) const
 {
+    long long size = lSize;
+    const int result = FileSize(strPath, size);
+    lSize = saturatedLong(size);
+    return result;
+}
+
+int CFTPClient::FileSize(const std::string& strPath, long long& llSize) const
+{
     CReply reply;
     SendCommand(kTypeImage, reply);
     // Whatever the server answered, its TYPE is no longer known.
     m_apCurrentRepresentation.reset();
     if (!SendCommand(kSize + strPath, reply))
         return -1;
-    lSize = numberAt(reply.Text(), 4);
+    llSize = numberAt(reply.Text(), 4);
     return SimpleErrorCheck(reply);
 }
 

@@ -3,12 +3,14 @@
 // file-level download and upload.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "platform/FilePosition.h"
 #include "platform/Files.h"
 #include "platform/LocalFiles.h"
 #include "platform/Time.h"
 #include "platform/WideFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -79,6 +81,17 @@ const std::vector<typename Set::value_type>& snapshot(const Set& observers,
     return storage;
 }
 
+// A position or length for the long interface: -1 with EOVERFLOW, as ftell
+// reports it, when the value needs more bits than long has.
+long asLong(long long value)
+{
+    if (value > LONG_MAX) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    return static_cast<long>(value);
+}
+
 void closeQuietly(IBlockingSocket& socket)
 {
     try {
@@ -125,23 +138,38 @@ bool CFile::Close()
 
 bool CFile::Seek(long lOffset, int iOrigin)
 {
-    return m_pFile != nullptr && std::fseek(m_pFile, lOffset, iOrigin) == 0;
+    return Seek64(lOffset, iOrigin);
 }
 
 long CFile::Tell()
 {
-    return m_pFile != nullptr ? std::ftell(m_pFile) : -1;
+    return asLong(Tell64());
 }
 
 long CFile::Length()
 {
+    return asLong(Length64());
+}
+
+bool CFile::Seek64(long long llOffset, int iOrigin)
+{
+    return m_pFile != nullptr && tarntools::platform::seekFile(m_pFile, llOffset, iOrigin);
+}
+
+long long CFile::Tell64()
+{
+    return m_pFile != nullptr ? tarntools::platform::tellFile(m_pFile) : -1;
+}
+
+long long CFile::Length64()
+{
     if (m_pFile == nullptr)
         return -1;
-    const long position = std::ftell(m_pFile);
-    if (std::fseek(m_pFile, 0, SEEK_END) != 0)
+    const long long position = tarntools::platform::tellFile(m_pFile);
+    if (position < 0 || !tarntools::platform::seekFile(m_pFile, 0, SEEK_END))
         return -1;
-    const long length = std::ftell(m_pFile);
-    std::fseek(m_pFile, position, SEEK_SET);
+    const long long length = tarntools::platform::tellFile(m_pFile);
+    tarntools::platform::seekFile(m_pFile, position, SEEK_SET);
     return length;
 }
 
@@ -202,6 +230,15 @@ bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelC
                                            unsigned long dwByteOffset, ITransferNotification* pObserver,
                                            CReply& Reply) const
 {
+    return ExecuteDatachannelCommand64(crDatachannelCmd, strPath, representation, fPasv, dwByteOffset, pObserver,
+                                       Reply);
+}
+
+bool CFTPClient::ExecuteDatachannelCommand64(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                             const CRepresentation& representation, bool fPasv,
+                                             unsigned long long ullByteOffset, ITransferNotification* pObserver,
+                                             CReply& Reply) const
+{
     if (m_fTransferInProgress || !IsConnected())
         return false;
     // No remembered representation: the server's TYPE is unknown (FileSize
@@ -217,8 +254,9 @@ bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelC
 
     SocketGuard data(m_apSckControlConnection->CreateInstance());
     bool accepted = false;
-    const bool open = fPasv ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, accepted)
-                            : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, dwByteOffset, Reply,
+    const bool open = fPasv ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset,
+                                                        accepted)
+                            : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset, Reply,
                                                        accepted);
     if (!open || !SecureDataConnection(*data.socket)) {
         data.socket->Cleanup();
@@ -238,18 +276,18 @@ bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelC
     return GetResponse(Reply) && Reply.Code()[0] == '2';
 }
 
-bool CFTPClient::RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long dwByteOffset) const
+bool CFTPClient::RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long long ullByteOffset) const
 {
     const bool restartable = crDatachannelCmd == CDatachannelCmd::cmdRETR ||
                              crDatachannelCmd == CDatachannelCmd::cmdSTOR ||
                              crDatachannelCmd == CDatachannelCmd::cmdAPPE;
-    if (m_fResumeIfPossible && restartable && dwByteOffset != 0)
-        return Restart(dwByteOffset) == 0;
+    if (m_fResumeIfPossible && restartable && ullByteOffset != 0)
+        return Restart64(ullByteOffset) == 0;
     return true;
 }
 
 bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
-                                          const std::string& strPath, unsigned long dwByteOffset, CReply& Reply,
+                                          const std::string& strPath, unsigned long long ullByteOffset, CReply& Reply,
                                           bool& fCommandAccepted) const
 {
     SocketGuard listener(m_apSckControlConnection->CreateInstance());
@@ -263,7 +301,7 @@ bool CFTPClient::OpenActiveDataConnection(IBlockingSocket& sckDataConnection, co
         local.SetPortNumber(port);
         if (!AnnounceDataPort(local))
             return false;
-        if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
+        if (!RestartIfAsked(crDatachannelCmd, ullByteOffset))
             return false;
         if (!SendCommand(GetCmdString(crDatachannelCmd, strPath), Reply) || Reply.Code()[0] != '1')
             return false;
@@ -326,7 +364,7 @@ bool CFTPClient::AcceptFromServer(IBlockingSocket& sckListen, IBlockingSocket& s
 }
 
 bool CFTPClient::OpenPassiveDataConnection(IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
-                                           const std::string& strPath, unsigned long dwByteOffset,
+                                           const std::string& strPath, unsigned long long ullByteOffset,
                                            bool& fCommandAccepted) const
 {
     unsigned short port = 0;
@@ -343,7 +381,7 @@ bool CFTPClient::OpenPassiveDataConnection(IBlockingSocket& sckDataConnection, c
         sckDataConnection.Cleanup();
         return false;
     }
-    if (!RestartIfAsked(crDatachannelCmd, dwByteOffset))
+    if (!RestartIfAsked(crDatachannelCmd, ullByteOffset))
         return false;
     CReply reply;
     if (!SendCommand(GetCmdString(crDatachannelCmd, strPath), reply) || reply.Code()[0] != '1')
@@ -373,7 +411,7 @@ bool CFTPClient::ReceiveData(ITransferNotification* pObserver, IBlockingSocket& 
 
         std::vector<CNotification*> observers;
         long count = sckDataConnection.Receive(m_vBuffer.data(), chunk, timeout);
-        long total = count;
+        long long total = count;
         while (!m_fAbortRequested && count > 0) {
             for (CNotification* observer : snapshot(m_setObservers, observers))
                 observer->OnDataChunkReceived(m_vBuffer, count);
@@ -384,7 +422,7 @@ bool CFTPClient::ReceiveData(ITransferNotification* pObserver, IBlockingSocket& 
         }
 
         for (CNotification* observer : ObserversNow())
-            observer->OnDataReceiveEnd(total);
+            observer->OnDataReceiveEnd64(total);
         m_fTransferInProgress = false;
     } catch (CBlockingSocketException& e) {
         m_fTransferInProgress = false;
@@ -476,36 +514,37 @@ bool CFTPClient::DownloadFile(const std::string& strRemoteFile, const std::wstri
         ReportError(tarntools::platform::lastErrorMessage(), __FILE__, __LINE__);
         return false;
     }
-    file.Seek(0, SEEK_END);
-    long lRemoteFileSize = 0;
-    const bool sizeKnown = FileSize(strRemoteFile, lRemoteFileSize) == 0;
-    const long lStartPosition = file.Tell();
+    file.Seek64(0, SEEK_END);
+    long long llRemoteFileSize = 0;
+    const bool sizeKnown = FileSize(strRemoteFile, llRemoteFileSize) == 0;
+    const long long llStartPosition = file.Tell64();
     // A local file longer than the remote one is no part of it: a REST beyond
     // the end would leave the wrong bytes in place.
-    if (sizeKnown && lStartPosition > lRemoteFileSize) {
+    if (sizeKnown && llStartPosition > llRemoteFileSize) {
         ReportError(kLocalFileLonger, __FILE__, __LINE__);
         return false;
     }
 
     for (CNotification* observer : ObserversNow())
-        observer->OnDownloadStart(strRemoteFile, strLocalFile, lRemoteFileSize);
+        observer->OnDownloadStart64(strRemoteFile, strLocalFile, llRemoteFileSize);
 
-    bool result = ExecuteDatachannelCommand(CDatachannelCmd::RETR(), strRemoteFile, repType, fPasv,
-                                            static_cast<unsigned long>(std::max(lStartPosition, 0L)), &file, Reply);
-    const long lLocalFileSize = file.Length();
+    bool result = ExecuteDatachannelCommand64(CDatachannelCmd::RETR(), strRemoteFile, repType, fPasv,
+                                              static_cast<unsigned long long>(std::max(llStartPosition, 0LL)), &file,
+                                              Reply);
+    const long long llLocalFileSize = file.Length64();
     file.Close();
 
     for (CNotification* observer : ObserversNow())
-        observer->OnDownloadEnd(strRemoteFile, strLocalFile, lRemoteFileSize, fCallerFlag);
+        observer->OnDownloadEnd64(strRemoteFile, strLocalFile, llRemoteFileSize, fCallerFlag);
 
     // In Image the sizes must agree when the server stated one: a short or an
     // overlong file is no download.
     const bool exact = repType.Type() == CType::tyImage && sizeKnown;
-    if (lLocalFileSize < lRemoteFileSize) {
+    if (llLocalFileSize < llRemoteFileSize) {
         ReportError(kDownloadNotComplete, __FILE__, __LINE__);
         if (exact)
             result = false;
-    } else if (lLocalFileSize > lRemoteFileSize) {
+    } else if (llLocalFileSize > llRemoteFileSize) {
         ReportError(kFileSizeMismatch, __FILE__, __LINE__);
         if (exact)
             result = false;
@@ -521,23 +560,23 @@ bool CFTPClient::UploadFile(const std::wstring& strLocalFile, const std::string&
         ReportError(tarntools::platform::lastErrorMessage(), __FILE__, __LINE__);
         return false;
     }
-    long lRemoteFileSize = 0;
+    long long llRemoteFileSize = 0;
     if (m_fResumeIfPossible)
-        FileSize(strRemoteFile, lRemoteFileSize);
+        FileSize(strRemoteFile, llRemoteFileSize);
 
-    const CDatachannelCmd command = lRemoteFileSize > 0 ? CDatachannelCmd::APPE()
-                                    : fStoreUnique      ? CDatachannelCmd::STOU()
-                                                        : CDatachannelCmd::STOR();
-    const long lLocalFileSize = file.Length();
-    file.Seek(std::max(lRemoteFileSize, 0L), SEEK_SET);
+    const CDatachannelCmd command = llRemoteFileSize > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique       ? CDatachannelCmd::STOU()
+                                                         : CDatachannelCmd::STOR();
+    const long long llLocalFileSize = file.Length64();
+    file.Seek64(std::max(llRemoteFileSize, 0LL), SEEK_SET);
 
     for (CNotification* observer : ObserversNow())
-        observer->OnUploadStart(strLocalFile, strRemoteFile, lLocalFileSize);
+        observer->OnUploadStart64(strLocalFile, strRemoteFile, llLocalFileSize);
 
     const bool result = ExecuteDatachannelCommand(command, strRemoteFile, repType, fPasv, 0, &file, Reply);
 
     for (CNotification* observer : ObserversNow())
-        observer->OnUploadEnd(strLocalFile, strRemoteFile, lLocalFileSize);
+        observer->OnUploadEnd64(strLocalFile, strRemoteFile, llLocalFileSize);
     file.Close();
     return result;
 }

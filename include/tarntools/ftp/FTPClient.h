@@ -66,6 +66,24 @@ public:
         // certificate agreed on, and how the certificate was accepted (a logon
         // with verification turned off says so here).
         virtual void OnTlsState(const nsSocket::CTlsState& State);
+
+        // Totals and file sizes in 64 bits on every system. The client raises
+        // these in place of OnDataReceiveEnd, OnDownloadStart, OnDownloadEnd,
+        // OnUploadStart and OnUploadEnd; by default each calls its long form
+        // with the value cut to LONG_MAX when it is larger (on Windows, where
+        // long has 32 bits, for anything of 2 GiB and more), so an observer of
+        // the long forms is told "at least LONG_MAX bytes", never a wrapped or
+        // negative number. An observer that overrides these hears the exact
+        // value and is not called in the long forms (unless it calls them).
+        virtual void OnDataReceiveEnd64(long long llTotalBytes);
+        virtual void OnDownloadStart64(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                       long long llRemoteSize);
+        virtual void OnDownloadEnd64(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                     long long llRemoteSize, bool fCallerFlag);
+        virtual void OnUploadStart64(const std::wstring& strLocalFile, const std::string& strRemoteFile,
+                                     long long llLocalSize);
+        virtual void OnUploadEnd64(const std::wstring& strLocalFile, const std::string& strRemoteFile,
+                                   long long llLocalSize);
     };
 
     typedef std::set<CNotification*> TObserverSet;
@@ -161,10 +179,16 @@ public:
     int Allocate(int iReserveBytes, const int* piMaxPageOrRecordSize = nullptr) const;
     // 0 for a 3xx reply, 1 for 4xx or 5xx, -1 otherwise.
     int Restart(unsigned long dwPosition) const;
+    // The same with a position of 64 bits on every system (unsigned long has
+    // 32 on Windows).
+    int Restart64(unsigned long long ullPosition) const;
     // TYPE I, then SIZE; the size is the number after the code (0 when none).
     // The server's TYPE counts as unknown afterwards, so the next transfer
-    // sends its TYPE whatever it is.
+    // sends its TYPE whatever it is. In the long form a size beyond LONG_MAX
+    // (2 GiB and more on Windows) reads as LONG_MAX, as strtol reads it there;
+    // the long long form holds sizes up to 2^63 - 1 on every system.
     int FileSize(const std::string& strPath, long& lSize) const;
+    int FileSize(const std::string& strPath, long long& llSize) const;
     // The 14 characters YYYYMMDDhhmmss of the MDTM reply; -1 without them.
     int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
     // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
@@ -261,6 +285,11 @@ protected:
     bool ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
                                    const CRepresentation& representation, bool fPasv, unsigned long dwByteOffset,
                                    ITransferNotification* pObserver, CReply& Reply) const;
+    // The same with a restart position of 64 bits on every system.
+    bool ExecuteDatachannelCommand64(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                     const CRepresentation& representation, bool fPasv,
+                                     unsigned long long ullByteOffset, ITransferNotification* pObserver,
+                                     CReply& Reply) const;
 
 private:
     bool OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort);
@@ -301,17 +330,17 @@ private:
     // fCommandAccepted tells whether the data command got its 1xx reply, so
     // that the server owes the transfer's final reply.
     bool OpenActiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
-                                  const std::string& strPath, unsigned long dwByteOffset, CReply& Reply,
+                                  const std::string& strPath, unsigned long long ullByteOffset, CReply& Reply,
                                   bool& fCommandAccepted) const;
     bool OpenPassiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection,
                                    const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
-                                   unsigned long dwByteOffset, bool& fCommandAccepted) const;
+                                   unsigned long long ullByteOffset, bool& fCommandAccepted) const;
     bool TransferData(const CDatachannelCmd& crDatachannelCmd, ITransferNotification* pObserver,
                       nsSocket::IBlockingSocket& sckDataConnection) const;
     bool SendData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
     bool ReceiveData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
     std::string GetCmdString(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath) const;
-    bool RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long dwByteOffset) const;
+    bool RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long long ullByteOffset) const;
     // Accepts the server's connection on the listening socket within the time-out.
     bool AcceptFromServer(nsSocket::IBlockingSocket& sckListen, nsSocket::IBlockingSocket& sckDataConnection) const;
     // Waits at most the time-out for a reply to arrive, without dropping the

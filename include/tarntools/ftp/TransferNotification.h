@@ -21,8 +21,9 @@ public:
     virtual ~ITransferNotification();
 };
 
-// A C stdio file that owns its FILE*; the destructor closes it. Positions and
-// lengths are 64-bit (long), so files beyond 4 GiB work.
+// A C stdio file that owns its FILE*; the destructor closes it. Seek64, Tell64
+// and Length64 work in 64 bits on every system, so files beyond 2 and 4 GiB
+// work; Seek, Tell and Length take and give long, which has 32 bits on Windows.
 class TARNTOOLS_API CFile : public ITransferNotification
 {
 public:
@@ -40,11 +41,17 @@ public:
     bool IsOpen() const { return m_pFile != nullptr; }
     // fseek with SEEK_SET, SEEK_CUR or SEEK_END.
     bool Seek(long lOffset, int iOrigin);
-    // The current position; -1 without an open file.
+    // The current position; -1 without an open file, and -1 with errno
+    // EOVERFLOW (as ftell) when the position does not fit in a long.
     long Tell();
-    // The file's length, written bytes included; -1 without an open file. The
+    // The file's length, written bytes included; -1 without an open file, and
+    // -1 with errno EOVERFLOW when the length does not fit in a long. The
     // position is kept.
     long Length();
+    // The same in 64 bits, whatever the size of long.
+    bool Seek64(long long llOffset, int iOrigin);
+    long long Tell64();
+    long long Length64();
 
     // fwrite of the bytes.
     void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override;
