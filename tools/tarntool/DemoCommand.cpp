@@ -242,7 +242,7 @@ std::string passwordFor(const FtpUrl& url, const std::string& user)
 
 // Downloads the file at url into the output folder as the scan file; the
 // size the server stated.
-long fetch(Run& run, const FtpUrl& url)
+long long fetch(Run& run, const FtpUrl& url)
 {
     const std::string user = url.user.empty() ? kAnonymous : url.user;
     const unsigned short port = url.port != 0 ? url.port : kFtpPort;
@@ -258,7 +258,7 @@ long fetch(Run& run, const FtpUrl& url)
     client.AttachObserver(&watch);
     if (!client.Login(nsFTP::CLogonInfo(url.host, port, user, passwordFor(url, user), "")))
         throw Failure("logon to " + url.host + ":" + std::to_string(port) + " failed: " + watch.why());
-    long size = 0;
+    long long size = 0;
     client.FileSize(url.path, size);
     nsFTP::CReply reply;
     const std::wstring local = wide(run.path(kScanFile));
@@ -268,7 +268,7 @@ long fetch(Run& run, const FtpUrl& url)
     return size;
 }
 
-void reportDownload(Run& run, const std::string& user, long size, const char* after)
+void reportDownload(Run& run, const std::string& user, long long size, const char* after)
 {
     run.remoteSize = static_cast<double>(size);
     run.done("download", kScanFile,
@@ -290,7 +290,7 @@ void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
     url.host = "127.0.0.1";
     url.port = static_cast<unsigned short>(port);
     url.path = std::string("/") + kScanFile;
-    const long size = fetch(run, url);
+    const long long size = fetch(run, url);
     server.stop();
     reportDownload(run, kAnonymous, size, "; the server is stopped");
 }
@@ -299,7 +299,7 @@ void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
 void downloadFrom(Run& run, const std::string& address, const FtpUrl& url)
 {
     run.done("server", nullptr, "uses " + address + ", a server the demo did not start");
-    const long size = fetch(run, url);
+    const long long size = fetch(run, url);
     reportDownload(run, url.user.empty() ? kAnonymous : url.user, size, "");
 }
 

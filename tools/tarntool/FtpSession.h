@@ -42,7 +42,7 @@ class ToolClient : public nsFTP::CFTPClient
 {
 public:
     using nsFTP::CFTPClient::CFTPClient;
-    using nsFTP::CFTPClient::ExecuteDatachannelCommand;
+    using nsFTP::CFTPClient::ExecuteDatachannelCommand64;
 };
 
 class FtpSession

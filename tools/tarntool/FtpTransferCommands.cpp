@@ -7,6 +7,7 @@
 #include "ServerText.h"
 
 #include "platform/Console.h"
+#include "platform/FilePosition.h"
 #include "platform/ToolFiles.h"
 
 #include <tarntools/ftp/FTPClient.h>
@@ -39,7 +40,7 @@ std::string lastElement(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string bytesText(long n)
+std::string bytesText(long long n)
 {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
@@ -50,7 +51,7 @@ std::string bytesText(long n)
 class DownloadSink : public nsFTP::ITransferNotification
 {
 public:
-    DownloadSink(std::FILE* file, std::string name, long expected, long offset, const CFTPClient& client)
+    DownloadSink(std::FILE* file, std::string name, long long expected, long long offset, const CFTPClient& client)
         : file_(file), name_(std::move(name)), expected_(expected), offset_(offset), client_(client)
     {}
 
@@ -65,7 +66,7 @@ public:
         }
         errno = 0;
         const std::size_t n = std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), file_);
-        written_ += static_cast<long>(n);
+        written_ += static_cast<long long>(n);
         if (n != static_cast<std::size_t>(count) || std::fflush(file_) != 0) {
             problem_ = "cannot write " + name_ + ": " + systemErrorText(errno ? errno : EIO);
             client_.Abort();
@@ -73,16 +74,16 @@ public:
     }
     void OnDataToSend(std::vector<char>&, unsigned long long& count) override { count = 0; }
 
-    long written() const { return written_; }
+    long long written() const { return written_; }
     const std::string& problem() const { return problem_; }
 
 private:
     std::FILE* const file_;
     const std::string name_;
-    const long expected_;
-    const long offset_;
+    const long long expected_;
+    const long long offset_;
     const CFTPClient& client_;
-    long written_ = 0;
+    long long written_ = 0;
     std::string problem_;
 };
 
@@ -120,11 +121,11 @@ private:
     std::string problem_;
 };
 
-long localSize(const std::string& path)
+long long localSize(const std::string& path)
 {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(localPath(path), ec);
-    return ec ? -1 : static_cast<long>(size);
+    return ec ? -1 : static_cast<long long>(size);
 }
 
 void get(const ConnectionOptions& options, std::string local)
@@ -146,13 +147,13 @@ void get(const ConnectionOptions& options, std::string local)
 
     session.logon();
     ToolClient& client = session.client();
-    long remoteSize = 0;
+    long long remoteSize = 0;
     const bool sizeKnown = client.FileSize(remote, remoteSize) == 0 && remoteSize >= 0;
-    const long expected = sizeKnown ? remoteSize : -1;
+    const long long expected = sizeKnown ? remoteSize : -1;
 
-    long offset = 0;
+    long long offset = 0;
     if (options.resume) {
-        offset = std::max(localSize(part), 0L);
+        offset = std::max(localSize(part), 0LL);
         if (sizeKnown && offset > remoteSize)
             throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
                           ") is larger than the remote file (" + bytesText(remoteSize) + ")");
@@ -173,13 +174,14 @@ void get(const ConnectionOptions& options, std::string local)
     if (!sizeKnown || offset < remoteSize) {
         client.SetResumeMode(offset > 0);
         nsFTP::CReply reply;
-        transferred = client.ExecuteDatachannelCommand(nsFTP::CDatachannelCmd::RETR(), remote,
-                                                       nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive(),
-                                                       static_cast<unsigned long>(offset), &sink, reply);
+        transferred = client.ExecuteDatachannelCommand64(nsFTP::CDatachannelCmd::RETR(), remote,
+                                                         nsFTP::CRepresentation(nsFTP::CType::Image()),
+                                                         session.passive(), static_cast<unsigned long long>(offset),
+                                                         &sink, reply);
     }
     const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     const int closeError = errno;
-    const long total = offset + sink.written();
+    const long long total = offset + sink.written();
 
     std::string problem = sink.problem();
     if (problem.empty() && !closed)
@@ -217,13 +219,13 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     if (remote.empty() || remote.back() == '/')
         remote += utf8Name(localPath(local).filename());
     const std::string shown = printable(remote);
-    const long size = localSize(local);
+    const long long size = localSize(local);
     if (size < 0 || !fs::is_regular_file(localPath(local)))
         throw Failure("cannot read " + local + ": not a regular file");
 
     session.logon();
     ToolClient& client = session.client();
-    long offset = 0;
+    long long offset = 0;
     if (options.resume && client.FileSize(remote, offset) == 0 && offset > size)
         throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
                       ") is larger than the local file (" + bytesText(size) + ")");
@@ -234,7 +236,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     if (file == nullptr)
         throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO));
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool seeked = std::fseek(file, offset, SEEK_SET) == 0;
+    const bool seeked = tarntools::platform::seekFile(file, offset, SEEK_SET);
     UploadSource source(file, local, client);
     session.watch().begin(size, offset);
     bool ok = seeked;
@@ -243,8 +245,8 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
                                                : unique   ? nsFTP::CDatachannelCmd::STOU()
                                                           : nsFTP::CDatachannelCmd::STOR();
         nsFTP::CReply reply;
-        ok = client.ExecuteDatachannelCommand(command, remote, nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                              session.passive(), 0, &source, reply);
+        ok = client.ExecuteDatachannelCommand64(command, remote, nsFTP::CRepresentation(nsFTP::CType::Image()),
+                                                session.passive(), 0, &source, reply);
     }
     std::fclose(file);
     const std::string problem = !source.problem().empty() ? source.problem()
@@ -253,7 +255,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
                                                           : std::string();
     session.watch().end(problem.empty());
     if (!problem.empty()) {
-        const long sent = session.watch().moved();
+        const long long sent = session.watch().moved();
         throw Failure("upload of " + local + " to " + shown + " failed: " + problem +
                       (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
                                 : std::string()));

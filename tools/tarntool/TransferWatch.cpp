@@ -149,7 +149,7 @@ void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
     }
 }
 
-void TransferWatch::begin(long total, long offset)
+void TransferWatch::begin(long long total, long long offset)
 {
     running_ = true;
     total_ = total;
@@ -199,7 +199,7 @@ void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
 {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
-    const long done = offset_ + moved_;
+    const long long done = offset_ + moved_;
     std::ostringstream line;
     line << "\r";
     if (total_ > 0) {
@@ -216,9 +216,9 @@ void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
     }
     line << "  " << humanBytes(rate) << "/s";
     if (total_ > 0 && rate > 0 && done < total_) {
-        const long left = static_cast<long>(static_cast<double>(total_ - done) / rate);
+        const long long left = static_cast<long long>(static_cast<double>(total_ - done) / rate);
         char eta[32];
-        std::snprintf(eta, sizeof eta, "  %ld:%02ld left", left / 60, left % 60);
+        std::snprintf(eta, sizeof eta, "  %lld:%02lld left", left / 60, left % 60);
         line << eta;
     }
     line << "   ";

@@ -30,11 +30,11 @@ public:
 
     // A transfer of total bytes (negative: unknown) starts; offset bytes of it
     // are there already (a resume), and the bar counts from them.
-    void begin(long total, long offset);
+    void begin(long long total, long long offset);
     // The transfer ended; on success the summary line follows the bar.
     void end(bool success);
     // Bytes moved by this run so far.
-    long moved() const { return moved_; }
+    long long moved() const { return moved_; }
 
     void OnDataChunkReceived(const std::vector<char>&, long count) override { chunk(count); }
     void OnDataChunkSent(const std::vector<char>&, long count) override { chunk(count); }
@@ -68,9 +68,9 @@ private:
     std::string lastError_;
     std::string negativeReply_;
     bool running_ = false;
-    long total_ = -1;
-    long offset_ = 0;
-    long moved_ = 0;
+    long long total_ = -1;
+    long long offset_ = 0;
+    long long moved_ = 0;
     std::chrono::steady_clock::time_point start_, last_;
 };
 
