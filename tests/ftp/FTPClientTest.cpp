@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -592,6 +594,11 @@ TEST(FtpCommands, LinesAndResults)
          {"554 no"},
          {std::string("REST ") + kLargeOffsetText},
          1},
+        {"REST beyond 32 bits",
+         [](const CFTPClient& c) { return c.Restart64(6442450944ULL); },
+         {"350 restarting"},
+         {"REST 6442450944"},
+         0},
         {"RNFR RNTO",
          [](const CFTPClient& c) { return c.Rename("a", "b"); },
          {"350 go on", "250 renamed"},
@@ -696,14 +703,21 @@ TEST(FtpCommands, Passive)
 
 TEST(FtpCommands, FileSize)
 {
+    // Each reply is read by both forms: the long long one holds every size up
+    // to 2^63 - 1, the long one cuts what it cannot hold to LONG_MAX (on
+    // Windows everything from 2 GiB on), as strtol does there.
     struct SizeCase {
         std::string reply;
         int result;
-        long size;
+        long long size;
     };
     const SizeCase cases[] = {
         {"213 1048576", 0, 1048576},
         {std::string("213 ") + kLargeSizeText, 0, kLargeSize},
+        {"213 2147483648", 0, 2147483648LL},
+        {"213 6442450944", 0, 6442450944LL},
+        {"213 9223372036854775807", 0, LLONG_MAX},
+        {"213 99999999999999999999", 0, LLONG_MAX},
         {"550 No such file or directory", 1, 0},
         {"213", 0, 0},
     };
@@ -711,12 +725,16 @@ TEST(FtpCommands, FileSize)
         SCOPED_TRACE(c.reply);
         Session s;
         s.plainLogon().server.reply("200 binary\r\n").reply(c.reply + "\r\n");
+        s.server.reply("200 binary\r\n").reply(c.reply + "\r\n");
         s.start();
         ASSERT_TRUE(s.login());
+        long long size64 = -5;
+        EXPECT_EQ(s.client->FileSize("big.bin", size64), c.result);
+        EXPECT_EQ(size64, c.size);
         long size = -5;
         EXPECT_EQ(s.client->FileSize("big.bin", size), c.result);
-        EXPECT_EQ(size, c.size);
-        EXPECT_EQ(s.linesAfterLogon(), (Lines{"TYPE I", "SIZE big.bin"}));
+        EXPECT_EQ(size, static_cast<long>(std::min<long long>(c.size, LONG_MAX)));
+        EXPECT_EQ(s.linesAfterLogon(), (Lines{"TYPE I", "SIZE big.bin", "TYPE I", "SIZE big.bin"}));
     }
     {
         SCOPED_TRACE("no reply leaves the size alone");

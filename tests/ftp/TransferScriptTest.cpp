@@ -33,8 +33,10 @@ using ftptest::DataPeer;
 using ftptest::Recorder;
 using ftptest::ScriptedServer;
 using testsupport::readFile;
+using testsupport::readFileTail;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::writeSparseFile;
 
 namespace {
 
@@ -432,6 +434,48 @@ TEST(FtpTransfer, AfterFileSizeTheNextTransferSendsItsType)
         EXPECT_TRUE(c.run(*t.client, t.dir / "f"));
         EXPECT_EQ(t.linesAfterLogon(), c.expected);
         EXPECT_TRUE(t.recorder.errors.empty()) << t.recorder.errors.front();
+    }
+}
+
+TEST(FtpTransfer, SizeChecksHoldAboveFourGibibytes)
+{
+    // SIZE announces 4 GiB + 10 bytes; 4 GiB + 5 of them are here (a sparse
+    // file), so REST asks for the rest, and the server sends as many as the row says.
+    const long long announced = (4LL << 30) + 10, here = (4LL << 30) + 5;
+    struct SizeCase {
+        const char* what;
+        std::string data;
+        bool result;
+        Lines errors;
+    };
+    const SizeCase cases[] = {
+        {"exactly the rest", "56789", true, {}},
+        {"more than SIZE said", "56789abc", false, {"file size missmatch"}},
+        {"less than SIZE said", "56", false, {"download not complete"}},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t;
+        DataPeer data;
+        data.sendOnAccept(c.data);
+        t.server.reply("200 type\r\n")
+            .reply("213 " + std::to_string(announced) + "\r\n")
+            .reply("200 type\r\n")
+            .reply(data.pasvReply())
+            .reply("350 rest\r\n")
+            .reply("150 here\r\n")
+            .send("226 done\r\n");
+        t.start();
+        const std::string local = t.dir / "f";
+        ASSERT_TRUE(writeSparseFile(local, here, "01234"));
+        CReply reply;
+        EXPECT_EQ(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::Image()), true),
+                  c.result);
+        EXPECT_EQ(t.linesAfterLogon(),
+                  (Lines{"TYPE I", "SIZE f", "TYPE I", "PASV", "REST " + std::to_string(here), "RETR f"}));
+        EXPECT_EQ(t.recorder.errors, c.errors);
+        EXPECT_EQ(std::filesystem::file_size(local), static_cast<std::uintmax_t>(here) + c.data.size());
+        EXPECT_EQ(readFileTail(local, 5 + c.data.size()), "01234" + c.data);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,8 +23,10 @@ using ftptest::RealFtpServer;
 using ftptest::Recorder;
 using testsupport::randomBytes;
 using testsupport::readFile;
+using testsupport::readFileTail;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::writeSparseFile;
 
 namespace {
 
@@ -70,9 +73,41 @@ bool hasCommand(const Recorder& r, const std::string& command)
     return std::find(r.commands.begin(), r.commands.end(), command) != r.commands.end();
 }
 
-struct ByteCounter : CFTPClient::CNotification {
-    long received = -1;
+// Sizes and totals beyond 32 bits: past 4 GiB, and so past what long holds on
+// Windows.
+constexpr long long kFiveGibibytes = 5LL << 30;
+constexpr long long kFourGibibytes = 4LL << 30;
+#ifdef _WIN32
+const wchar_t* const kNullDevice = L"NUL";
+#else
+const wchar_t* const kNullDevice = L"/dev/null";
+#endif
+
+// What an observer that knows only the long forms hears: the value itself
+// where long holds it, else LONG_MAX (on Windows, from 2 GiB on).
+long longFormOf(long long value)
+{
+    return static_cast<long>(std::min<long long>(value, LONG_MAX));
+}
+
+// The observer of an application written against the long forms only.
+struct LongObserver : CFTPClient::CNotification {
+    long received = -1, downloadStart = -1, downloadEnd = -1, uploadStart = -1, uploadEnd = -1;
     void OnDataReceiveEnd(long total) override { received = total; }
+    void OnDownloadStart(const std::string&, const std::wstring&, long size) override { downloadStart = size; }
+    void OnDownloadEnd(const std::string&, const std::wstring&, long size, bool) override { downloadEnd = size; }
+    void OnUploadStart(const std::wstring&, const std::string&, long size) override { uploadStart = size; }
+    void OnUploadEnd(const std::wstring&, const std::string&, long size) override { uploadEnd = size; }
+};
+
+// The observer that takes the 64-bit forms.
+struct WideObserver : CFTPClient::CNotification {
+    long long received = -1, downloadStart = -1, downloadEnd = -1, uploadStart = -1, uploadEnd = -1;
+    void OnDataReceiveEnd64(long long total) override { received = total; }
+    void OnDownloadStart64(const std::string&, const std::wstring&, long long size) override { downloadStart = size; }
+    void OnDownloadEnd64(const std::string&, const std::wstring&, long long size, bool) override { downloadEnd = size; }
+    void OnUploadStart64(const std::wstring&, const std::string&, long long size) override { uploadStart = size; }
+    void OnUploadEnd64(const std::wstring&, const std::string&, long long size) override { uploadEnd = size; }
 };
 
 } // namespace
@@ -90,8 +125,10 @@ protected:
 
     std::string root(const std::string& name) const { return server_->root() + "/" + name; }
 
-    ByteCounter counter_;
     TempDir local_;
+    // Observers the client may still call at its logout in TearDown.
+    LongObserver longForms_;
+    WideObserver wide64_;
 };
 
 TEST_P(Transfer, SixtyFourMebibytesBothWaysInActiveAndPassiveMode)
@@ -147,38 +184,79 @@ TEST_P(Transfer, ResumesDownloadWithRestAndUploadWithAppe)
 
 TEST_P(Transfer, ResumesAboveFourGibibytes)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "sizes and restart positions are long, which has 32 bits on Windows";
-#else
-    // Both files are sparse: only the last 1000 bytes of the remote one hold data.
-    const long size = 5L << 30;
+    // Sparse files: only the last 1000 bytes of each hold data.
     const std::string tail = randomBytes(1000, 3);
-    {
-        std::ofstream out(root("huge.bin"), std::ios::binary);
-    }
-    std::filesystem::resize_file(root("huge.bin"), static_cast<std::uintmax_t>(size - 1000));
-    {
-        std::ofstream out(root("huge.bin"), std::ios::binary | std::ios::app);
-        out << tail;
-    }
+    ASSERT_TRUE(writeSparseFile(root("huge.bin"), kFiveGibibytes, tail));
     const std::string partial = local_ / "huge.bin";
-    {
-        std::ofstream out(partial, std::ios::binary);
-    }
-    std::filesystem::resize_file(partial, static_cast<std::uintmax_t>(size - 1000));
+    ASSERT_TRUE(writeSparseFile(partial, kFiveGibibytes - 1000, ""));
 
-    client_->AttachObserver(&counter_);
+    client_->AttachObserver(&longForms_);
+    client_->AttachObserver(&wide64_);
     CReply reply;
     ASSERT_TRUE(client_->DownloadFile("/huge.bin", wide(partial), reply, false)) << server_->log();
     EXPECT_TRUE(hasCommand(recorder_, "REST 5368708120"));
-    EXPECT_EQ(counter_.received, 1000);
-    EXPECT_EQ(std::filesystem::file_size(partial), static_cast<std::uintmax_t>(size));
-    std::ifstream in(partial, std::ios::binary);
-    in.seekg(size - 1000);
-    std::string got(1000, '\0');
-    in.read(&got[0], 1000);
-    EXPECT_TRUE(got == tail);
-#endif
+    EXPECT_EQ(wide64_.received, 1000);
+    EXPECT_EQ(wide64_.downloadStart, kFiveGibibytes);
+    EXPECT_EQ(wide64_.downloadEnd, kFiveGibibytes);
+    EXPECT_EQ(longForms_.received, 1000);
+    EXPECT_EQ(longForms_.downloadStart, longFormOf(kFiveGibibytes));
+    EXPECT_EQ(longForms_.downloadEnd, longFormOf(kFiveGibibytes));
+    EXPECT_EQ(std::filesystem::file_size(partial), static_cast<std::uintmax_t>(kFiveGibibytes));
+    EXPECT_TRUE(readFileTail(partial, 1000) == tail);
+
+    // The same file back, onto a remote file that lacks its last 1000 bytes.
+    ASSERT_TRUE(writeSparseFile(root("pub/huge.bin"), kFiveGibibytes - 1000, ""));
+    giveToServer(root("pub/huge.bin"));
+    ASSERT_TRUE(client_->UploadFile(wide(partial), "/pub/huge.bin", reply)) << server_->log();
+    EXPECT_TRUE(hasCommand(recorder_, "APPE /pub/huge.bin"));
+    EXPECT_EQ(wide64_.uploadStart, kFiveGibibytes);
+    EXPECT_EQ(wide64_.uploadEnd, kFiveGibibytes);
+    EXPECT_EQ(longForms_.uploadStart, longFormOf(kFiveGibibytes));
+    EXPECT_EQ(longForms_.uploadEnd, longFormOf(kFiveGibibytes));
+    EXPECT_EQ(std::filesystem::file_size(root("pub/huge.bin")), static_cast<std::uintmax_t>(kFiveGibibytes));
+    EXPECT_TRUE(readFileTail(root("pub/huge.bin"), 1000) == tail);
+    EXPECT_TRUE(recorder_.errors.empty()) << recorder_.errors.front();
+
+    // A local file one byte longer than the remote one is no part of it.
+    ASSERT_TRUE(writeSparseFile(partial, kFiveGibibytes + 1, ""));
+    recorder_.commands.clear();
+    EXPECT_FALSE(client_->DownloadFile("/huge.bin", wide(partial), reply, false));
+    EXPECT_EQ(recorder_.commands, (std::vector<std::string>{"TYPE I", "SIZE /huge.bin"}));
+    EXPECT_EQ(recorder_.errors, std::vector<std::string>{"local file is longer than the remote file: nothing to resume"});
+    EXPECT_EQ(std::filesystem::file_size(partial), static_cast<std::uintmax_t>(kFiveGibibytes + 1));
+}
+
+TEST_P(Transfer, CountsADownloadPastTwoAndFourGibibytes)
+{
+    // 4 GiB and 1 MiB of a sparse file, into the null device, which keeps
+    // nothing: the total is the client's count of what came over the wire.
+    const long long size = kFourGibibytes + (1LL << 20);
+    ASSERT_TRUE(writeSparseFile(root("count.bin"), size, randomBytes(1000, 4)));
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout, 1u << 20);
+    Recorder recorder;
+    LongObserver longForms;
+    WideObserver wide64;
+    client.AttachObserver(&recorder);
+    client.AttachObserver(&longForms);
+    client.AttachObserver(&wide64);
+    ASSERT_TRUE(client.Login(CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", "")));
+    long long announced = 0;
+    EXPECT_EQ(client.FileSize("/count.bin", announced), 0);
+    EXPECT_EQ(announced, size);
+    long announcedLong = 0;
+    EXPECT_EQ(client.FileSize("/count.bin", announcedLong), 0);
+    EXPECT_EQ(announcedLong, longFormOf(size));
+
+    client.SetResumeMode(false);
+    CReply reply;
+    // False all the same: the null device's length is not the size SIZE gave.
+    EXPECT_FALSE(client.DownloadFile("/count.bin", kNullDevice, reply, false, CRepresentation(CType::Image()), true));
+    EXPECT_EQ(reply.Code()[0], '2') << server_->log();
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"download not complete"});
+    EXPECT_EQ(wide64.received, size);
+    EXPECT_EQ(wide64.downloadStart, size);
+    EXPECT_EQ(longForms.received, longFormOf(size));
+    EXPECT_EQ(longForms.downloadEnd, longFormOf(size));
 }
 
 TEST_P(Transfer, ListsAFolderAsLinesAndRecords)

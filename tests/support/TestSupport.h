@@ -240,6 +240,35 @@ inline std::string quote(const std::string& word)
     return q + "'";
 }
 
+// Makes a file of that size whose last bytes are the tail and the rest a hole,
+// so that files of gigabytes cost neither time nor disk. The Linux side makes
+// the hole (truncate): the Windows C runtime would write it out as zeros. True
+// when the file is there with that size.
+inline bool writeSparseFile(const std::string& path, long long size, const std::string& tail)
+{
+    const long long hole = size - static_cast<long long>(tail.size());
+    if (hole < 0 || run("truncate -s " + std::to_string(hole) + " " + quote(path)).exitCode != 0)
+        return false;
+    {
+        std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    std::error_code ec;
+    return std::filesystem::file_size(std::filesystem::u8path(path), ec) == static_cast<std::uintmax_t>(size);
+}
+
+// The last n bytes of a file (all of it when it is shorter).
+inline std::string readFileTail(const std::string& path, std::size_t n)
+{
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary | std::ios::ate);
+    const std::streamoff length = in.tellg();
+    const std::streamoff from = length > static_cast<std::streamoff>(n) ? length - static_cast<std::streamoff>(n) : 0;
+    in.seekg(from);
+    std::string got(static_cast<std::size_t>(length - from), '\0');
+    in.read(&got[0], static_cast<std::streamsize>(got.size()));
+    return got;
+}
+
 // The tarntool program of this build, with arguments already quoted.
 inline CommandResult tarntool(const std::string& arguments)
 {
