@@ -18,9 +18,11 @@
 using ftptest::RealFtpServer;
 using testsupport::quote;
 using testsupport::readFile;
+using testsupport::readFileTail;
 using testsupport::tarntool;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::writeSparseFile;
 
 class FtpTransferCommands : public ::testing::TestWithParam<const char*>
 {
@@ -158,6 +160,33 @@ TEST_P(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(readFile(target) == content);
     EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+TEST_P(FtpTransferCommands, ResumesBothWaysAboveFourGibibytes)
+{
+    // Sparse files of 5 GiB, each side missing the other's last 1000 bytes.
+    const long long size = 5LL << 30;
+    const std::string tail = testsupport::randomBytes(1000, 5);
+    ASSERT_TRUE(writeSparseFile(server_.root() + "/huge.bin", size, tail));
+    const std::string target = local_ / "huge.bin";
+    ASSERT_TRUE(writeSparseFile(target + ".part", size - 1000, ""));
+    auto r = tarntool("ftp get " + quote(url("/huge.bin")) + " " + quote(target) + " --resume");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(target), static_cast<std::uintmax_t>(size));
+    EXPECT_TRUE(readFileTail(target, 1000) == tail);
+
+    ASSERT_TRUE(writeSparseFile(server_.root() + "/pub/huge.bin", size - 1000, ""));
+    r = tarntool("ftp put " + quote(target) + " " + quote(url("/pub/huge.bin")) + " --resume");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(server_.root() + "/pub/huge.bin"), static_cast<std::uintmax_t>(size));
+    EXPECT_TRUE(readFileTail(server_.root() + "/pub/huge.bin", 1000) == tail);
+
+    // A partial file longer than the remote one: the sizes in the message are exact.
+    ASSERT_TRUE(writeSparseFile(target + ".part", size + 1, ""));
+    r = tarntool("ftp get " + quote(url("/huge.bin")) + " " + quote(local_ / "huge.bin") + " --resume");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tarntool: cannot resume /huge.bin: the partial file " + target +
+                         ".part (5368709121 bytes) is larger than the remote file (5368709120 bytes)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FtpTransferCommands, ::testing::Values("127.0.0.1", "::1"),
