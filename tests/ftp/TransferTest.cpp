@@ -100,9 +100,21 @@ struct LongObserver : CFTPClient::CNotification {
     void OnUploadEnd(const std::wstring&, const std::string&, long size) override { uploadEnd = size; }
 };
 
-// The observer that takes the 64-bit forms.
+// The observer that takes the 64-bit forms. Given a client, it aborts that
+// client's transfer once more than limit bytes have moved in all, so that a
+// wrong restart position fails the test at once instead of moving gigabytes.
 struct WideObserver : CFTPClient::CNotification {
     long long received = -1, downloadStart = -1, downloadEnd = -1, uploadStart = -1, uploadEnd = -1;
+    const CFTPClient* client = nullptr;
+    long long limit = 0, moved = 0;
+    void OnDataChunkReceived(const std::vector<char>&, long count) override { stopPastLimit(count); }
+    void OnDataChunkSent(const std::vector<char>&, long count) override { stopPastLimit(count); }
+    void stopPastLimit(long count)
+    {
+        moved += count;
+        if (client != nullptr && moved > limit)
+            client->Abort();
+    }
     void OnDataReceiveEnd64(long long total) override { received = total; }
     void OnDownloadStart64(const std::string&, const std::wstring&, long long size) override { downloadStart = size; }
     void OnDownloadEnd64(const std::string&, const std::wstring&, long long size, bool) override { downloadEnd = size; }
@@ -192,6 +204,9 @@ TEST_P(Transfer, ResumesAboveFourGibibytes)
 
     client_->AttachObserver(&longForms_);
     client_->AttachObserver(&wide64_);
+    // 1000 bytes each way.
+    wide64_.client = client_.get();
+    wide64_.limit = 2000;
     CReply reply;
     ASSERT_TRUE(client_->DownloadFile("/huge.bin", wide(partial), reply, false)) << server_->log();
     EXPECT_TRUE(hasCommand(recorder_, "REST 5368708120"));
