@@ -254,10 +254,10 @@ bool CFTPClient::ExecuteDatachannelCommand64(const CDatachannelCmd& crDatachanne
 
     SocketGuard data(m_apSckControlConnection->CreateInstance());
     bool accepted = false;
-    const bool open = fPasv ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset,
-                                                        accepted)
-                            : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset, Reply,
-                                                       accepted);
+    const bool open = fPasv
+                          ? OpenPassiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset, accepted)
+                          : OpenActiveDataConnection(*data.socket, crDatachannelCmd, strPath, ullByteOffset, Reply,
+                                                     accepted);
     if (!open || !SecureDataConnection(*data.socket)) {
         data.socket->Cleanup();
         if (accepted)

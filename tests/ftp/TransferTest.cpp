@@ -237,7 +237,8 @@ TEST_P(Transfer, ResumesAboveFourGibibytes)
     recorder_.commands.clear();
     EXPECT_FALSE(client_->DownloadFile("/huge.bin", wide(partial), reply, false));
     EXPECT_EQ(recorder_.commands, (std::vector<std::string>{"TYPE I", "SIZE /huge.bin"}));
-    EXPECT_EQ(recorder_.errors, std::vector<std::string>{"local file is longer than the remote file: nothing to resume"});
+    EXPECT_EQ(recorder_.errors,
+              std::vector<std::string>{"local file is longer than the remote file: nothing to resume"});
     EXPECT_EQ(std::filesystem::file_size(partial), static_cast<std::uintmax_t>(kFiveGibibytes + 1));
 }
 

@@ -174,10 +174,9 @@ void get(const ConnectionOptions& options, std::string local)
     if (!sizeKnown || offset < remoteSize) {
         client.SetResumeMode(offset > 0);
         nsFTP::CReply reply;
-        transferred = client.ExecuteDatachannelCommand64(nsFTP::CDatachannelCmd::RETR(), remote,
-                                                         nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                                         session.passive(), static_cast<unsigned long long>(offset),
-                                                         &sink, reply);
+        transferred = client.ExecuteDatachannelCommand64(
+            nsFTP::CDatachannelCmd::RETR(), remote, nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive(),
+            static_cast<unsigned long long>(offset), &sink, reply);
     }
     const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     const int closeError = errno;
