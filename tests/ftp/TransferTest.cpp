@@ -248,10 +248,11 @@ TEST_P(Transfer, CountsADownloadPastTwoAndFourGibibytes)
     // nothing: the total is the client's count of what came over the wire.
     const long long size = kFourGibibytes + (1LL << 20);
     ASSERT_TRUE(writeSparseFile(root("count.bin"), size, randomBytes(1000, 4)));
-    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout, 1u << 20);
+    // The observers outlive the client, which calls them at its logout.
     Recorder recorder;
     LongObserver longForms;
     WideObserver wide64;
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout, 1u << 20);
     client.AttachObserver(&recorder);
     client.AttachObserver(&longForms);
     client.AttachObserver(&wide64);
