@@ -241,20 +241,27 @@ inline std::string quote(const std::string& word)
 }
 
 // Makes a file of that size whose last bytes are the tail and the rest a hole,
-// so that files of gigabytes cost neither time nor disk. The Linux side makes
-// the hole (truncate): the Windows C runtime would write it out as zeros. True
-// when the file is there with that size.
+// so that files of gigabytes cost neither time nor disk: resize_file truncates
+// the file upwards (under Wine as well, where SetEndOfFile truncates the Linux
+// file). True when the file is there with that size.
 inline bool writeSparseFile(const std::string& path, long long size, const std::string& tail)
 {
     const long long hole = size - static_cast<long long>(tail.size());
-    if (hole < 0 || run("truncate -s " + std::to_string(hole) + " " + quote(path)).exitCode != 0)
+    const std::filesystem::path name = std::filesystem::u8path(path);
+    if (hole < 0)
         return false;
     {
-        std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::app);
-        out << tail;
+        std::ofstream create(name, std::ios::binary | std::ios::app);
     }
     std::error_code ec;
-    return std::filesystem::file_size(std::filesystem::u8path(path), ec) == static_cast<std::uintmax_t>(size);
+    std::filesystem::resize_file(name, static_cast<std::uintmax_t>(hole), ec);
+    if (ec)
+        return false;
+    {
+        std::ofstream out(name, std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    return std::filesystem::file_size(name, ec) == static_cast<std::uintmax_t>(size);
 }
 
 // The last n bytes of a file (all of it when it is shorter).
