@@ -38,13 +38,16 @@ constexpr int kDefaultMaxUndo = 20;
 constexpr int kStepLevel = 2;
 
 // Whether TinyXML reads the key back as the attribute name it was written as:
-// an XML name of ASCII letters, digits, '_', '-', '.' and ':' that does not
-// start with a digit, '-' or '.'. Other names would be written raw and make
-// the whole file unreadable.
+// a name of ASCII letters, digits, '_', '-', '.' and ':' that starts with a
+// letter or '_'. (XML would allow a leading ':', but TinyXML's reader does not
+// take it.) Other names would be written raw and make the whole file
+// unreadable, or lose the step.
 bool isAttributeName(const std::string& key)
 {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
-    const auto nameCharacter = [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    const auto nameCharacter = [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    };
     return !key.empty() && letter(key[0]) && std::all_of(key.begin() + 1, key.end(), nameCharacter);
 }
 

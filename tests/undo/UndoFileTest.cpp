@@ -392,6 +392,7 @@ TEST_F(UndoFileTest, StoreRefusesWhatTheFileCannotGiveBackAndKeepsTheOldFile)
         {"leading digit", {{"1x", L"x"}}},
         {"leading dash", {{"-x", L"x"}}},
         {"leading dot", {{".x", L"x"}}},
+        {"leading colon", {{":T", L"x"}}},
         {"equals sign", {{"a=b", L"x"}}},
         {"quote", {{"a\"b", L"x"}}},
         {"angle bracket", {{"a<b", L"x"}}},
@@ -491,8 +492,8 @@ TEST_F(UndoFileTest, WheneverStoreSucceedsLoadGivesBackTheSameSteps)
     tarntools::UndoItemFactory::getInstance()->registerUndoItemCreator(EchoItem::kId, [] { return echo({}); });
     std::mt19937 random(20261225);
     const std::vector<std::string> keys = {"a",   "b", "label", "_x",  "x-1.y:z", "Z9",
-                                           "a b", "",  "1x",    "k=v", "\xC3\xA9"};
-    const std::set<std::string> badKeys = {"a b", "", "1x", "k=v", "\xC3\xA9"};
+                                           "a b", "",  "1x",    "k=v", "\xC3\xA9", ":T"};
+    const std::set<std::string> badKeys = {"a b", "", "1x", "k=v", "\xC3\xA9", ":T"};
     // Surrogates and control characters come back too (the file is then no
     // XML 1.0 for other readers); only a NUL cannot be written.
     const std::vector<wchar_t> units = {L'a',
