@@ -61,8 +61,12 @@ windows: deps
 	$(CMAKE) --build build-windows -j $(JOBS)
 	$(CMAKE) --install build-windows >/dev/null
 
+# A Wine program sometimes does not end after its test has passed (seen once,
+# in a cold run on 2 cores: "[  PASSED  ] 1 test." and then 300 s until the
+# time-out); a test that times out runs once more. One that fails, or times
+# out twice, still fails.
 test-windows: windows build
-	cd build-windows && $(CTEST); status=$$?; \
+	cd build-windows && $(CTEST) --repeat after-timeout:2; status=$$?; \
 	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
 
 bench: deps
