@@ -376,6 +376,12 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     // a line typed before would be echoed by the terminal and lost.) The line
     // ends as the Enter key ends it, with CR.
     // script, stty and sed run on the Linux side and take Linux names.
+    // timeout keeps the tool in the terminal's foreground process group
+    // (--foreground): in a group of its own, the tool's change of the echo
+    // stops it with SIGTTOU, as job control stops any background job that
+    // touches its terminal. Whether the shell that script starts runs timeout
+    // as itself (bash) or as a child (dash) then decides, so the shell is
+    // named too.
 #ifdef _WIN32
     const std::string record = testsupport::linuxName(home / "typescript");
     const std::string terminal = testsupport::linuxName(home / "terminal");
@@ -384,7 +390,7 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     const std::string terminal = home / "terminal";
 #endif
     const std::string probe = "tty >" + quote(terminal) + " && env -u TARN_FTP_PASSWORD " +
-                              tooltest::homeIs(home.str()) + " timeout 20 " + std::string(TARNTOOL_PATH) +
+                              tooltest::homeIs(home.str()) + " timeout --foreground 20 " + std::string(TARNTOOL_PATH) +
                               " ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) +
                               " --timeout 5";
     // (Wine's console draws each character between cursor controls, which
@@ -395,7 +401,7 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     const std::string typist = "i=0; until " + prompted +
                                " || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; printf 'typed secret\\r'";
     const auto r = testsupport::run(
-        "sh -c " + quote("(" + typist + ") | /usr/bin/script -qfec " + quote(probe) + " " + quote(record)));
+        "sh -c " + quote("(" + typist + ") | SHELL=/bin/sh /usr/bin/script -qfec " + quote(probe) + " " + quote(record)));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
     const std::string shown = tooltest::terminalText(r.out);
