@@ -123,8 +123,10 @@ TEST(FtpLogon, PasswordFromTheEnvironmentThenNetrc)
     };
     const Case cases[] = {
         {"alice@", "machine 127.0.0.1 login alice password fromnetrc\n", "", "USER alice", "PASS fromnetrc"},
-        {"alice@", "machine 127.0.0.1 login alice password fromnetrc\n", "TARN_FTP_PASSWORD=fromenv", "USER alice",
-         "PASS fromenv"},
+        // Beyond the ANSI code page too: the variable is read as the prompt reads, in UTF-8.
+        {"alice@", "machine 127.0.0.1 login alice password fromnetrc\n",
+         "TARN_FTP_PASSWORD=fromenv-\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c", "USER alice",
+         "PASS fromenv-\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c"},
         // The login of the entry when the address names no user.
         {"", "machine 127.0.0.1 login bob password bobs\n", "", "USER bob", "PASS bobs"},
         // Another user's entry does not fit; the default one does.
@@ -400,8 +402,8 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
                                  ")\" | grep -qw -- -echo";
     const std::string typist = "i=0; until " + prompted +
                                " || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; printf 'typed secret\\r'";
-    const auto r = testsupport::run(
-        "sh -c " + quote("(" + typist + ") | SHELL=/bin/sh /usr/bin/script -qfec " + quote(probe) + " " + quote(record)));
+    const auto r = testsupport::run("sh -c " + quote("(" + typist + ") | SHELL=/bin/sh /usr/bin/script -qfec " +
+                                                     quote(probe) + " " + quote(record)));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
     const std::string shown = tooltest::terminalText(r.out);

@@ -6,7 +6,8 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
-#include <cstdlib>
+#include "platform/Console.h"
+
 #include <iostream>
 #include <vector>
 
@@ -78,8 +79,9 @@ void probe(const ProbeOptions& options)
     if (type != CFirewallType::None()) {
         if (options.fwHost.empty())
             throw UsageError("--firewall " + options.firewall + " needs --fw-host");
-        const char* fwPassword = std::getenv(kFirewallPasswordVariable);
-        info.SetFirewall(options.fwHost, options.fwUser, fwPassword ? fwPassword : "", options.fwPort, type);
+        std::string fwPassword;
+        tarntools::platform::environmentVariable(kFirewallPasswordVariable, fwPassword);
+        info.SetFirewall(options.fwHost, options.fwUser, fwPassword, options.fwPort, type);
     }
     session.logon(info);
     ToolClient& client = session.client();

@@ -8,7 +8,6 @@
 
 #include "platform/Console.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -38,10 +37,9 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
     FtpCredentials result;
     result.user = url.user;
     bool havePassword = false;
-    if (const char* fromEnvironment = std::getenv(kPasswordVariable)) {
-        result.password = fromEnvironment;
+    // As UTF-8 on both systems, as the prompt and the netrc file give it.
+    if (tarntools::platform::environmentVariable(kPasswordVariable, result.password))
         havePassword = true;
-    }
 
     std::string path = netrcFile;
     std::string text;
