@@ -15,8 +15,9 @@ public:
     // words as its arguments; its standard output comes back through readLine,
     // its standard error goes to errorFile (created or truncated), its standard
     // input is empty. The tool's own handles are not inherited. Throws
-    // std::runtime_error (std::invalid_argument for an empty command) when the
-    // program cannot be started.
+    // std::runtime_error when the program cannot be started;
+    // std::invalid_argument for an empty command, and on Windows for a word
+    // that is not UTF-8 (POSIX hands the bytes over as they are).
     ChildProcess(const std::vector<std::string>& command, const std::string& errorFile);
     // Stops the program if it still runs.
     ~ChildProcess();

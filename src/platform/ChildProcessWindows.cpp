@@ -2,7 +2,7 @@
 // CreateProcessW and an anonymous pipe.
 #include "platform/ChildProcess.h"
 
-#include "platform/WindowsApi.h"
+#include "platform/Utf8Windows.h"
 
 #include <stdexcept>
 #include <vector>
@@ -12,13 +12,13 @@ namespace {
 
 constexpr DWORD kPollMilliseconds = 10;
 
+// A name or argument as the program is given it; text that is not UTF-8 is
+// refused rather than handed over changed.
 std::wstring fromUtf8(const std::string& text)
 {
-    if (text.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    std::wstring wide;
+    if (!utf8ToUtf16(text, wide))
+        throw std::invalid_argument("a name or argument for the program is not UTF-8");
     return wide;
 }
 

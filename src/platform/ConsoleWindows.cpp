@@ -2,7 +2,7 @@
 // line, the environment, the console's Ctrl-C handler and the process id.
 #include "platform/Console.h"
 
-#include "platform/WindowsApi.h"
+#include "platform/Utf8Windows.h"
 
 #include <shellapi.h>
 
@@ -25,18 +25,6 @@ BOOL WINAPI onControl(DWORD event)
     if (g_interrupted.exchange(true))
         ExitProcess(STATUS_CONTROL_C_EXIT);
     return TRUE;
-}
-
-// NUL-terminated wide text as UTF-8; false when it cannot be converted.
-bool toUtf8(const wchar_t* wide, std::string& text)
-{
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return false;
-    text.assign(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], bytes, nullptr, nullptr);
-    text.pop_back(); // the terminating NUL
-    return true;
 }
 
 DWORD handleNumberOf(StandardStream stream)
@@ -120,7 +108,7 @@ bool environmentVariable(const std::string& name, std::string& value)
     if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
         return false;
     wide.resize(length < wide.size() ? length : 0);
-    return toUtf8(wide.c_str(), value);
+    return utf16ToUtf8(wide.c_str(), value);
 }
 
 const std::vector<std::string>& netrcNames()
@@ -136,7 +124,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 0; words != nullptr && i < count; ++i) {
         std::string word;
-        if (!toUtf8(words[i], word)) {
+        if (!utf16ToUtf8(words[i], word)) {
             arguments.clear();
             break;
         }
