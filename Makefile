@@ -61,12 +61,14 @@ windows: deps
 	$(CMAKE) --build build-windows -j $(JOBS)
 	$(CMAKE) --install build-windows >/dev/null
 
-# A Wine program sometimes does not end after its test has passed (seen once,
-# in a cold run on 2 cores: "[  PASSED  ] 1 test." and then 300 s until the
-# time-out); a test that times out runs once more. One that fails, or times
-# out twice, still fails.
+# Wine itself is not always steady: a program was seen not to end after its
+# test had passed ("[  PASSED  ] 1 test." and then 300 s until the time-out,
+# in a cold run on 2 cores), and one to fail within 10 ms without a word, long
+# before Wine could have loaded it. A test that fails or times out under Wine
+# runs once more; one that fails twice still fails, and the first failure
+# stays in the log.
 test-windows: windows build
-	cd build-windows && $(CTEST) --repeat after-timeout:2; status=$$?; \
+	cd build-windows && $(CTEST) --repeat until-pass:2; status=$$?; \
 	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
 
 bench: deps
