@@ -3,6 +3,7 @@
 #include <tarntools/ftp/FTPClient.h>
 
 #include "ftp/FTPListParse.h"
+#include "ftp/SaturatedLong.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -207,13 +208,6 @@ long long numberAt(const std::string& text, std::size_t pos)
 std::string decimal(unsigned long long value)
 {
     return std::to_string(value);
-}
-
-// A 64-bit count or size for the long interface, cut to its range as strtol
-// cuts a number: never wrapped round to a small or negative value.
-long saturatedLong(long long value)
-{
-    return static_cast<long>(std::clamp<long long>(value, LONG_MIN, LONG_MAX));
 }
 
 // The parse of a 227 reply: everything up to "(" is skipped, then four address

@@ -1,6 +1,8 @@
 // Directory-entry records and their comparison object.
 #include <tarntools/ftp/FTPFileStatus.h>
 
+#include "ftp/SaturatedLong.h"
+
 namespace nsFTP {
 
 CFTPFileStatus::CFTPFileStatus()
@@ -8,6 +10,7 @@ CFTPFileStatus::CFTPFileStatus()
       m_fTryRetr(false),
       m_enSizeType(stUnknown),
       m_lSize(-1),
+      m_llSize(-1),
       m_enModificationTimeType(mtUnknown),
       m_mtime(0),
       m_enIDType(idUnknown)
@@ -17,10 +20,10 @@ bool CFTPFileStatus::operator==(const CFTPFileStatus& other) const
 {
     return m_strName == other.m_strName && m_strPath == other.m_strPath && m_fTryCwd == other.m_fTryCwd &&
            m_fTryRetr == other.m_fTryRetr && m_enSizeType == other.m_enSizeType && m_lSize == other.m_lSize &&
-           m_enModificationTimeType == other.m_enModificationTimeType && m_mtime == other.m_mtime &&
-           m_strAttributes == other.m_strAttributes && m_strUID == other.m_strUID && m_strGID == other.m_strGID &&
-           m_strLink == other.m_strLink && m_enIDType == other.m_enIDType && m_strID == other.m_strID &&
-           m_strPerm == other.m_strPerm;
+           Size64() == other.Size64() && m_enModificationTimeType == other.m_enModificationTimeType &&
+           m_mtime == other.m_mtime && m_strAttributes == other.m_strAttributes && m_strUID == other.m_strUID &&
+           m_strGID == other.m_strGID && m_strLink == other.m_strLink && m_enIDType == other.m_enIDType &&
+           m_strID == other.m_strID && m_strPerm == other.m_strPerm;
 }
 
 void CFTPFileStatus::Reset()
@@ -31,6 +34,7 @@ void CFTPFileStatus::Reset()
     m_fTryRetr = false;
     m_enSizeType = stUnknown;
     m_lSize = -1;
+    m_llSize = -1;
     m_enModificationTimeType = mtUnknown;
     m_mtime = 0;
     m_strAttributes.clear();
@@ -40,6 +44,19 @@ void CFTPFileStatus::Reset()
     m_enIDType = idUnknown;
     m_strID.clear();
     m_strPerm.clear();
+}
+
+// The long form is a reference callers may write through; once it no longer
+// matches the cut of the exact size, the caller's value is the size.
+long long CFTPFileStatus::Size64() const
+{
+    return m_lSize == saturatedLong(m_llSize) ? m_llSize : m_lSize;
+}
+
+void CFTPFileStatus::SetSize64(long long llSize)
+{
+    m_llSize = llSize;
+    m_lSize = saturatedLong(llSize);
 }
 
 bool CFTPFileStatus::IsDot() const

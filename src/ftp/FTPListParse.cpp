@@ -30,12 +30,12 @@ constexpr std::uint64_t kDateNumberCap = 0xFFFFFFFFu;
 
 struct Number {
     std::uint64_t value = 0; // as strtoul gives it: saturated on overflow
-    bool exact = false;      // the whole text is a non-negative number that fits a long
+    bool exact = false;      // the whole text is a non-negative number of at most 63 bits
 };
 
 // Reads [b, e) as strtoul with base 10 would read it (a sign, then digits).
-// Exact only for a field of digits (an optional "+") whose value fits a long:
-// a negative or oversized count is no size.
+// Exact only for a field of digits (an optional "+") whose value fits a long
+// long, on every system: a negative or oversized count is no size.
 Number readNumber(const char* b, const char* e)
 {
     Number n;
@@ -58,7 +58,7 @@ Number readNumber(const char* b, const char* e)
         n.value = UINT64_MAX;
     else if (negative)
         n.value = 0 - n.value;
-    n.exact = p == e && p != digits && !negative && !overflow && n.value <= static_cast<std::uint64_t>(LONG_MAX);
+    n.exact = p == e && p != digits && !negative && !overflow && n.value <= static_cast<std::uint64_t>(LLONG_MAX);
     return n;
 }
 
@@ -67,10 +67,10 @@ std::int64_t dateNumber(const char* b, const char* e)
     return static_cast<std::int64_t>(std::min(readNumber(b, e).value, kDateNumberCap));
 }
 
-long sizeOf(const char* b, const char* e)
+long long sizeOf(const char* b, const char* e)
 {
     const Number n = readNumber(b, e);
-    return n.exact ? static_cast<long>(n.value) : -1;
+    return n.exact ? static_cast<long long>(n.value) : -1;
 }
 
 // 0 to 11 for a three-letter month name in any case, else -1.
@@ -367,7 +367,7 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
             case 'r': status.RetrPossible() = true; break;
             case 's':
                 status.SizeType() = CFTPFileStatus::stBytes;
-                status.Size() = sizeOf(fact + 1, p);
+                status.SetSize64(sizeOf(fact + 1, p));
                 break;
             case 'm':
                 status.MTimeType() = CFTPFileStatus::mtUtc;
@@ -419,9 +419,9 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         return false;
     const Number groupOrSize = readNumber(fb, fe);
     if (groupOrSize.exact) {
-        status.Size() = static_cast<long>(groupOrSize.value);
+        status.SetSize64(static_cast<long long>(groupOrSize.value));
     } else {
-        status.Size() = -1;
+        status.SetSize64(-1);
         status.GID().assign(fb, fe);
     }
 
@@ -432,7 +432,7 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         month = monthIndex(fb, fe);
         if (month >= 0)
             break;
-        status.Size() = sizeOf(fb, fe);
+        status.SetSize64(sizeOf(fb, fe));
     }
 
     if (!nextField(p, end, fb, fe))
@@ -521,7 +521,7 @@ bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const 
         status.CwdPossible() = true;
     } else {
         status.SizeType() = CFTPFileStatus::stBytes;
-        status.Size() = sizeOf(p, fieldEnd);
+        status.SetSize64(sizeOf(p, fieldEnd));
         status.RetrPossible() = true;
     }
 
@@ -619,9 +619,9 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
         switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
         case MlsdFact::Type: type = mlsdType(value, factEnd); break;
         case MlsdFact::Size: {
-            const long size = sizeOf(value, factEnd);
+            const long long size = sizeOf(value, factEnd);
             ftpFileStatus.SizeType() = size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
-            ftpFileStatus.Size() = size;
+            ftpFileStatus.SetSize64(size);
             break;
         }
         case MlsdFact::Modify: {

@@ -15,7 +15,8 @@ namespace nsFTP {
 
 // One parser serves one listing: the current year for dates without a year is
 // taken once, when first needed. Never throws for bad input; reads only the
-// characters of the line it is given.
+// characters of the line it is given. Sizes are read in 64 bits on every
+// system (the record's Size64); a negative size, or one past 2^63 - 1, is none.
 class CFTPListParse
 {
 public:

@@ -338,7 +338,7 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
                                    false);
     DetachObserver(&lastReply);
     if (done) {
-        message = format(kDownloaded, remotePath.c_str(), target.c_str(), static_cast<int>(found->Size() / 1024));
+        message = format(kDownloaded, remotePath.c_str(), target.c_str(), static_cast<int>(found->Size64() / 1024));
     } else {
         error = kNotDone;
         message = format(kCouldNotDownload, remotePath.c_str(), target.c_str(), lastReply.text.c_str());

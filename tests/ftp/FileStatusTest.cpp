@@ -14,12 +14,8 @@ using nsFTP::TFTPFileStatusShPtr;
 
 namespace {
 
-// A size beyond 32 bits where long has 64 (not on Windows, where it has 32).
-#ifdef _WIN32
-constexpr long kLargeSize = 2147483647L;
-#else
-constexpr long kLargeSize = 5000000000L;
-#endif
+// A size beyond 32 bits: whole in the 64-bit form on every system.
+constexpr long long kLargeSize = 5000000000LL;
 
 CFTPFileStatus filled()
 {
@@ -29,7 +25,7 @@ CFTPFileStatus filled()
     s.CwdPossible() = true;
     s.RetrPossible() = true;
     s.SizeType() = CFTPFileStatus::stBytes;
-    s.Size() = kLargeSize;
+    s.SetSize64(kLargeSize);
     s.MTimeType() = CFTPFileStatus::mtUtc;
     s.MTime() = 1709164800;
     s.Attributes() = "-rw-r--r--";
@@ -52,6 +48,7 @@ TEST(FileStatusTest, NewAndResetRecordsHoldTheInitialValues)
     EXPECT_FALSE(fresh.IsRetrPossible());
     EXPECT_EQ(fresh.SizeType(), CFTPFileStatus::stUnknown);
     EXPECT_EQ(fresh.Size(), -1);
+    EXPECT_EQ(fresh.Size64(), -1);
     EXPECT_EQ(fresh.MTimeType(), CFTPFileStatus::mtUnknown);
     EXPECT_EQ(fresh.MTime(), 0);
     EXPECT_EQ(fresh.Attributes(), "");
@@ -65,6 +62,8 @@ TEST(FileStatusTest, NewAndResetRecordsHoldTheInitialValues)
     EXPECT_NE(s, fresh);
     s.Reset();
     EXPECT_EQ(s, fresh);
+    EXPECT_EQ(s.Size64(), -1);
+    EXPECT_EQ(s.Size(), -1);
 }
 
 TEST(FileStatusTest, EqualityComparesEveryField)
@@ -79,7 +78,10 @@ TEST(FileStatusTest, EqualityComparesEveryField)
         [](CFTPFileStatus& s) { s.CwdPossible() = false; },
         [](CFTPFileStatus& s) { s.RetrPossible() = false; },
         [](CFTPFileStatus& s) { s.SizeType() = CFTPFileStatus::stUnknown; },
-        [](CFTPFileStatus& s) { s.Size() += 1; },
+        [](CFTPFileStatus& s) { s.Size() = 4096; },
+        // Beyond LONG_MAX on Windows the long form stays as it is; the
+        // records still differ.
+        [](CFTPFileStatus& s) { s.SetSize64(kLargeSize + 1); },
         [](CFTPFileStatus& s) { s.MTimeType() = CFTPFileStatus::mtServerDay; },
         [](CFTPFileStatus& s) { s.MTime() += 1; },
         [](CFTPFileStatus& s) { s.Attributes() += "x"; },
@@ -95,6 +97,54 @@ TEST(FileStatusTest, EqualityComparesEveryField)
         EXPECT_NE(base, other) << "field " << i;
         EXPECT_FALSE(base == other) << "field " << i;
     }
+}
+
+// The long form holds every size that fits a long and LONG_MAX ("at least
+// that many bytes") for one that does not: past 2^31 - 1 where long has 32
+// bits (Windows), never on systems where it has 64.
+TEST(FileStatusTest, SizeInBothForms)
+{
+    constexpr bool kLong32 = sizeof(long) == 4;
+    const struct {
+        long long size64;
+        long sizeWithLong32;
+        long long sizeWithLong64;
+    } cases[] = {
+        {-1, -1, -1},
+        {0, 0, 0},
+        {2147483647LL, 2147483647L, 2147483647LL},
+        {2147483648LL, 2147483647L, 2147483648LL},
+        {4294967301LL, 2147483647L, 4294967301LL},
+        {5368709120LL, 2147483647L, 5368709120LL},
+        {9223372036854775807LL, 2147483647L, 9223372036854775807LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size64);
+        CFTPFileStatus s;
+        s.SetSize64(c.size64);
+        EXPECT_EQ(s.Size64(), c.size64);
+        EXPECT_EQ(static_cast<long long>(s.Size()), kLong32 ? c.sizeWithLong32 : c.sizeWithLong64);
+        const CFTPFileStatus& constant = s;
+        EXPECT_EQ(static_cast<long long>(constant.Size()), kLong32 ? c.sizeWithLong32 : c.sizeWithLong64);
+
+        CFTPFileStatus copy = s;
+        EXPECT_EQ(copy.Size64(), c.size64);
+        EXPECT_EQ(copy, s);
+    }
+}
+
+// A caller that writes the size through the long form's reference changes
+// the 64-bit form as well, so that the two never tell different sizes.
+TEST(FileStatusTest, SizeWrittenThroughTheLongFormCountsForBoth)
+{
+    CFTPFileStatus s;
+    s.SetSize64(5368709120LL);
+    s.Size() = 10;
+    EXPECT_EQ(s.Size64(), 10);
+    EXPECT_EQ(s.Size(), 10);
+    s.Size() = -1;
+    EXPECT_EQ(s.Size64(), -1);
+    EXPECT_EQ(s, CFTPFileStatus());
 }
 
 TEST(FileStatusTest, IsDotOnlyForOneAndTwoDots)

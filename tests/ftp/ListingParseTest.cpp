@@ -30,14 +30,6 @@ std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0)
     return days * 86400 + hour * 3600 + minute * 60;
 }
 
-// A size above 4 GiB as the listing gives it: whole where long has 64 bits;
-// on Windows, where it has 32, past the range of long and so no size.
-#ifdef _WIN32
-constexpr long kAbove4GiB = -1;
-#else
-constexpr long kAbove4GiB = 5368709120L;
-#endif
-
 struct Expected {
     std::string name;
     bool cwd;
@@ -103,15 +95,11 @@ const std::vector<LineCase>& lineCases()
          "brw-rw---- 1 root disk 8,16 Jan  2  2020 sdb",
          true,
          {"sdb", false, false, stB, -1, mtDay, utc(2020, 1, 2), "brw-rw----", "root", "disk", "1"}},
-        {"sizes above 4 GiB stay whole",
-         "-rw-r--r-- 1 scan survey 5368709120 Mar 20  2023 big.e57",
-         true,
-         {"big.e57", false, true, stB, kAbove4GiB, mtDay, utc(2023, 3, 20), "-rw-r--r--", "scan", "survey", "1"}},
         {"a negative size is no size",
          "-rw-r--r-- 1 scan survey -5 Mar 20  2023 neg",
          true,
          {"neg", false, true, stB, -1, mtDay, utc(2023, 3, 20), "-rw-r--r--", "scan", "survey", "1"}},
-        {"a size past the range of long is no size",
+        {"a size past 64 bits is no size",
          "-rw-r--r-- 1 scan survey 99999999999999999999 Mar 20  2023 huge",
          true,
          {"huge", false, true, stB, -1, mtDay, utc(2023, 3, 20), "-rw-r--r--", "scan", "survey", "1"}},
@@ -210,12 +198,92 @@ TEST(ListingParseTest, LinesOfEveryFormat)
         EXPECT_EQ(status.IsRetrPossible(), e.retr);
         EXPECT_EQ(status.SizeType(), e.sizeType);
         EXPECT_EQ(status.Size(), e.size);
+        EXPECT_EQ(status.Size64(), e.size);
         EXPECT_EQ(status.MTimeType(), e.mtimeType);
         EXPECT_EQ(status.MTime(), e.mtime);
         EXPECT_EQ(status.Attributes(), e.attributes);
         EXPECT_EQ(status.UID(), e.uid);
         EXPECT_EQ(status.GID(), e.gid);
         EXPECT_EQ(status.Link(), e.link);
+    }
+}
+
+// Sizes at the edges of 32 and 64 bits, in every format that states a size:
+// the 64-bit form holds them whole on every system; the long form gives
+// LONG_MAX for one that does not fit (where long has 32 bits: Windows); a
+// number past 2^63 - 1 is no size, never a wrapped one.
+TEST(ListingParseTest, SizesAroundTheLimitsOfLong)
+{
+    constexpr bool kLong32 = sizeof(long) == 4;
+    constexpr long long kNone = -1;
+    const struct {
+        const char* text;
+        long long size64;
+        long sizeWithLong32;
+    } sizes[] = {
+        {"2147483647", 2147483647LL, 2147483647L},
+        {"2147483648", 2147483648LL, 2147483647L},
+        {"4294967301", 4294967301LL, 2147483647L},
+        {"5368709120", 5368709120LL, 2147483647L},
+        {"9223372036854775807", 9223372036854775807LL, 2147483647L},
+        {"9223372036854775808", kNone, -1},
+        {"18446744073709551621", kNone, -1},
+        {"340282366920938463463374607431768211461", kNone, -1},
+    };
+    // Each line with @ where the size goes; how the format marks a size it
+    // cannot read.
+    const struct {
+        const char* format;
+        const char* line;
+        bool mlsd;
+        CFTPFileStatus::T_enSizeType typeWithoutSize;
+    } formats[] = {
+        {"UNIX", "-rw-r--r-- 1 scan survey @ Mar 20  2023 big.e57", false, stB},
+        {"EPLF", "+r,s@,\tbig.e57", false, stB},
+        {"MS-DOS", "03-20-23  10:15AM  @ big.e57", false, stB},
+        {"MLSD size", "type=file;size=@; big.e57", true, stU},
+        {"MLSD sizd", "type=file;Sizd=@; big.e57", true, stU},
+    };
+    for (const auto& f : formats) {
+        for (const auto& z : sizes) {
+            std::string line = f.line;
+            line.replace(line.find('@'), 1, z.text);
+            SCOPED_TRACE(std::string(f.format) + ": " + line);
+            CFTPListParse parser(kNow, 0);
+            CFTPFileStatus status;
+            ASSERT_TRUE(f.mlsd ? parser.ParseMlsd(status, line) : parser.Parse(status, line));
+            EXPECT_EQ(status.Name(), "big.e57");
+            EXPECT_EQ(status.Size64(), z.size64);
+            EXPECT_EQ(static_cast<long long>(status.Size()), kLong32 ? z.sizeWithLong32 : z.size64);
+            EXPECT_EQ(status.SizeType(), z.size64 == kNone ? f.typeWithoutSize : stB);
+        }
+    }
+}
+
+// A UNIX line without a group column: a large size in the fourth field is
+// still the size, not taken for a group name.
+TEST(ListingParseTest, LargeSizeWithoutAGroupColumn)
+{
+    const struct {
+        const char* line;
+        long long size64;
+        const char* gid;
+    } cases[] = {
+        {"-r--r--r--   1 ftp   2147483648 Feb 10  2021 scan.las", 2147483648LL, ""},
+        {"-r--r--r--   1 ftp   4294967301 Feb 10  2021 scan.las", 4294967301LL, ""},
+        // Past 63 bits the field is no number, and so the group.
+        {"-r--r--r--   1 ftp   18446744073709551621 Feb 10  2021 scan.las", -1, "18446744073709551621"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CFTPListParse parser(kNow, 0);
+        CFTPFileStatus status;
+        ASSERT_TRUE(parser.Parse(status, c.line));
+        EXPECT_EQ(status.Name(), "scan.las");
+        EXPECT_EQ(status.UID(), "ftp");
+        EXPECT_EQ(status.GID(), c.gid);
+        EXPECT_EQ(status.Size64(), c.size64);
+        EXPECT_EQ(status.SizeType(), stB);
     }
 }
 

@@ -30,21 +30,15 @@ std::int64_t utc(int year, int month, int day, int hour, int minute, int second)
 #endif
 }
 
-// A size beyond 32 bits where long has 64 (not on Windows, where it has 32),
-// with its text.
-#ifdef _WIN32
-constexpr long kLargeSize = 2147483647L;
-const char* const kLargeSizeText = "2147483647";
-#else
-constexpr long kLargeSize = 5368709120L;
+// A size beyond 32 bits, with its text.
+constexpr long long kLargeSize = 5368709120LL;
 const char* const kLargeSizeText = "5368709120";
-#endif
 
 struct Record {
     std::string name;
     bool cwd, retr;
     CFTPFileStatus::T_enSizeType sizeType;
-    long size;
+    long long size;
     CFTPFileStatus::T_enMTimeType mtimeType;
     std::int64_t mtime;
     std::string attributes, uid, gid, perm;
@@ -124,7 +118,7 @@ const std::vector<MlsdCase>& mlsdCases()
          true,
          {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
         {"a negative size", "type=file;size=-5; s", true, {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
-        {"a size past the range of long",
+        {"a size past 64 bits",
          "type=file;size=99999999999999999999; s",
          true,
          {"s", false, true, stU, -1, mtU, 0, "", "", "", "", idU, ""}},
@@ -198,7 +192,11 @@ TEST(MlsdParseTest, LinesOfMachineReadableListings)
         EXPECT_EQ(status.IsCwdPossible(), r.cwd);
         EXPECT_EQ(status.IsRetrPossible(), r.retr);
         EXPECT_EQ(status.SizeType(), r.sizeType);
-        EXPECT_EQ(status.Size(), r.size);
+        EXPECT_EQ(status.Size64(), r.size);
+        // The long form of sizes past 32 bits: ListingParseTest.SizesAroundTheLimitsOfLong.
+        if (r.size <= 2147483647LL) {
+            EXPECT_EQ(status.Size(), r.size);
+        }
         EXPECT_EQ(status.MTimeType(), r.mtimeType);
         EXPECT_EQ(status.MTime(), r.mtime);
         EXPECT_EQ(status.Attributes(), r.attributes);

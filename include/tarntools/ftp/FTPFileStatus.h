@@ -51,6 +51,15 @@ public:
     const std::string& ID() const { return m_strID; }
     const std::string& Perm() const { return m_strPerm; }
 
+    // The size in 64 bits on every system; -1 when the listing gives none.
+    // Size() holds the same value where it fits a long; a larger one (2 GiB
+    // and more on Windows, where long has 32 bits) reads there as LONG_MAX,
+    // "at least LONG_MAX bytes", as the long forms of FileSize and of the
+    // observers give it: never wrapped round or negative. A value written
+    // through the long form of Size() counts for both forms.
+    long long Size64() const;
+    void SetSize64(long long llSize);
+
     std::string& Name() { return m_strName; }
     std::string& Path() { return m_strPath; }
     bool& CwdPossible() { return m_fTryCwd; }
@@ -73,7 +82,8 @@ private:
     bool m_fTryCwd;
     bool m_fTryRetr;
     T_enSizeType m_enSizeType;
-    long m_lSize; // -1 when the listing gives none
+    long m_lSize;       // -1 when the listing gives none
+    long long m_llSize; // the exact size, as long as m_lSize is its cut form
     T_enMTimeType m_enModificationTimeType;
     std::int64_t m_mtime;        // seconds since 1970-01-01 00:00 (see the mtime type)
     std::string m_strAttributes; // permission text of UNIX listings
