@@ -1,11 +1,16 @@
 // tarntool ftp ls and probe with hostile names and replies: what reaches the
-// terminal is escaped, the JSON is always valid, and output errors are failures.
+// terminal is escaped, the JSON is always valid, output errors are failures,
+// and sizes past 32 bits are shown whole.
 #include "HostileServer.h"
 #include "ToolRun.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using testsupport::quote;
 using testsupport::TempDir;
@@ -92,4 +97,63 @@ TEST(FtpLs, WriteErrorOnStandardOutputIsAFailure)
                                                      " ftp ls " + quote(server.url("/")) + " >/dev/full"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: cannot write to standard output: no space left on device\n");
+}
+
+// Scan files are gigabytes: a size past 32 bits reaches the terminal and the
+// JSON whole on every system (long has 32 bits on Windows), from a LIST line
+// as from an MLSD line.
+TEST(FtpLs, SizesBeyond32BitsAreShownWhole)
+{
+    const char* const kMlstFeatures = "211-Features:\r\n MLST type*;size*;modify*;UNIX.mode*;\r\n211 End\r\n";
+    const struct {
+        const char* what;
+        const char* featReply; // nullptr: an old server without FEAT, so LIST
+        const char* listing;
+        const char* command;
+        const char* longText;
+        const char* json;
+    } cases[] = {
+        {"LIST", nullptr,
+         "-rw-r--r-- 1 scan survey 5368709120 Mar 20  2023 scan 5.e57\r\n"
+         "-rw-r--r-- 1 scan survey 2147483648 Mar 21  2023 two.e57\r\n",
+         "LIST /",
+         "file\t5368709120\t2023-03-20 (day)\t-rw-r--r--\tscan 5.e57\n"
+         "file\t2147483648\t2023-03-21 (day)\t-rw-r--r--\ttwo.e57\n",
+         "[\n"
+         "  {\"name\": \"scan 5.e57\", \"kind\": \"file\", \"size\": 5368709120, \"time\": \"2023-03-20\", "
+         "\"exactness\": \"day\", \"attributes\": \"-rw-r--r--\"},\n"
+         "  {\"name\": \"two.e57\", \"kind\": \"file\", \"size\": 2147483648, \"time\": \"2023-03-21\", "
+         "\"exactness\": \"day\", \"attributes\": \"-rw-r--r--\"}\n"
+         "]\n"},
+        {"MLSD", kMlstFeatures,
+         "type=cdir;modify=20230320000000; /\r\n"
+         "type=file;size=5368709120;modify=20230320101500;UNIX.mode=0644; scan 5.e57\r\n"
+         "type=file;size=2147483648;modify=20230321101500;UNIX.mode=0644; two.e57\r\n",
+         "MLSD /",
+         "file\t5368709120\t2023-03-20T10:15:00Z (utc)\t-rw-r--r--\tscan 5.e57\n"
+         "file\t2147483648\t2023-03-21T10:15:00Z (utc)\t-rw-r--r--\ttwo.e57\n",
+         "[\n"
+         "  {\"name\": \"scan 5.e57\", \"kind\": \"file\", \"size\": 5368709120, \"time\": \"2023-03-20T10:15:00Z\", "
+         "\"exactness\": \"utc\", \"attributes\": \"-rw-r--r--\"},\n"
+         "  {\"name\": \"two.e57\", \"kind\": \"file\", \"size\": 2147483648, \"time\": \"2023-03-21T10:15:00Z\", "
+         "\"exactness\": \"utc\", \"attributes\": \"-rw-r--r--\"}\n"
+         "]\n"},
+    };
+    TempDir home;
+    for (const auto& c : cases) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (json ? " --json" : ""));
+            HostileServer::Script script;
+            if (c.featReply != nullptr)
+                script.featReply = c.featReply;
+            script.data = c.listing;
+            HostileServer server(script);
+            const auto r = tool(home.str(),
+                                "ftp ls --long " + std::string(json ? "--json " : "") + quote(server.url("/")));
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, json ? c.json : c.longText);
+            const std::vector<std::string> commands = server.commands();
+            EXPECT_NE(std::find(commands.begin(), commands.end(), c.command), commands.end());
+        }
+    }
 }

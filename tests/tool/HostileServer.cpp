@@ -203,7 +203,8 @@ void HostileServer::session(SOCKET control)
             std::snprintf(reply, sizeof reply, "227 Entering Passive Mode (127,0,0,1,%u,%u)\r\n", port / 256u,
                           port % 256u);
             sendAll(control, reply);
-        } else if (word == "RETR" || word == "LIST" || word == "NLST" || word == "STOR" || word == "APPE") {
+        } else if (word == "RETR" || word == "LIST" || word == "NLST" || word == "MLSD" || word == "STOR" ||
+                   word == "APPE") {
             if (word == "RETR" && argument != script_.dataPath) {
                 sendAll(control, script_.retrReply);
                 continue;
@@ -249,8 +250,7 @@ void HostileServer::session(SOCKET control)
         } else if (word == "TYPE" || word == "NOOP") {
             sendAll(control, "200 ok\r\n");
         } else if (word == "FEAT") {
-            // An old server: the client goes on with no extensions.
-            sendAll(control, "500 FEAT not understood\r\n");
+            sendAll(control, script_.featReply);
         } else if (word == "SYST") {
             sendAll(control, "215 UNIX Type: L8\r\n");
         } else if (word == "PWD") {

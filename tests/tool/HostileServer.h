@@ -25,7 +25,7 @@ public:
         int greetingDripMilliseconds = 0; // > 0: one byte of the greeting at a time
         std::string passReply = "230 logged on\r\n";
         long size = -2;                                 // the SIZE reply's number; -2: the data's size; -1: 550
-        std::string data;                               // what RETR, LIST and NLST send (RETR from REST on)
+        std::string data;                               // what RETR, LIST, NLST and MLSD send (RETR from REST on)
         std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
         int dripMilliseconds = 0;                   // > 0: one byte at a time with this pause
@@ -34,6 +34,9 @@ public:
         std::string finalReply = "226 done\r\n";
         bool answerAbort = true; // 426 and 226 to ABOR
         std::string listReply = "150 here it comes\r\n";
+        // The FEAT reply; the default is an old server's, so listings go by
+        // LIST. One that offers MLST has MLSD send the data as well.
+        std::string featReply = "500 FEAT not understood\r\n";
         bool storeStall = false; // STOR reads nothing until ABOR
     };
 

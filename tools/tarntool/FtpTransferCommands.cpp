@@ -309,8 +309,8 @@ std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
         out << ", \"name_hex\": \"" << hexBytes(s.Name()) << "\"";
     if (longForm) {
         out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
-        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
-            out << s.Size();
+        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
+            out << s.Size64();
         else
             out << "null";
         const std::string time = timeOf(s);
@@ -326,8 +326,8 @@ std::string textRecord(const CFTPFileStatus& s, bool longForm)
     if (!longForm)
         return printable(s.Name()) + "\n";
     std::ostringstream out;
-    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size() >= 0)
-        out << kindOf(s) << "\t" << s.Size();
+    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
+        out << kindOf(s) << "\t" << s.Size64();
     else
         out << kindOf(s) << "\t-";
     const std::string time = timeOf(s);
