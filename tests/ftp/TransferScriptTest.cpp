@@ -753,6 +753,49 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     EXPECT_EQ(lines[10], "RETR /pub/f.bin");
 }
 
+// The message counts the kilobytes of the size the listing states, whole also
+// past 32 bits (long has 32 on Windows): 5 GiB are 5242880 kilobytes.
+TEST(FtpOneCall, FtpGetCountsTheKilobytesOfALargeListedSize)
+{
+    ScriptedServer server;
+    DataPeer listing, file;
+    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5368709120 Mar  1  2020 f.bin\r\n");
+    file.sendToPort(server, 1, "0123456789");
+    server.send(kGreeting)
+        .reply("331 password\r\n")
+        .reply("230 in\r\n")
+        .reply("250 root\r\n")
+        .reply("250 pub\r\n")
+        .reply("200 port\r\n")
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("200 type\r\n")
+        .reply("213 10\r\n")
+        .reply("200 type\r\n")
+        .reply("200 port\r\n")
+        .reply("150 here\r\n")
+        .send("226 done\r\n");
+    server.start();
+    SetOneCallPort(server.port());
+    TempDir dir;
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    std::string message;
+    int error = -1;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
+    // FtpGet leaves the process in the folder, which goes with the test.
+    std::filesystem::current_path(cwd);
+    SetOneCallPort(21);
+    EXPECT_EQ(error, 0) << message;
+    EXPECT_EQ(message, "Download '/pub/f.bin' to '" + (dir / "f.bin") + "' 5242880kbytes\n");
+    EXPECT_EQ(readFile(dir / "f.bin"), "0123456789");
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[5], "LIST");
+    EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+}
+
 TEST(FtpOneCall, UploadsOfSomethingNotARegularFileNeverReachTheServer)
 {
     TempDir local;
