@@ -1,7 +1,8 @@
 # Shared by the FTP transfer benchmarks (sourced, not run): a scratch folder in
 # /dev/shm with a 1 GiB file to download and one to upload, anonymous vsftpd
 # servers on loopback that are stopped by their pids at the end, and the
-# timing of interleaved runs compared by their medians, with their spread.
+# timing of interleaved runs compared by their medians, with their spread,
+# and the processor time each run took on the client's and the server's core.
 #
 # The machine is shared and noisy, so one run says little. Every round runs
 # each step once, the order reversed in every second round so that neither
@@ -88,18 +89,42 @@ CONF
   exit 1
 }
 
+# seconds COMMAND...: the elapsed seconds of one pinned run and the processor
+# seconds (user and system) its process used, as "ELAPSED CPU". The kernel
+# counts the loopback work it does within the client's system calls to the
+# client, so CPU shows how much of the transfer's work landed on its core.
 seconds() {
   local start end
   start=$(date +%s%N); taskset -c "$client_cpu" "$@" >/dev/null; end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }'
+  times > "$work/times.txt"
+  awk -v ns=$((end - start)) -v cpu="$(sed -n 2p "$work/times.txt")" 'BEGIN {
+    split(cpu, t, /[ms]+/); printf "%.6f %.2f", ns / 1e9, t[1] * 60 + t[2] + t[3] * 60 + t[4] }'
 }
 
-declare -A times
-# run NAME COMMAND...: one timed run, its files removed afterwards.
+ticks_seconds() { awk -v n="$1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", n / hz }'; }
+
+# core_busy_ticks CORE: the clock ticks the core has spent on any task
+# (user, nice, system, irq, softirq) since boot.
+core_busy_ticks() {
+  awk -v core="cpu$1" '$1 == core { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+}
+
+declare -A times client_cpu_times client_core_times server_core_times
+# run NAME COMMAND...: one timed run, its files removed afterwards; besides
+# its time, the processor time of the client's process and how long the
+# client's and the server's cores were busy meanwhile (the server's sessions
+# and the client are the only tasks pinned there, but others may run there
+# too: a client core busier than its client shows such a neighbour).
 run() {
-  local t
-  t=$(seconds "${@:2}")
+  local measured t cpu client_before client_after server_before server_after
+  client_before=$(core_busy_ticks "$client_cpu"); server_before=$(core_busy_ticks "$server_cpu")
+  measured=$(seconds "${@:2}")
+  client_after=$(core_busy_ticks "$client_cpu"); server_after=$(core_busy_ticks "$server_cpu")
+  read -r t cpu <<<"$measured"
   times[$1]+="$t "
+  client_cpu_times[$1]+="$cpu "
+  client_core_times[$1]+="$(ticks_seconds $((client_after - client_before))) "
+  server_core_times[$1]+="$(ticks_seconds $((server_after - server_before))) "
   rm -f "$work/local/down.bin" "$work/root/pub/"*.bin
 }
 
@@ -140,7 +165,9 @@ round_ratios() {
 
 # compare LABEL OURS OTHER OTHER-NAME GOAL: the medians of two named runs as
 # rates and as the ratio of their throughputs, with each side's spread and
-# the range of the ratio within one round.
+# the range of the ratio within one round; below, the median processor
+# seconds of a run on each side: the client process's own, its core's and
+# the server core's busy time.
 compare() {
   local ours other ratio
   ours=$(median "${times[$2]}"); other=$(median "${times[$3]}")
@@ -148,11 +175,16 @@ compare() {
   printf '%-24s %5.0f MiB/s (%s)  %-4s %5.0f MiB/s (%s)  ratio %.2f; by round %s (goal %.1f)\n' "$1" \
     "$(rate "$ours")" "$(spread "${times[$2]}")" "$4" "$(rate "$other")" "$(spread "${times[$3]}")" "$ratio" \
     "$(round_ratios "${times[$2]}" "${times[$3]}")" "$5"
+  printf '%-24s processor s: client %.2f (core %.2f), server core %.2f  %-4s client %.2f (core %.2f), server core %.2f\n' \
+    "" "$(median "${client_cpu_times[$2]}")" "$(median "${client_core_times[$2]}")" \
+    "$(median "${server_core_times[$2]}")" "$4" "$(median "${client_cpu_times[$3]}")" \
+    "$(median "${client_core_times[$3]}")" "$(median "${server_core_times[$3]}")"
 }
 
 # bench_header TEXT: what was measured, the rounds and the cores.
 bench_header() {
   echo "$1, median of $rounds interleaved rounds, client on core $client_cpu, server on core $server_cpu"
   echo "(spread: the fastest and the slowest run's time from the median; by round: the median and the range of"
-  echo " the ratio within single rounds)"
+  echo " the ratio within single rounds; processor s: the medians of the client process's processor time, its"
+  echo " core's and the server core's busy time in a run: loopback TCP work lands on the core whose system call did it)"
 }
