@@ -66,8 +66,11 @@ windows: deps
 # in a cold run on 2 cores), and one to fail within 10 ms without a word, long
 # before Wine could have loaded it. A test that fails or times out under Wine
 # runs once more; one that fails twice still fails, and the first failure
-# stays in the log.
+# stays in the log. Both hangs of the cold runs were among the first tests,
+# which started while the new prefix was settling; the prefix is made before
+# the tests start.
 test-windows: windows build
+	scripts/wine-run $(CURDIR)/build-windows - --prepare
 	cd build-windows && $(CTEST) --repeat until-pass:2; status=$$?; \
 	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
 
