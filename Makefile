@@ -61,14 +61,13 @@ windows: deps
 	$(CMAKE) --build build-windows -j $(JOBS)
 	$(CMAKE) --install build-windows >/dev/null
 
-# Wine itself is not always steady: a program was seen not to end after its
-# test had passed ("[  PASSED  ] 1 test." and then 300 s until the time-out,
-# in a cold run on 2 cores), and one to fail within 10 ms without a word, long
-# before Wine could have loaded it. A test that fails or times out under Wine
-# runs once more; one that fails twice still fails, and the first failure
-# stays in the log. Both hangs of the cold runs were among the first tests,
-# which started while the new prefix was settling; the prefix is made before
-# the tests start.
+# Wine's own services inherit the standard error of the program that starts
+# them, so a test that was the first Wine program of a session seemed to hang
+# after it had passed ("[  PASSED  ] 1 test." and then 300 s until the
+# time-out, in both cold runs on 2 cores): the services are started before
+# the tests (scripts/wine-run --prepare). A test that fails or times out under
+# Wine still runs once more, one that fails twice fails, and the first failure
+# stays in the log.
 test-windows: windows build
 	scripts/wine-run $(CURDIR)/build-windows - --prepare
 	cd build-windows && $(CTEST) --repeat until-pass:2; status=$$?; \
