@@ -714,12 +714,14 @@ TEST(FtpOneCall, AnonymousPasswordIsASetting)
     SetOneCallPort(21);
 }
 
-TEST(FtpOneCall, FtpGetReportsAFailedDownload)
+namespace {
+
+// What FtpGet of pub/f.bin hears up to its RETR: the logon, the folder, the
+// listing on the first data connection, TYPE, the SIZE reply given, TYPE and
+// PORT.
+ScriptedServer& scriptUpToRetr(ScriptedServer& server, const char* sizeReply)
 {
-    ScriptedServer server;
-    DataPeer listing;
-    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
-    server.send(kGreeting)
+    return server.send(kGreeting)
         .reply("331 password\r\n")
         .reply("230 in\r\n")
         .reply("250 root\r\n")
@@ -728,21 +730,37 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
         .reply("150 here\r\n")
         .send("226 done\r\n")
         .reply("200 type\r\n")
-        .reply("213 5000\r\n")
+        .reply(sizeReply)
         .reply("200 type\r\n")
-        .reply("200 port\r\n")
-        .reply("550 Permission denied.\r\n");
-    server.start();
+        .reply("200 port\r\n");
+}
+
+// FtpGet of pub/f.bin into the folder from the scripted server, with the
+// process's folder put back afterwards: FtpGet leaves the process in the
+// folder, which goes with the test.
+void ftpGetOfPubFile(const ScriptedServer& server, const TempDir& dir, std::string& message, int& error)
+{
     SetOneCallPort(server.port());
-    TempDir dir;
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
-    std::string message;
-    int error = -1;
     const std::filesystem::path cwd = std::filesystem::current_path();
     client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
-    // FtpGet leaves the process in the folder, which goes with the test.
     std::filesystem::current_path(cwd);
     SetOneCallPort(21);
+}
+
+} // namespace
+
+TEST(FtpOneCall, FtpGetReportsAFailedDownload)
+{
+    ScriptedServer server;
+    DataPeer listing;
+    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
+    scriptUpToRetr(server, "213 5000\r\n").reply("550 Permission denied.\r\n");
+    server.start();
+    TempDir dir;
+    std::string message;
+    int error = -1;
+    ftpGetOfPubFile(server, dir, message, error);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "Could not download '/pub/f.bin' to '" + (dir / "f.bin") + "'\n550 Permission denied.");
     server.stop();
@@ -761,31 +779,12 @@ TEST(FtpOneCall, FtpGetCountsTheKilobytesOfALargeListedSize)
     DataPeer listing, file;
     listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5368709120 Mar  1  2020 f.bin\r\n");
     file.sendToPort(server, 1, "0123456789");
-    server.send(kGreeting)
-        .reply("331 password\r\n")
-        .reply("230 in\r\n")
-        .reply("250 root\r\n")
-        .reply("250 pub\r\n")
-        .reply("200 port\r\n")
-        .reply("150 here\r\n")
-        .send("226 done\r\n")
-        .reply("200 type\r\n")
-        .reply("213 10\r\n")
-        .reply("200 type\r\n")
-        .reply("200 port\r\n")
-        .reply("150 here\r\n")
-        .send("226 done\r\n");
+    scriptUpToRetr(server, "213 10\r\n").reply("150 here\r\n").send("226 done\r\n");
     server.start();
-    SetOneCallPort(server.port());
     TempDir dir;
-    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
     std::string message;
     int error = -1;
-    const std::filesystem::path cwd = std::filesystem::current_path();
-    client.FtpGet("127.0.0.1", L"pub/f.bin", dir.str().c_str(), message, error, nullptr, false);
-    // FtpGet leaves the process in the folder, which goes with the test.
-    std::filesystem::current_path(cwd);
-    SetOneCallPort(21);
+    ftpGetOfPubFile(server, dir, message, error);
     EXPECT_EQ(error, 0) << message;
     EXPECT_EQ(message, "Download '/pub/f.bin' to '" + (dir / "f.bin") + "' 5242880kbytes\n");
     EXPECT_EQ(readFile(dir / "f.bin"), "0123456789");
