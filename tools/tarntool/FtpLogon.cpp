@@ -36,26 +36,25 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
 {
     FtpCredentials result;
     result.user = url.user;
-    bool havePassword = false;
     // As UTF-8 on both systems, as the prompt and the netrc file give it.
-    if (tarntools::platform::environmentVariable(kPasswordVariable, result.password))
-        havePassword = true;
+    bool havePassword = tarntools::platform::environmentVariable(kPasswordVariable, result.password);
 
-    std::string path = netrcFile;
+    // The file named must be readable; of the user's own, the first that is.
+    std::string path;
     std::string text;
-    bool readable = !path.empty() && readWhole(path, text);
-    if (netrcFile.empty()) {
+    if (!netrcFile.empty()) {
+        if (!readWhole(netrcFile, text))
+            throw Failure("cannot read the netrc file " + netrcFile);
+        path = netrcFile;
+    } else {
         for (const std::string& candidate : Netrc::userFiles()) {
-            readable = readWhole(candidate, text);
-            if (readable) {
+            if (readWhole(candidate, text)) {
                 path = candidate;
                 break;
             }
         }
     }
-    if (!netrcFile.empty() && !readable)
-        throw Failure("cannot read the netrc file " + netrcFile);
-    if (readable) {
+    if (!path.empty()) {
         const Netrc netrc(text);
         if (const Netrc::Entry* entry = netrc.find(url.host, url.user)) {
             if (result.user.empty() && entry->hasLogin)
