@@ -4,7 +4,7 @@
 #include <tarntools/files/FileName.h>
 
 #include "platform/Config.h"
-#include "platform/Files.h"
+#include "platform/FileAccess.h"
 #include "platform/NativeName.h"
 
 #include <algorithm>
