@@ -84,7 +84,8 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
     tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"}, dir / "out",
                                   dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The upload runs: the data connection is taken and its 150 sent.
+    ASSERT_TRUE(tooltest::eventually([&] { return server.transfersStarted() > 0; }, 10000));
     const auto start = std::chrono::steady_clock::now();
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
