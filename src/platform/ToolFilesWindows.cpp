@@ -118,8 +118,13 @@ std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& lengt
     HANDLE handle = openPart(name, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE && errno == EEXIST)
         handle = openPart(name, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            errno = EISDIR;
         return nullptr;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     int refusal = partRefusal(handle, info);
     LARGE_INTEGER size{};

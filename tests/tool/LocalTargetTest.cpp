@@ -1,7 +1,8 @@
 // Where tarntool's results land (get, dxf): a part file that someone planted (a
-// link, a FIFO, a second name of a file, a folder, another user's file) is never
-// written through; a device or FIFO target is written into and kept; a target
-// that is a symbolic link is followed to its file, and the link kept.
+// folder, and on POSIX a link, a FIFO, a second name of a file, another user's
+// file) is never written through; a device or FIFO target is written into and
+// kept; a target that is a symbolic link is followed to its file, and the link
+// kept.
 #include "HostileServer.h"
 #include "ToolRun.h"
 
@@ -42,23 +43,6 @@ HostileServer::Script serving(const std::string& data)
     return script;
 }
 
-} // namespace
-
-#ifdef _WIN32
-
-TEST(LocalTarget, GetIntoNulWritesIntoTheDevice)
-{
-    TempDir home;
-    HostileServer server(serving(pattern(3000)));
-    const auto r = tool(home.str(), "ftp get " + quote(server.url("/file.bin")) + " NUL --timeout 5");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-}
-
-#else
-
-namespace {
-
 // The command of a case against a target: a download (whole or resumed, or of
 // a file the server refuses) or a drawing.
 enum class Command { get, resume, refusedGet, dxf };
@@ -76,6 +60,44 @@ std::string commandLine(Command command, const HostileServer& server, const std:
     }
     return "dxf " + quote(points) + " " + quote(target);
 }
+
+// The end of the message for a part that someone may have planted.
+const char* const kNotOwnPart = ": it is not a regular file of your own (a link, a FIFO, a device, a folder or "
+                                "another user's file); remove it or name another target\n";
+
+} // namespace
+
+TEST(LocalTarget, APartThatIsAFolderIsRefused)
+{
+    for (const Command command : {Command::get, Command::dxf}) {
+        SCOPED_TRACE(command == Command::get ? "get" : "dxf");
+        TempDir dir;
+        const std::string target = dir / "target";
+        writeFile(dir / "points.txt", kPoints);
+        fs::create_directory(target + ".part");
+        HostileServer server(serving(pattern(3000)));
+        const auto r = tool(dir.str(), commandLine(command, server, dir / "points.txt", target));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tarntool: cannot write " + target + ".part" + kNotOwnPart);
+        EXPECT_TRUE(fs::is_directory(target + ".part"));
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+#ifdef _WIN32
+
+TEST(LocalTarget, GetIntoNulWritesIntoTheDevice)
+{
+    TempDir home;
+    HostileServer server(serving(pattern(3000)));
+    const auto r = tool(home.str(), "ftp get " + quote(server.url("/file.bin")) + " NUL --timeout 5");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+#else
+
+namespace {
 
 // A FIFO's reader that takes what is written until told to stop, so that the
 // writer never waits on a full pipe.
@@ -128,7 +150,7 @@ private:
 
 TEST(LocalTarget, APlantedPartIsRefusedAndWhatItNamesIsKept)
 {
-    enum class Plant { link, fifo, secondName, folder };
+    enum class Plant { link, fifo, secondName };
     struct Case {
         const char* name;
         Plant plant;
@@ -144,7 +166,6 @@ TEST(LocalTarget, APlantedPartIsRefusedAndWhatItNamesIsKept)
         {"FIFO, dxf", Plant::fifo, Command::dxf},
         {"second name of a file, get", Plant::secondName, Command::get},
         {"second name of a file, --resume", Plant::secondName, Command::resume},
-        {"folder, get", Plant::folder, Command::get},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +179,6 @@ TEST(LocalTarget, APlantedPartIsRefusedAndWhatItNamesIsKept)
         case Plant::link: fs::create_symlink(victim, part); break;
         case Plant::fifo: ASSERT_EQ(::mkfifo(part.c_str(), 0666), 0); break;
         case Plant::secondName: fs::create_hard_link(victim, part); break;
-        case Plant::folder: fs::create_directory(part); break;
         }
         HostileServer server(serving(pattern(3000)));
         testsupport::CommandResult r;
@@ -167,16 +187,13 @@ TEST(LocalTarget, APlantedPartIsRefusedAndWhatItNamesIsKept)
             part, [&] { r = tool(dir.str(), commandLine(c.command, server, dir / "points.txt", target)); });
         EXPECT_TRUE(returned);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "tarntool: cannot write " + part +
-                             ": it is not a regular file of your own (a link, a FIFO, a device, a folder or another "
-                             "user's file); remove it or name another target\n");
+        EXPECT_EQ(r.err, "tarntool: cannot write " + part + kNotOwnPart);
         EXPECT_EQ(readFile(victim), "precious");
         EXPECT_FALSE(fs::exists(target));
         const fs::file_status planted = fs::symlink_status(part);
-        EXPECT_EQ(planted.type(), c.plant == Plant::link         ? fs::file_type::symlink
-                                  : c.plant == Plant::fifo       ? fs::file_type::fifo
-                                  : c.plant == Plant::secondName ? fs::file_type::regular
-                                                                 : fs::file_type::directory);
+        EXPECT_EQ(planted.type(), c.plant == Plant::link   ? fs::file_type::symlink
+                                  : c.plant == Plant::fifo ? fs::file_type::fifo
+                                                           : fs::file_type::regular);
     }
 }
 
