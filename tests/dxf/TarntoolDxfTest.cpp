@@ -110,7 +110,7 @@ TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
     const std::string unwritable = dir / "no-folder/out.dxf";
     const auto uncreatable = testsupport::tarntool("dxf " + quote(input) + " " + quote(unwritable));
     EXPECT_EQ(uncreatable.exitCode, 1);
-    EXPECT_EQ(uncreatable.err, "tarntool: cannot create " + unwritable + ".part\n");
+    EXPECT_EQ(uncreatable.err, "tarntool: cannot write " + unwritable + ".part: no such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(output));
 
     for (const char* arguments : {"--colour 0", "--colour 256", "--colour red", "--bogus"}) {
