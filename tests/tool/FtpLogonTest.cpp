@@ -347,6 +347,9 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
         {"ftp://127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://127.0.0.1/a%zz\n"},
         {"ftp://[::1/f", "tarntool: no closing ] in ftp://[::1/f\n"},
         {"ftp:///f", "tarntool: no host in ftp:///f\n"},
+        // An address that is refused for another reason does not show its password.
+        {"ftp://alice:secret@127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://alice:****@127.0.0.1/a%zz\n"},
+        {"http://alice:secret@127.0.0.1/f", "tarntool: not an ftp:// address: http://alice:****@127.0.0.1/f\n"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.address);
