@@ -24,11 +24,6 @@ bool interruptRequested();
 // not kept. False when nothing could be read.
 bool readHiddenLine(const std::string& prompt, std::string& line);
 
-// Whether users other than the file's owner may read it (a netrc that holds
-// passwords must not be readable so); false where files have no such
-// permission bits, and for a file that is not there.
-bool othersMayRead(const std::string& path);
-
 // The value of an environment variable as UTF-8 (on Windows read from the
 // wide environment, so that a folder name outside the ANSI code page
 // survives); false when the variable is not set.

@@ -1,12 +1,11 @@
-// Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
-// permissions, the environment, the arguments and the process id.
+// Platform layer, POSIX: terminals, SIGINT, a prompt without echo, the
+// environment, the arguments and the process id.
 #include "platform/Console.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -83,14 +82,6 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return got;
-}
-
-bool othersMayRead(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 bool environmentVariable(const std::string& name, std::string& value)

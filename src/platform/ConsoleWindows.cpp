@@ -87,13 +87,6 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
     return got;
 }
 
-bool othersMayRead(const std::string&)
-{
-    // Access to a file is a matter of its access-control list here, which the
-    // user's profile folder keeps private.
-    return false;
-}
-
 bool environmentVariable(const std::string& name, std::string& value)
 {
     // The tool's variable names are ASCII, which widens unit by unit.

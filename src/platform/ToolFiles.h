@@ -3,6 +3,7 @@
 // on as UTF-8, see Console.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -14,5 +15,18 @@ namespace tarntools::platform {
 // whole. A name that is not UTF-8 there is refused (EINVAL). No program the
 // tool starts inherits the stream.
 std::FILE* openFile(const std::string& utf8Name, const char* mode);
+
+// How reading a file that holds secrets went.
+enum class PrivateFile { read, cannotOpen, notRegular, notOwn, othersMayAccess, tooLarge };
+
+// Reads the whole of a file that holds secrets (a netrc) into text, without
+// ever waiting: only a regular file is read, at most maxBytes long. POSIX
+// opens it with O_NONBLOCK, so that a FIFO does not wait for a writer, and
+// refuses a file that is not the user's own or that has any permission bit
+// for the group or others. Windows reads only a disk file (GetFileType), so
+// that NUL or a pipe is refused; who may read a file there is a matter of its
+// access-control list, which the user's profile folder keeps private, so
+// notOwn and othersMayAccess do not occur. Text is empty unless read.
+PrivateFile readPrivateFile(const std::string& utf8Name, std::size_t maxBytes, std::string& text);
 
 } // namespace tarntools::platform
