@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <utility>
 
 using testsupport::quote;
@@ -384,6 +385,41 @@ TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
     r = tool(home.str(), "ftp probe " + quote(address) + " --netrc-file " + quote(home / "absent"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: cannot read the netrc file " + (home / "absent") + "\n");
+}
+
+// While the tool holds a password no crash may write its memory to a core
+// file: the limit is 0 and cannot be raised again.
+TEST(FtpLogon, NoCoreFileWhileAPasswordIsHeld)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no core files; its crash settings (an unhandled-exception filter that ends the "
+                    "process, no fault dialog, reports without the heap) live inside tarntool.exe, where no other "
+                    "process can read them";
+#else
+    TempDir home;
+    writeFile(home / "logons", "machine 127.0.0.1 login alice password secret\n");
+    makePrivate(home / "logons");
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.stallAfter = 10;
+    HostileServer server(script);
+    tooltest::ToolProcess process({"ftp", "get", "ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                                   home / "f", "--netrc-file", home / "logons", "--timeout", "20"},
+                                  home / "out", home / "err");
+    ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "RETR /file.bin"); }, 10000))
+        << tooltest::ToolProcess::text(home / "err");
+    EXPECT_TRUE(holds(server.commands(), "PASS secret"));
+    const std::string limits = testsupport::readFile("/proc/" + std::to_string(process.id()) + "/limits");
+    const std::size_t line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    std::istringstream fields(limits.substr(line + std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
+    process.interrupt();
+    EXPECT_TRUE(process.waitEnd(10000));
+#endif
 }
 
 TEST(FtpLogon, VerboseShowsTheDialogueWithThePasswordMaskedAndQuietNothing)

@@ -7,6 +7,7 @@
 #include <tarntools/ftp/FTPOneCall.h>
 
 #include "platform/Console.h"
+#include "platform/CrashDumps.h"
 #include "platform/ToolFiles.h"
 
 namespace tarntool {
@@ -45,6 +46,9 @@ bool readNetrc(const std::string& path, std::string& text)
 
 FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
 {
+    // From here on the process holds a password (the environment's, the
+    // netrc's or the prompt's) until it ends: no crash may write it out.
+    tarntools::platform::keepMemoryOutOfDumps();
     FtpCredentials result;
     result.user = url.user;
     // As UTF-8 on both systems, as the prompt and the netrc file give it.
