@@ -9,6 +9,9 @@
 namespace tarntools::platform {
 namespace {
 
+// WER_FAULT_REPORTING_FLAG_NOHEAP, which mingw-w64's werapi.h does not define.
+constexpr DWORD kReportsWithoutHeap = 1;
+
 // Runs before the crash debugger and Windows Error Reporting would.
 LONG WINAPI endAtOnce(EXCEPTION_POINTERS* exception)
 {
@@ -22,7 +25,7 @@ bool keepMemoryOutOfDumps()
 {
     SetUnhandledExceptionFilter(endAtOnce);
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
-    return SUCCEEDED(WerSetFlags(WER_FAULT_REPORTING_FLAG_NOHEAP));
+    return SUCCEEDED(WerSetFlags(kReportsWithoutHeap));
 }
 
 } // namespace tarntools::platform

@@ -339,7 +339,7 @@ TEST(FtpLogon, NetrcThatIsNotPrivateOrNotARegularFileIsRefusedAtOnce)
         const auto r = testsupport::run(
             "timeout 20 env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD " + tooltest::homeIs(home.str()) + " " +
             std::string(TARNTOOL_PATH) + " ftp probe " + quote(address) +
-            (named.empty() ? std::string() : " --netrc-file " + quote(named)) + " --timeout 3 </dev/null");
+            (named.empty() ? std::string() : " --netrc-file " + quote(named)) + " --timeout 3");
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
         if (c.message.empty()) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
