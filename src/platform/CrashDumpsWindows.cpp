@@ -4,12 +4,14 @@
 
 #include "platform/WindowsApi.h"
 
-#include <werapi.h>
+// kernel32's, declared here: mingw-w64's werapi.h does not compile on its own
+// (it uses types it never declares) and lacks the flag below.
+extern "C" __declspec(dllimport) HRESULT WINAPI WerSetFlags(DWORD dwFlags);
 
 namespace tarntools::platform {
 namespace {
 
-// WER_FAULT_REPORTING_FLAG_NOHEAP, which mingw-w64's werapi.h does not define.
+// WER_FAULT_REPORTING_FLAG_NOHEAP.
 constexpr DWORD kReportsWithoutHeap = 1;
 
 // Runs before the crash debugger and Windows Error Reporting would.
