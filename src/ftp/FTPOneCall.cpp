@@ -307,11 +307,13 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
 
     // The local folder as the caller gave it, then the system's separator (a
     // backslash on Windows) and the name: the target that the messages name.
-    std::wstring targetText = tarnsdll::FileName(localFolder).WString();
-    if (targetText.empty() || (targetText.back() != L'/' && targetText.back() != L'\\'))
+    std::wstring targetText;
+    tarnsdll::TarnConvert::CP_to_UTF16(localFolder, targetText);
+    if (targetText.back() != L'/' && targetText.back() != L'\\')
         targetText += tarntools::platform::nativeSeparators(L"/");
     targetText += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
-    const tarnsdll::FileName shownTarget(targetText);
+    std::string shownTarget;
+    tarnsdll::TarnConvert::UTF16_to_CP(targetText.c_str(), shownTarget);
     // Resolved first: a relative target would otherwise be taken from inside
     // the folder it names.
     tarnsdll::FileName target;
