@@ -90,6 +90,8 @@ TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
         {"1 2 nan\n", "line 1: 'nan' is not a finite number"},
         {"1 2 1e999\n", "line 1: '1e999' is not a finite number"},
         {"1 2 3.5.1\n", "line 1: '3.5.1' is not a finite number"},
+        // A point file can come from a server (the demo's): no control character reaches the terminal.
+        {"1 2 \x1b[2J\xe2\x80\xae\n", "line 1: '\\x1b[2J\\xe2\\x80\\xae' is not a finite number"},
     };
     for (const Case& c : cases) {
         testsupport::writeFile(output, "the old drawing");
