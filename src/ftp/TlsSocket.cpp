@@ -193,6 +193,15 @@ int verifyWithoutCnFallback(X509_STORE_CTX* store, void*)
     return X509_verify_cert(store);
 }
 
+// OpenSSL's message callback: sets the flag (a bool) when a HelloRequest, the
+// server's request for a renegotiation, arrives.
+void noteRenegotiationRequest(int writing, int, int type, const void* message, std::size_t length, SSL*, void* asked)
+{
+    if (!writing && type == SSL3_RT_HANDSHAKE && length > 0 &&
+        *static_cast<const unsigned char*>(message) == SSL3_MT_HELLO_REQUEST)
+        *static_cast<bool*>(asked) = true;
+}
+
 std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
 {
     auto context = std::make_shared<Context>();
@@ -335,12 +344,7 @@ struct CTlsSocket::Impl {
             throw CTlsError(kHandshakeFailed + queuedReason());
         }
         SSL_set_bio(ssl, in, out);
-        SSL_set_msg_callback(
-            ssl, [](int writing, int, int type, const void* message, std::size_t length, SSL*, void* asked) {
-                if (!writing && type == SSL3_RT_HANDSHAKE && length > 0 &&
-                    *static_cast<const unsigned char*>(message) == SSL3_MT_HELLO_REQUEST)
-                    *static_cast<bool*>(asked) = true;
-            });
+        SSL_set_msg_callback(ssl, noteRenegotiationRequest);
         SSL_set_msg_callback_arg(ssl, &renegotiationAsked);
         SSL_set_connect_state(ssl);
         const bool ipLiteral = isIpLiteral(serverName);
