@@ -304,23 +304,24 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
         return;
     }
 
-    // The local folder in FileName's form, then the name: the target handed to
-    // the file system, and named in the message, with the system's separators.
-    std::wstring targetText = tarnsdll::FileName(localFolder).WString();
-    if (targetText.empty() || (targetText.back() != L'/' && targetText.back() != L'\\'))
-        targetText += L'/';
+    // The local folder as the caller gave it, then the system's separator (a
+    // backslash on Windows) and the name: the target that the messages name.
+    std::wstring targetText;
+    tarnsdll::TarnConvert::CP_to_UTF16(localFolder, targetText);
+    if (targetText.back() != L'/' && targetText.back() != L'\\')
+        targetText += tarntools::platform::nativeSeparators(L"/");
     targetText += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
-    tarnsdll::FileName target;
-    target = tarntools::platform::nativeSeparators(targetText);
+    std::string shownTarget;
+    tarnsdll::TarnConvert::UTF16_to_CP(targetText.c_str(), shownTarget);
     // Resolved first: a relative target would otherwise be taken from inside
     // the folder it names.
-    const std::wstring absoluteTarget = tarntools::platform::nativeSeparators(absoluteName(targetText));
-    if (!makeFolderCurrent(target.WString())) {
+    tarnsdll::FileName target;
+    target = tarntools::platform::nativeSeparators(absoluteName(targetText));
+    if (!makeFolderCurrent(targetText)) {
         error = kNoFolder;
-        message = format(kCannotCreateFolder, target.c_str());
+        message = format(kCannotCreateFolder, shownTarget.c_str());
         return;
     }
-    target = absoluteTarget;
 
     AttachObserver(pObserver);
     std::string remotePath = remoteFolder;
@@ -337,10 +338,11 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
                                    false);
     DetachObserver(&lastReply);
     if (done) {
-        message = format(kDownloaded, remotePath.c_str(), target.c_str(), static_cast<int>(found->Size64() / 1024));
+        message = format(kDownloaded, remotePath.c_str(), shownTarget.c_str(),
+                         static_cast<int>(found->Size64() / 1024));
     } else {
         error = kNotDone;
-        message = format(kCouldNotDownload, remotePath.c_str(), target.c_str(), lastReply.text.c_str());
+        message = format(kCouldNotDownload, remotePath.c_str(), shownTarget.c_str(), lastReply.text.c_str());
     }
     DetachObserver(pObserver);
     Logout();

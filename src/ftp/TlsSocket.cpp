@@ -46,6 +46,7 @@ const char* const kTruncated = "TLS: the server closed the connection without cl
 const char* const kReceiveFailed = "TLS receive failed: ";
 const char* const kSendFailed = "TLS send failed: ";
 const char* const kBrokeOff = "the connection broke off";
+const char* const kRenegotiationRefused = "the server asked for a renegotiation, which is refused";
 const char* const kReceiveTimeout = "Receive timeout";
 
 const char* const kVerifiedSystem = "verified against the system's trusted certificates";
@@ -177,6 +178,30 @@ struct Context {
     ~Context() { SSL_CTX_free(ctx); }
 };
 
+// OpenSSL compares the host name with the CN whenever the certificate has no
+// DNS name among its subject alternative names, even when it has others (an
+// IP address only): a certificate that has such names names its hosts there
+// alone, so the CN is not looked at then.
+int verifyWithoutCnFallback(X509_STORE_CTX* store, void*)
+{
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (leaf != nullptr && X509_get_ext_by_NID(leaf, NID_subject_alt_name, -1) >= 0) {
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(store);
+        X509_VERIFY_PARAM_set_hostflags(param,
+                                        X509_VERIFY_PARAM_get_hostflags(param) | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    }
+    return X509_verify_cert(store);
+}
+
+// OpenSSL's message callback: sets the flag (a bool) when a HelloRequest, the
+// server's request for a renegotiation, arrives.
+void noteRenegotiationRequest(int writing, int, int type, const void* message, std::size_t length, SSL*, void* asked)
+{
+    if (!writing && type == SSL3_RT_HANDSHAKE && length > 0 &&
+        *static_cast<const unsigned char*>(message) == SSL3_MT_HELLO_REQUEST)
+        *static_cast<bool*>(asked) = true;
+}
+
 std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
 {
     auto context = std::make_shared<Context>();
@@ -193,6 +218,10 @@ std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
     SSL_CTX_set_min_proto_version(context->ctx, TLS1_2_VERSION);
     SSL_CTX_set_mode(context->ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_CTX_set_ciphersuites(context->ctx, kTls13Suites);
+    // The certificate (and the pin) is checked in the first handshake only: a
+    // renegotiation could bring another one, so the server's request for one
+    // is refused, which ends the connection.
+    SSL_CTX_set_options(context->ctx, SSL_OP_NO_RENEGOTIATION);
     if (verification.VerifyPeer() && context->pin.empty()) {
         const std::string& caFile = verification.CaFile();
         X509_STORE* trusted = SSL_CTX_get_cert_store(context->ctx);
@@ -203,6 +232,7 @@ std::shared_ptr<Context> makeContext(const CTlsVerification& verification)
             throw CTlsError(kHandshakeFailed + what + " (" + queuedReason() + ")");
         }
         SSL_CTX_set_verify(context->ctx, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(context->ctx, verifyWithoutCnFallback, nullptr);
     } else {
         SSL_CTX_set_verify(context->ctx, SSL_VERIFY_NONE, nullptr);
     }
@@ -243,6 +273,7 @@ struct CTlsSocket::Impl {
     int seconds = 0; // the handshake's time-out; it bounds the wait for close_notify
     bool peerClosed = false;
     bool closeNotifyReceived = false;
+    bool renegotiationAsked = false; // a HelloRequest came; the failure that follows is its refusal
     CTlsState state;
 
     void Reset()
@@ -252,7 +283,7 @@ struct CTlsSocket::Impl {
         in = out = nullptr;
         context.reset();
         state = CTlsState();
-        peerClosed = closeNotifyReceived = false;
+        peerClosed = closeNotifyReceived = renegotiationAsked = false;
     }
 
     // Hands every record OpenSSL has written to the plain socket.
@@ -292,6 +323,8 @@ struct CTlsSocket::Impl {
             return kVerifyFailed + std::string(X509_verify_cert_error_string(verify)) + ")";
         }
         std::string reason = queuedReason();
+        if (renegotiationAsked)
+            return kRenegotiationRefused;
         if (reason.empty())
             reason = sslError == SSL_ERROR_SYSCALL || peerClosed ? kBrokeOff : "error " + std::to_string(sslError);
         return reason;
@@ -311,6 +344,8 @@ struct CTlsSocket::Impl {
             throw CTlsError(kHandshakeFailed + queuedReason());
         }
         SSL_set_bio(ssl, in, out);
+        SSL_set_msg_callback(ssl, noteRenegotiationRequest);
+        SSL_set_msg_callback_arg(ssl, &renegotiationAsked);
         SSL_set_connect_state(ssl);
         const bool ipLiteral = isIpLiteral(serverName);
         if (!ipLiteral && !serverName.empty())

@@ -4,6 +4,7 @@
 // opened here.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,10 +44,18 @@ std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& lengt
 // rather than waited for; a regular file or folder is refused (EINVAL).
 std::FILE* openDeviceForWriting(const std::string& utf8Name);
 
-// Whether users other than the file's owner may read it (a netrc that holds
-// passwords must not be readable so); false where files have no such
-// permission bits, and for a file that is not there.
-bool othersMayRead(const std::string& path);
+// How reading a file that holds secrets went.
+enum class PrivateFile { read, cannotOpen, notRegular, notOwn, othersMayAccess, tooLarge };
+
+// Reads the whole of a file that holds secrets (a netrc) into text, without
+// ever waiting: only a regular file is read, at most maxBytes long. POSIX
+// opens it with O_NONBLOCK, so that a FIFO does not wait for a writer, and
+// refuses a file that is not the user's own or that has any permission bit
+// for the group or others. Windows reads only a disk file (GetFileType), so
+// that NUL or a pipe is refused; who may read a file there is a matter of its
+// access-control list, which the user's profile folder keeps private, so
+// notOwn and othersMayAccess do not occur. Text is empty unless read.
+PrivateFile readPrivateFile(const std::string& utf8Name, std::size_t maxBytes, std::string& text);
 
 // The names the user's netrc file has in the home folder, in the order they
 // are looked for: ".netrc" on POSIX, as ftp(1) reads it; ".netrc", then

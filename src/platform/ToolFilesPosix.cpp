@@ -1,6 +1,7 @@
 // Platform layer, POSIX: the tool's files by name: fopen with close-on-exec,
 // stat, and part files and devices opened with O_NOFOLLOW and O_NONBLOCK and
-// checked by fstat on the descriptor that is then written.
+// checked by fstat on the descriptor that is then written; private files read
+// through O_NONBLOCK and fstat.
 #include "platform/ToolFiles.h"
 
 #include <cerrno>
@@ -111,12 +112,43 @@ std::FILE* openDeviceForWriting(const std::string& utf8Name)
     return streamOf(fd, kWriteBinary);
 }
 
-bool othersMayRead(const std::string& path)
+PrivateFile readPrivateFile(const std::string& utf8Name, std::size_t maxBytes, std::string& text)
 {
+    text.clear();
+    const int fd = ::open(utf8Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return PrivateFile::cannotOpen;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    PrivateFile result = PrivateFile::read;
+    if (::fstat(fd, &info) != 0)
+        result = PrivateFile::cannotOpen;
+    else if (!S_ISREG(info.st_mode))
+        result = PrivateFile::notRegular;
+    else if (info.st_uid != ::geteuid())
+        result = PrivateFile::notOwn;
+    else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        result = PrivateFile::othersMayAccess;
+    else if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+        result = PrivateFile::tooLarge;
+    // One byte more than allowed shows a file that grew since fstat.
+    std::string content(maxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (result == PrivateFile::read && got < content.size()) {
+        const ssize_t n = ::read(fd, &content[got], content.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = PrivateFile::cannotOpen;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (result == PrivateFile::read && got > maxBytes)
+        result = PrivateFile::tooLarge;
+    if (result == PrivateFile::read)
+        text.assign(content, 0, got);
+    return result;
 }
 
 const std::vector<std::string>& netrcNames()

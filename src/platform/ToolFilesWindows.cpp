@@ -1,11 +1,13 @@
 // Platform layer, Windows: the tool's files by their UTF-16 names: _wfopen,
 // and part files and devices opened by CreateFileW (a reparse point opened as
 // itself) and checked by GetFileType and GetFileInformationByHandle on the
-// handle that is then written.
+// handle that is then written; private files read by CreateFileW, GetFileType
+// and ReadFile.
 #include "platform/ToolFiles.h"
 
 #include "platform/Utf8Windows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
@@ -163,11 +165,42 @@ std::FILE* openDeviceForWriting(const std::string& utf8Name)
     return streamOf(handle, false);
 }
 
-bool othersMayRead(const std::string&)
+PrivateFile readPrivateFile(const std::string& utf8Name, std::size_t maxBytes, std::string& text)
 {
-    // Access to a file is a matter of its access-control list here, which the
-    // user's profile folder keeps private.
-    return false;
+    text.clear();
+    std::wstring name;
+    if (!utf8ToUtf16(utf8Name, name))
+        return PrivateFile::cannotOpen;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return PrivateFile::cannotOpen;
+    PrivateFile result = PrivateFile::read;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        result = PrivateFile::notRegular;
+    else if (!GetFileSizeEx(file, &size))
+        result = PrivateFile::cannotOpen;
+    else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+        result = PrivateFile::tooLarge;
+    // One byte more than allowed shows a file that grew since the size was read.
+    std::string content(maxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (result == PrivateFile::read && got < content.size()) {
+        DWORD n = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(content.size() - got, 1u << 20));
+        if (!ReadFile(file, &content[got], wanted, &n, nullptr))
+            result = PrivateFile::cannotOpen;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    CloseHandle(file);
+    if (result == PrivateFile::read && got > maxBytes)
+        result = PrivateFile::tooLarge;
+    if (result == PrivateFile::read)
+        text.assign(content, 0, got);
+    return result;
 }
 
 const std::vector<std::string>& netrcNames()

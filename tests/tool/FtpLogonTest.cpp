@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <utility>
 
 using testsupport::quote;
@@ -246,25 +249,120 @@ TEST(FtpLogon, NetrcIsFoundInTheHomeFolderOfEitherSystem)
 #endif
 }
 
-TEST(FtpLogon, NetrcThatOthersCanReadIsRefused)
+// A netrc must be a private regular file of bounded size; anything else is
+// refused at once, before the logon, whether it was found in the home folder
+// or named.
+TEST(FtpLogon, NetrcThatIsNotPrivateOrNotARegularFileIsRefusedAtOnce)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows files have no permission bits for other users: who may read a file is a matter of its "
-                    "access-control list, which the user's profile folder keeps private, so tarntool.exe refuses no "
-                    "netrc for its permissions";
-#endif
     TempDir home;
-    writeFile(home / ".netrc", "machine 127.0.0.1 login alice password secret\n");
-    fs::permissions(fs::u8path(home / ".netrc"),
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    HostileServer server({});
-    const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
-    const auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tarntool: " + (home / ".netrc") +
-                         " holds a password and others can read it; refused (chmod 600 " + (home / ".netrc") +
-                         " to use it)\n");
-    EXPECT_FALSE(holds(server.commands(), "PASS secret"));
+    const std::string netrc = home / ".netrc";
+    const std::string entry = "machine 127.0.0.1 login alice password secret\n";
+    const std::string refusedOpen = " holds passwords and others have access to it; refused (chmod 600 " + netrc +
+                                    " to use it)\n";
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // makes the file; the netrc file to name, or "" for the home's
+        std::string message;               // empty: the password is used
+    };
+    const Case cases[] = {
+#ifndef _WIN32
+        {"private",
+         [&] {
+             writeFile(netrc, entry);
+             makePrivate(netrc);
+             return std::string();
+         },
+         ""},
+        {"read-only for the owner",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc), fs::perms::owner_read);
+             return std::string();
+         },
+         ""},
+        {"readable by others",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::others_read);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"writable by the group",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"executable by others",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_exec);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"a FIFO nobody writes",
+         [&] {
+             testsupport::run("mkfifo -m 600 " + quote(netrc));
+             return std::string();
+         },
+         netrc + " is not a regular file; refused as a netrc file\n"},
+        {"an endless device", [&] { return std::string("/dev/zero"); },
+         "/dev/zero is not a regular file; refused as a netrc file\n"},
+        {"a folder",
+         [&] {
+             fs::create_directory(fs::u8path(netrc));
+             return std::string();
+         },
+         netrc + " is not a regular file; refused as a netrc file\n"},
+#else
+        {"the null device", [&] { return std::string("NUL"); }, "NUL is not a regular file; refused as a netrc file\n"},
+#endif
+        {"larger than a netrc",
+         [&] {
+             writeFile(netrc, entry + std::string(1u << 20, '#'));
+             makePrivate(netrc);
+             return std::string();
+         },
+         netrc + " is larger than 1 MiB; refused as a netrc file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::u8path(netrc));
+        const std::string named = c.make();
+        HostileServer server({});
+        const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = testsupport::run(
+            "timeout 20 env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD " + tooltest::homeIs(home.str()) + " " +
+            std::string(TARNTOOL_PATH) + " ftp probe " + quote(address) +
+            (named.empty() ? std::string() : " --netrc-file " + quote(named)) + " --timeout 3");
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(holds(server.commands(), "PASS secret"));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "tarntool: " + c.message);
+            EXPECT_TRUE(server.commands().empty());
+        }
+    }
+#ifndef _WIN32
+    // Another user's file, however private: only root can make one.
+    writeFile(netrc, entry);
+    makePrivate(netrc);
+    if (testsupport::run("chown nobody " + quote(netrc) + " 2>/dev/null").exitCode == 0) {
+        HostileServer server({});
+        const auto r = tool(home.str(), "ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) +
+                                            " --timeout 3");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tarntool: " + netrc + " belongs to another user; refused as a netrc file\n");
+        EXPECT_TRUE(server.commands().empty());
+    }
+#endif
 }
 
 TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
@@ -287,6 +385,41 @@ TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
     r = tool(home.str(), "ftp probe " + quote(address) + " --netrc-file " + quote(home / "absent"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: cannot read the netrc file " + (home / "absent") + "\n");
+}
+
+// While the tool holds a password no crash may write its memory to a core
+// file: the limit is 0 and cannot be raised again.
+TEST(FtpLogon, NoCoreFileWhileAPasswordIsHeld)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no core files; its crash settings (an unhandled-exception filter that ends the "
+                    "process, no fault dialog, reports without the heap) live inside tarntool.exe, where no other "
+                    "process can read them";
+#else
+    TempDir home;
+    writeFile(home / "logons", "machine 127.0.0.1 login alice password secret\n");
+    makePrivate(home / "logons");
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.stallAfter = 10;
+    HostileServer server(script);
+    tooltest::ToolProcess process({"ftp", "get", "ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                                   home / "f", "--netrc-file", home / "logons", "--timeout", "20"},
+                                  home / "out", home / "err");
+    ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "RETR /file.bin"); }, 10000))
+        << tooltest::ToolProcess::text(home / "err");
+    EXPECT_TRUE(holds(server.commands(), "PASS secret"));
+    const std::string limits = testsupport::readFile("/proc/" + std::to_string(process.id()) + "/limits");
+    const std::size_t line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    std::istringstream fields(limits.substr(line + std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
+    process.interrupt();
+    EXPECT_TRUE(process.waitEnd(10000));
+#endif
 }
 
 TEST(FtpLogon, VerboseShowsTheDialogueWithThePasswordMaskedAndQuietNothing)
@@ -347,6 +480,9 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
         {"ftp://127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://127.0.0.1/a%zz\n"},
         {"ftp://[::1/f", "tarntool: no closing ] in ftp://[::1/f\n"},
         {"ftp:///f", "tarntool: no host in ftp:///f\n"},
+        // An address that is refused for another reason does not show its password.
+        {"ftp://alice:secret@127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://alice:****@127.0.0.1/a%zz\n"},
+        {"http://alice:secret@127.0.0.1/f", "tarntool: not an ftp:// address: http://alice:****@127.0.0.1/f\n"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.address);

@@ -148,6 +148,13 @@ public:
     // STATUS_CONTROL_C_EXIT).
     bool endedByCtrlC() const;
 
+#ifndef _WIN32
+    pid_t id() const
+    {
+        return pid_;
+    }
+#endif
+
 private:
 #ifdef _WIN32
     // The Wine process of tarntool.exe as the Linux side numbers it.

@@ -2,6 +2,7 @@
 #include "PointFile.h"
 
 #include "Commands.h"
+#include "ServerText.h"
 
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,8 @@ std::vector<std::string_view> fields(std::string_view text)
     return result;
 }
 
-// A coordinate, read the same way in every locale.
+// A coordinate, read the same way in every locale. The demo's point file
+// comes from a server: the field is shown escaped.
 double coordinate(std::string_view field, std::size_t lineNumber)
 {
     std::string_view digits = field;
@@ -38,7 +40,8 @@ double coordinate(std::string_view field, std::size_t lineNumber)
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) + "' is not a finite number");
+        throw Failure("line " + std::to_string(lineNumber) + ": '" + printable(std::string(field)) +
+                      "' is not a finite number");
     return value;
 }
 
