@@ -1,5 +1,6 @@
-// Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
-// permissions, the environment, the arguments and the process id.
+// Platform layer, POSIX: terminals, the streams' modes, SIGINT, a prompt
+// without echo, file permissions, the environment, the arguments and the
+// process id.
 #include "platform/Console.h"
 
 #include <atomic>
@@ -40,6 +41,8 @@ bool isTerminal(StandardStream stream)
 {
     return ::isatty(descriptorOf(stream)) == 1;
 }
+
+void useBinaryMode(StandardStream) {}
 
 void catchInterrupt()
 {

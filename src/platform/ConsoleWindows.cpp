@@ -1,5 +1,6 @@
-// Platform layer, Windows: console handles and code page, the wide command
-// line, the environment, the console's Ctrl-C handler and the process id.
+// Platform layer, Windows: console handles and code page, binary streams, the
+// wide command line, the environment, the console's Ctrl-C handler and the
+// process id.
 #include "platform/Console.h"
 
 #include "platform/Utf8Windows.h"
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace tarntools::platform {
 namespace {
@@ -37,7 +40,26 @@ DWORD handleNumberOf(StandardStream stream)
     return STD_ERROR_HANDLE;
 }
 
+std::FILE* streamOf(StandardStream stream)
+{
+    switch (stream) {
+    case StandardStream::input: return stdin;
+    case StandardStream::output: return stdout;
+    case StandardStream::error: break;
+    }
+    return stderr;
+}
+
 } // namespace
+
+void useBinaryMode(StandardStream stream)
+{
+    std::FILE* file = streamOf(stream);
+    // What the stream holds was written as text and goes out as such.
+    if (stream != StandardStream::input)
+        std::fflush(file);
+    _setmode(_fileno(file), _O_BINARY);
+}
 
 bool isTerminal(StandardStream stream)
 {
