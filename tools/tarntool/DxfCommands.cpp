@@ -1,10 +1,12 @@
 // tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
 #include "Commands.h"
+#include "Output.h"
 #include "PointFile.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/dxf/DxfFileWriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@ struct Options {
     int colour = 1;
     bool polyline = false;
     bool labels = false;
+    bool quiet = false;
 };
 
 struct Counts {
@@ -44,9 +47,10 @@ Counts writeDrawing(const Options& options, const PointGroups& groups, const std
     std::wstring widePath;
     tarnsdll::TarnConvert::CP_to_UTF16(path.c_str(), widePath);
     bool ok = false;
+    errno = 0;
     tarntools::DxfFileWriter writer(widePath, ok);
     if (!ok)
-        throw Failure("cannot create " + path);
+        throw Failure("cannot create " + path + ": " + systemErrorText(errno != 0 ? errno : EIO));
     writer.addLayer(options.layer, options.colour);
     const char* layer = options.layer.c_str();
     Counts counts;
@@ -88,6 +92,7 @@ bool drawingComplete(const std::string& path)
 void runDxf(const Options& options)
 {
     const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
+    requireCreatable(options.out);
     const std::string partial = options.out + kPartialSuffix;
     const Counts counts = writeDrawing(options, groups, partial);
     std::error_code error;
@@ -97,13 +102,15 @@ void runDxf(const Options& options)
     }
     std::filesystem::rename(localPath(partial), localPath(options.out), error);
     if (error) {
+        const std::string reason = systemErrorText(error);
         std::filesystem::remove(localPath(partial), error);
-        throw Failure("cannot create " + options.out + ": " + error.message());
+        throw Failure("cannot create " + options.out + ": " + reason);
     }
-    std::cout << "points: " << counts.points << "\n"
-              << "polylines: " << counts.polylines << "\n"
-              << "vertices: " << counts.vertices << "\n"
-              << "labels: " << counts.labels << "\n";
+    if (!options.quiet)
+        std::cout << "points: " << counts.points << "\n"
+                  << "polylines: " << counts.polylines << "\n"
+                  << "vertices: " << counts.vertices << "\n"
+                  << "labels: " << counts.labels << "\n";
 }
 
 } // namespace
@@ -122,6 +129,7 @@ void addDxfCommands(CLI::App& app)
     dxf->add_flag("--polyline", options->polyline,
                   "Write 3D polylines; a blank line ends one polyline and starts the next");
     dxf->add_flag("--labels", options->labels, "Write the fourth field of a line as a text label");
+    dxf->add_flag("-q,--quiet", options->quiet, "Print nothing but errors (no counts)");
     dxf->callback([options] { runDxf(*options); });
 }
 

@@ -1,6 +1,7 @@
 // tarntool units, length, parse, area, temp: lengths and temperatures as the
 // library writes and reads them.
 #include "Commands.h"
+#include "UsageMessage.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/units/TarnUnit.h>
@@ -8,12 +9,15 @@
 #include <tarntools/units/Temperature.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tarntool {
 namespace {
@@ -35,42 +39,59 @@ const LoneUnit kFractionUnits[] = {
 };
 
 constexpr const char* kCelsiusOption = "C";
+// A double holds 17 significant decimal digits; more would only show the
+// binary fraction's noise.
+constexpr int kMostDigits = 17;
 constexpr const char* kFahrenheitOption = "F";
 
-std::string setUnitNames(TarnUnits& set)
+std::string lowerCase(std::string text)
 {
-    std::string names;
-    for (int i = 0; i < set.Units(); ++i)
-        names.append(i == 0 ? "" : ", ").append(set[i].Name());
-    return names;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-// A unit chosen by its library name: one of a fresh set's eight, or (where the
-// command allows them) one of the fraction units.
+// A unit chosen by its library name, in any case: one of a fresh set's eight,
+// or (where the command allows them) one of the fraction units.
 class NamedUnit
 {
 public:
     NamedUnit(const std::string& name, bool fractionsAllowed)
     {
         set_.Init(nullptr);
-        if (set_.Change(name.c_str())) {
-            unit_ = set_.CurrentPtr();
-            return;
-        }
-        if (fractionsAllowed) {
-            for (const LoneUnit& lone : kFractionUnits) {
-                if (name == lone.name()) {
-                    own_ = lone.make();
-                    unit_ = own_.get();
-                    return;
-                }
+        const std::string wanted = lowerCase(name);
+        std::vector<std::string> names;
+        for (int i = 0; i < set_.Units(); ++i)
+            names.push_back(set_[i].Name());
+        for (const std::string& candidate : names) {
+            if (lowerCase(candidate) == wanted && set_.Change(candidate.c_str())) {
+                unit_ = set_.CurrentPtr();
+                return;
             }
         }
-        std::string valid = setUnitNames(set_);
-        if (fractionsAllowed)
-            for (const LoneUnit& lone : kFractionUnits)
-                valid.append(", ").append(lone.name());
-        throw UsageError("unknown unit '" + name + "'; valid units: " + valid);
+        for (const LoneUnit& lone : kFractionUnits) {
+            if (!fractionsAllowed)
+                break;
+            names.push_back(lone.name());
+            if (lowerCase(lone.name()) == wanted) {
+                own_ = lone.make();
+                unit_ = own_.get();
+                return;
+            }
+        }
+        std::vector<std::string> lowerNames;
+        for (const std::string& candidate : names)
+            lowerNames.push_back(lowerCase(candidate));
+        const std::vector<std::string> close = closeWords(wanted, lowerNames);
+        std::string valid;
+        for (const std::string& candidate : names)
+            valid.append(valid.empty() ? "" : ", ").append(candidate);
+        const std::string unknown = "unknown unit '" + name + "'";
+        if (close.empty())
+            throw UsageError(unknown + "; valid units: " + valid);
+        const auto at = std::find(lowerNames.begin(), lowerNames.end(), close.front()) - lowerNames.begin();
+        throw UsageError(unknown + "; did you mean '" + names[static_cast<std::size_t>(at)] +
+                         "'? (valid units: " + valid + ")");
     }
 
     TarnUnit& unit() { return *unit_; }
@@ -83,25 +104,189 @@ private:
     TarnUnit* unit_ = nullptr;
 };
 
-// A number argument, '.' as the decimal point whatever the locale.
+// A finite number argument, '.' as the decimal point whatever the locale.
 double numberArgument(const std::string& text, const char* what)
 {
     double value = 0.0;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const std::from_chars_result r = std::from_chars(begin, end, value);
-    if (text.empty() || r.ec != std::errc() || r.ptr != end)
-        throw UsageError(std::string(what) + " is not a number: '" + text + "'");
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(value))
+        throw UsageError(std::string(what) + " is not a finite number: '" + text + "'");
     return value;
 }
 
-// Full precision, as "%.17g" writes it, independent of the locale.
-std::string fullPrecision(double value)
+// The shortest text that reads back as the same double, independent of the
+// locale.
+std::string shortestText(double value)
 {
     char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
 }
+
+// Where a strict reading of a length text stops: the units' own readers take
+// whatever number they find and ignore the rest ("12,5" reads as 12), so the
+// command checks the text against the forms the unit writes and reads before
+// it hands it over. Blanks may stand around every part.
+class LengthText
+{
+    // The forms: a plain number with the unit's symbol; feet (ft or ');
+    // inches, with a fraction (3 1/2 in, 1/2", 3''); feet and inches
+    // (5' 3'', 5ft 3in, 5 3, 5-3, 5' 3 1/2'', 3'').
+    enum class Form { plain, feet, inches, feetAndInches };
+
+public:
+    // The position where reading the text in the unit (or its small unit)
+    // stopped; the text's size when all of it is one length.
+    static std::size_t end(const std::string& text, const TarnUnit& unit, bool small)
+    {
+        const std::string symbol = small ? unit.UnitSmall() : unit.Unit();
+        LengthText reader(text);
+        reader.read(formOf(unit, small, symbol), symbol);
+        reader.blanks();
+        return reader.at_;
+    }
+
+private:
+    static constexpr const char* kInchSymbol = "in";
+    static constexpr const char* kFootSymbol = "ft";
+    static constexpr const char* kFootMarks[] = {"ft", "'"};
+    static constexpr const char* kInchMarks[] = {"in", "''", "\""};
+
+    explicit LengthText(const std::string& text) : text_(text) {}
+
+    static Form formOf(const TarnUnit& unit, bool small, const std::string& symbol)
+    {
+        if (symbol == kInchSymbol)
+            return Form::inches;
+        if (symbol == kFootSymbol)
+            return !small && unit.getFormat() != TarnUnit::eDecimal ? Form::feetAndInches : Form::feet;
+        return Form::plain;
+    }
+
+    void read(Form form, const std::string& symbol)
+    {
+        blanks();
+        switch (form) {
+        case Form::plain:
+            if (number(true) && !symbol.empty()) {
+                const char* const symbols[] = {symbol.c_str()};
+                mark(symbols);
+            }
+            return;
+        case Form::feet:
+            if (number(true))
+                mark(kFootMarks);
+            return;
+        case Form::inches: inches(true); return;
+        case Form::feetAndInches: feetAndInches(); return;
+        }
+    }
+
+    void feetAndInches()
+    {
+        if (!number(true) || mark(kInchMarks)) // 3'': inches alone
+            return;
+        const bool footMark = mark(kFootMarks);
+        const std::size_t afterFeet = at_;
+        blanks();
+        const bool dash = word("-");
+        blanks();
+        // Feet without a mark need a blank or a dash before the inches.
+        const std::size_t beforeInches = at_;
+        if ((footMark || dash || at_ > afterFeet) && (inches(false), at_ > beforeInches))
+            return;
+        at_ = afterFeet;
+    }
+
+    // A number of inches, with a fraction ("3 1/2", "1/2") and a mark.
+    void inches(bool signAllowed)
+    {
+        if (!number(signAllowed))
+            return;
+        const std::size_t afterWhole = at_;
+        if (word("/")) {
+            if (!number(false))
+                at_ = afterWhole;
+        } else {
+            blanks();
+            if (!fraction())
+                at_ = afterWhole;
+        }
+        mark(kInchMarks);
+    }
+
+    bool fraction()
+    {
+        const std::size_t start = at_;
+        if (number(false) && word("/") && number(false))
+            return true;
+        at_ = start;
+        return false;
+    }
+
+    // One of the marks, after blanks; nothing taken when none follows.
+    template <std::size_t N> bool mark(const char* const (&marks)[N])
+    {
+        const std::size_t start = at_;
+        blanks();
+        for (const char* m : marks)
+            if (word(m))
+                return true;
+        at_ = start;
+        return false;
+    }
+
+    bool blanks()
+    {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t'))
+            ++at_;
+        return true;
+    }
+
+    bool word(const std::string& w)
+    {
+        if (text_.compare(at_, w.size(), w) != 0)
+            return false;
+        at_ += w.size();
+        return true;
+    }
+
+    bool digits()
+    {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            ++at_;
+        return at_ > start;
+    }
+
+    // [sign] digits [. digits] [e [sign] digits], or [sign] .digits;
+    // nothing taken when no number starts here.
+    bool number(bool signAllowed)
+    {
+        const std::size_t start = at_;
+        if (signAllowed && !word("+"))
+            word("-");
+        const bool whole = digits();
+        const bool fractional = word(".") && digits();
+        if (!whole && !fractional) {
+            at_ = start;
+            return false;
+        }
+        const std::size_t mantissaEnd = at_;
+        if (word("e") || word("E")) {
+            if (!word("+"))
+                word("-");
+            if (!digits())
+                at_ = mantissaEnd;
+        }
+        return true;
+    }
+
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
 
 // The units' readers are lenient and read a text without any number as 0; the
 // command refuses such a text, as the user surely did not mean a length of 0.
@@ -149,6 +334,7 @@ struct ParseOptions {
     std::string text;
     std::string unit;
     bool small = false;
+    bool lenient = false;
 };
 
 struct AreaOptions {
@@ -174,7 +360,10 @@ void addUnitsCommands(CLI::App& app)
     lengthCommand->add_option("METRES", length->metres, "The length in metres")->required();
     lengthCommand->add_option("--unit", length->unit, "Unit name, as 'tarntool units' lists it")->required();
     lengthCommand->add_flag("--small", length->small, "Write in the unit's small unit");
-    lengthCommand->add_option("--precision", length->precision, "Digits, in place of the unit's default");
+    lengthCommand
+        ->add_option("--precision", length->precision,
+                     "Digits, in place of the unit's default (0 to " + std::to_string(kMostDigits) + ")")
+        ->check(CLI::Range(0, kMostDigits));
     lengthCommand->add_flag("--no-symbol", length->noSymbol, "Leave the unit symbol out");
     lengthCommand->callback([length, lengthCommand] {
         const double metres = numberArgument(length->metres, "METRES");
@@ -193,11 +382,18 @@ void addUnitsCommands(CLI::App& app)
     parseCommand->add_option("TEXT", parse->text, "The text, for example \"5' 3''\"")->required();
     parseCommand->add_option("--unit", parse->unit, "Unit name, as 'tarntool units' lists it")->required();
     parseCommand->add_flag("--small", parse->small, "Read the text in the unit's small unit");
+    parseCommand->add_flag("--lenient", parse->lenient,
+                           "Read the number at the start of the text and ignore what follows it");
     parseCommand->callback([parse] {
         NamedUnit named(parse->unit, true);
         requireNumber(parse->text);
+        const std::size_t stop = LengthText::end(parse->text, named.unit(), parse->small);
+        if (!parse->lenient && stop < parse->text.size())
+            throw UsageError("'" + parse->text + "' is no length in " + named.unit().Name() + ": reading stopped at '" +
+                             parse->text.substr(stop) + "' (character " + std::to_string(stop + 1) +
+                             "; --lenient reads the length before it)");
         const double metres = parse->small ? named.unit().smallToMeter(parse->text) : named.unit().toMeter(parse->text);
-        std::cout << fullPrecision(metres) << "\n";
+        std::cout << shortestText(metres) << "\n";
     });
 
     auto area = std::make_shared<AreaOptions>();
@@ -214,7 +410,9 @@ void addUnitsCommands(CLI::App& app)
     auto* tempCommand = app.add_subcommand("temp", "Write a temperature given in degrees Celsius");
     tempCommand->add_option("CELSIUS", temp->celsius, "Degrees Celsius (kelvin with --difference)")->required();
     tempCommand->add_option("--unit", temp->unit, "C or F")->check(CLI::IsMember({kCelsiusOption, kFahrenheitOption}));
-    tempCommand->add_option("--precision", temp->precision, "Number of decimals");
+    tempCommand
+        ->add_option("--precision", temp->precision, "Number of decimals (0 to " + std::to_string(kMostDigits) + ")")
+        ->check(CLI::Range(0, kMostDigits));
     tempCommand->add_flag("--difference", temp->difference, "The value is a temperature difference");
     tempCommand->callback([temp] {
         const double value = numberArgument(temp->celsius, "CELSIUS");
