@@ -1,5 +1,5 @@
 // Platform layer, for the tool: files named as the tool's command line names
-// them, in UTF-8 (on Windows the tool reads its arguments wide and hands them
+// them, in UTF-8, and where its configuration file is (on Windows the tool reads its arguments wide and hands them
 // on as UTF-8, see Console.h).
 #pragma once
 
@@ -14,5 +14,16 @@ namespace tarntools::platform {
 // whole. A name that is not UTF-8 there is refused (EINVAL). No program the
 // tool starts inherits the stream.
 std::FILE* openFile(const std::string& utf8Name, const char* mode);
+
+// Opens an existing regular file of a UTF-8 name for reading, bytes
+// untranslated. A folder, a FIFO, a device is refused at once and never waited
+// for (null, errno set: EISDIR or EINVAL for the kind, ENOENT when missing).
+std::FILE* openRegularFile(const std::string& utf8Name);
+
+// The tool's own configuration file, in UTF-8: POSIX
+// $XDG_CONFIG_HOME/tarntool/config when that variable names an absolute
+// folder, else $HOME/.config/tarntool/config (XDG base directories); Windows
+// %APPDATA%\tarntool\config. Empty when the variable it needs is not set.
+std::string userConfigFile();
 
 } // namespace tarntools::platform

@@ -1,5 +1,6 @@
 // tarntool: the command-line face of the tarntools library.
 #include "Commands.h"
+#include "ConfigFile.h"
 #include "Output.h"
 #include "UsageMessage.h"
 
@@ -56,10 +57,7 @@ int main(int argc, char** argv)
     // ANSI code page holds few characters), its arguments read as such.
     if (const char* codePage = tarntools::platform::useUtf8Console())
         tarnsdll::TarnConvert::SetCodePage(codePage);
-    std::vector<std::string> arguments = tarntools::platform::utf8Arguments(argc, argv);
-    std::vector<char*> words;
-    for (std::string& argument : arguments)
-        words.push_back(&argument[0]);
+    const std::vector<std::string> commandLine = tarntools::platform::utf8Arguments(argc, argv);
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
                  "of the laser-scanner tools"};
@@ -73,8 +71,16 @@ int main(int argc, char** argv)
     app.allow_windows_style_options(false);
     for (AddFamily add : kFamilies)
         add(app);
+    tarntool::ConfigFile::addOptions(app);
 
     try {
+        // The configuration file's settings are put into the command line
+        // before the parse, so that the parser checks them as it checks the
+        // user's own words.
+        std::vector<std::string> arguments = tarntool::ConfigFile::withDefaults(app, commandLine);
+        std::vector<char*> words;
+        for (std::string& argument : arguments)
+            words.push_back(&argument[0]);
         try {
             app.parse(static_cast<int>(words.size()), words.data());
         } catch (const CLI::CallForHelp& e) {
