@@ -26,19 +26,22 @@ namespace fs = std::filesystem;
 
 const char* const kLength = "length 1 --unit Meter";
 
-// The environment that makes the folder the user's configuration folder, and
-// where the file is in it.
+// The user's configuration file in the home folder, and the words that make
+// the tool read it. Wine gives a Windows program its own profile's APPDATA
+// whatever the Linux side sets, and a file there would count for every test
+// running beside this one: under Wine the file is named by --config.
 struct UserConfig {
-    std::string environment;
     std::string file;
+    std::string words;
 };
 
 UserConfig userConfig(const TempDir& home)
 {
+    const std::string file = home / ".config/tarntool/config";
 #ifdef _WIN32
-    return {"APPDATA=" + quote(home / "AppData"), home / "AppData/tarntool/config"};
+    return {file, "--config " + quote(file) + " "};
 #else
-    return {"", home / ".config/tarntool/config"};
+    return {file, ""};
 #endif
 }
 
@@ -64,14 +67,14 @@ TEST(ConfigFile, TheUsersFileGivesDefaultsThatTheCommandLineOverrides)
                     "C\n"},
     };
     for (const auto& c : cases) {
-        const auto r = tool(home.str(), c.arguments, user.environment);
+        const auto r = tool(home.str(), user.words + c.arguments);
         EXPECT_EQ(r.exitCode, 0) << c.arguments << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.arguments;
     }
 
     // --config names another file.
     writeFile(home / "other", "precision \"5\"\n");
-    const auto r = tool(home.str(), "--config " + quote(home / "other") + " " + kLength, user.environment);
+    const auto r = tool(home.str(), "--config " + quote(home / "other") + " " + kLength);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "1.00000 m\n");
 }
