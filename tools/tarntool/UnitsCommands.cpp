@@ -194,17 +194,17 @@ private:
         const bool dash = word("-");
         blanks();
         // Feet without a mark need a blank or a dash before the inches.
-        const std::size_t beforeInches = at_;
-        if ((footMark || dash || at_ > afterFeet) && (inches(false), at_ > beforeInches))
-            return;
-        at_ = afterFeet;
+        const bool separated = footMark || dash || at_ > afterFeet;
+        if (!separated || !inches(false))
+            at_ = afterFeet;
     }
 
-    // A number of inches, with a fraction ("3 1/2", "1/2") and a mark.
-    void inches(bool signAllowed)
+    // A number of inches, with a fraction ("3 1/2", "1/2") and a mark; false,
+    // with nothing taken, when no number starts here.
+    bool inches(bool signAllowed)
     {
         if (!number(signAllowed))
-            return;
+            return false;
         const std::size_t afterWhole = at_;
         if (word("/")) {
             if (!number(false))
@@ -215,6 +215,7 @@ private:
                 at_ = afterWhole;
         }
         mark(kInchMarks);
+        return true;
     }
 
     bool fraction()
