@@ -1,6 +1,6 @@
 // Platform layer, for the tool: files named as the tool's command line names
-// them, in UTF-8, and where its configuration file is (on Windows the tool reads its arguments wide and hands them
-// on as UTF-8, see Console.h).
+// them, in UTF-8 (on Windows the tool reads its arguments wide and hands them
+// on as UTF-8, see Console.h), and where its configuration file is.
 #pragma once
 
 #include <cstdio>
@@ -17,7 +17,7 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode);
 
 // Opens an existing regular file of a UTF-8 name for reading, bytes
 // untranslated. A folder, a FIFO, a device is refused at once and never waited
-// for (null, errno set: EISDIR or EINVAL for the kind, ENOENT when missing).
+// for; null with errno set (ENOENT when the file is missing).
 std::FILE* openRegularFile(const std::string& utf8Name);
 
 // The tool's own configuration file, in UTF-8: POSIX
