@@ -379,7 +379,8 @@ void addUnitsCommands(CLI::App& app)
 
     auto parse = std::make_shared<ParseOptions>();
     auto* parseCommand = app.add_subcommand(
-        "parse", "Read a length text in a unit and print it in metres (a text without a digit is refused)");
+        "parse", "Read a length text in a unit and print it in metres; text left after the length is refused "
+                 "unless --lenient");
     parseCommand->add_option("TEXT", parse->text, "The text, for example \"5' 3''\"")->required();
     parseCommand->add_option("--unit", parse->unit, "Unit name, as 'tarntool units' lists it")->required();
     parseCommand->add_flag("--small", parse->small, "Read the text in the unit's small unit");
