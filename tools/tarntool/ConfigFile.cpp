@@ -182,7 +182,7 @@ std::vector<ConfigFile::Setting> ConfigFile::read(const std::string& path, bool 
     return settings;
 }
 
-std::vector<std::string> ConfigFile::withDefaults(const CLI::App& app, const std::vector<std::string>& arguments)
+ConfigFile::ConfigFile(const CLI::App& app, const std::vector<std::string>& commandLine) : arguments_(commandLine)
 {
     // The tool's own options and the command's name: the settings go in
     // right after the name, where the command's options begin.
@@ -191,12 +191,12 @@ std::vector<std::string> ConfigFile::withDefaults(const CLI::App& app, const std
     bool none = false;
     const CLI::App* command = &app;
     std::size_t insertAt = 0;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
+    for (std::size_t i = 1; i < commandLine.size(); ++i) {
+        const std::string& word = commandLine[i];
         if (word == kEndOfOptions)
             break;
-        if (command == &app && word == kConfigOption && i + 1 < arguments.size()) {
-            path = arguments[++i];
+        if (command == &app && word == kConfigOption && i + 1 < commandLine.size()) {
+            path = commandLine[++i];
             named = true;
         } else if (command == &app && word.rfind(std::string(kConfigOption) + "=", 0) == 0) {
             path = word.substr(std::string(kConfigOption).size() + 1);
@@ -215,13 +215,13 @@ std::vector<std::string> ConfigFile::withDefaults(const CLI::App& app, const std
         }
     }
     if (none || path.empty())
-        return arguments;
+        return;
 
     const std::vector<Setting> settings = read(path, named);
     std::set<std::string> names;
     collectNames(app, names);
-    const std::vector<std::string> own(arguments.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(insertAt, 1)),
-                                       arguments.end());
+    const std::vector<std::string> own(
+        commandLine.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(insertAt, 1)), commandLine.end());
     std::vector<std::string> defaults;
     for (const Setting& setting : settings) {
         const std::string where = path + " line " + std::to_string(setting.line);
@@ -241,11 +241,23 @@ std::vector<std::string> ConfigFile::withDefaults(const CLI::App& app, const std
             defaults.push_back(word);
         } else if (!isOneOf(setting.value, kFlagOff)) {
             throw UsageError(where + ": " + word + " is a flag: true or false, not " + setting.value);
+        } else {
+            continue;
         }
+        origins_.push_back({word, where});
     }
-    std::vector<std::string> result = arguments;
-    result.insert(result.begin() + static_cast<std::ptrdiff_t>(insertAt), defaults.begin(), defaults.end());
-    return result;
+    arguments_.insert(arguments_.begin() + static_cast<std::ptrdiff_t>(insertAt), defaults.begin(), defaults.end());
+}
+
+std::string ConfigFile::withOrigin(const std::string& message) const
+{
+    for (const Origin& origin : origins_) {
+        const std::size_t end = origin.option.size();
+        if (message.compare(0, end, origin.option) == 0 && end < message.size() &&
+            (message[end] == ':' || message[end] == ' '))
+            return message + " (set in " + origin.where + ")";
+    }
+    return message;
 }
 
 } // namespace tarntool

@@ -32,15 +32,22 @@ public:
     static constexpr std::size_t kMostBytes = 64u << 10;
 
     // Adds --config FILE and --no-config to the application (the words are
-    // taken by withDefaults, before the parse).
+    // taken before the parse, by the constructor).
     static void addOptions(CLI::App& app);
 
-    // The arguments (program name first) with the settings of the file that
-    // --config names, else of the user's configuration file when it exists,
-    // put in after the command's name. Throws Failure for a file that cannot
-    // be read, is no regular file or is too large, UsageError for a line that
-    // is no setting, a name no command has and a password.
-    static std::vector<std::string> withDefaults(const CLI::App& app, const std::vector<std::string>& arguments);
+    // The command line (program name first) with the settings of the file
+    // that --config names, else of the user's configuration file when it
+    // exists, put in after the command's name. Throws Failure for a file that
+    // cannot be read, is no regular file or is too large, UsageError for a
+    // line that is no setting, a name no command has and a password.
+    ConfigFile(const CLI::App& app, const std::vector<std::string>& commandLine);
+
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+    // The parser's message, naming the file and line as well when it is about
+    // an option that a setting gave ("--precision: Value 99 not in range 0 to
+    // 17 (set in FILE line 3)").
+    std::string withOrigin(const std::string& message) const;
 
 private:
     struct Setting {
@@ -50,8 +57,16 @@ private:
         std::size_t line = 0;
     };
 
+    struct Origin {
+        std::string option; // --name
+        std::string where;  // FILE line N
+    };
+
     static std::vector<Setting> read(const std::string& path, bool named);
     static Setting parseLine(const std::string& text, const std::string& where);
+
+    std::vector<std::string> arguments_;
+    std::vector<Origin> origins_;
 };
 
 } // namespace tarntool

@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,13 @@ int main(int argc, char** argv)
         add(app);
     tarntool::ConfigFile::addOptions(app);
 
+    std::unique_ptr<tarntool::ConfigFile> config;
     try {
         // The configuration file's settings are put into the command line
         // before the parse, so that the parser checks them as it checks the
         // user's own words.
-        std::vector<std::string> arguments = tarntool::ConfigFile::withDefaults(app, commandLine);
+        config = std::make_unique<tarntool::ConfigFile>(app, commandLine);
+        std::vector<std::string> arguments = config->arguments();
         std::vector<char*> words;
         for (std::string& argument : arguments)
             words.push_back(&argument[0]);
@@ -92,7 +95,8 @@ int main(int argc, char** argv)
         }
         tarntool::finishOutput();
     } catch (const CLI::ParseError& e) {
-        std::cerr << "tarntool: " << tarntool::usageMessage(app, e) << "\n";
+        const std::string message = tarntool::usageMessage(app, e);
+        std::cerr << "tarntool: " << (config ? config->withOrigin(message) : message) << "\n";
         return tarntool::kUsage;
     } catch (const tarntool::UsageError& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
