@@ -3,11 +3,10 @@
 // file-level download and upload.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "platform/FileAccess.h"
 #include "platform/FilePosition.h"
-#include "platform/Files.h"
-#include "platform/LocalFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/Time.h"
-#include "platform/WideFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,8 +5,7 @@
 #include <tarntools/files/FileName.h>
 #include <tarntools/ftp/FTPClient.h>
 
-#include "platform/Files.h"
-#include "platform/LocalFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/NativeName.h"
 #include "platform/Time.h"
 

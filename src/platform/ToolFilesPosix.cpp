@@ -1,15 +1,61 @@
-// Platform layer, POSIX: the tool's files by name; its configuration file
-// where the XDG base directories put it.
+// Platform layer, POSIX: the tool's files by name: fopen with close-on-exec,
+// stat, and part files and devices opened with O_NOFOLLOW and O_NONBLOCK and
+// checked by fstat on the descriptor that is then written; its configuration
+// file where the XDG base directories put it.
 #include "platform/ToolFiles.h"
 
-#include "platform/Console.h"
 #include "platform/PosixIo.h"
+#include "platform/ToolProcess.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarntools::platform {
+namespace {
+
+const char* const kWriteBinary = "wb";
+const char* const kAppendBinary = "ab";
+
+// open(2) without a link followed at the end and without waiting on a FIFO,
+// close-on-exec; -1 with errno set.
+int openNoFollow(const char* name, int flags, mode_t mode = 0666)
+{
+    int fd;
+    do
+        fd = ::open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The descriptor as a blocking stdio stream; closed, errno kept, on failure.
+std::FILE* streamOf(int fd, const char* mode)
+{
+    std::FILE* file = nullptr;
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+// Why an opened part may not be written: 0 when it may.
+int partRefusal(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return EINVAL;
+    if (info.st_uid != ::geteuid())
+        return EPERM;
+    return 0;
+}
+
+} // namespace
 
 std::FILE* openFile(const std::string& utf8Name, const char* mode)
 {
@@ -40,6 +86,72 @@ std::string userConfigFile()
     if (!environmentVariable("HOME", home) || home.empty())
         return std::string();
     return home + "/.config/tarntool/config";
+}
+
+FileKind fileKind(const std::string& utf8Name)
+{
+    struct stat info {};
+    if (::stat(utf8Name.c_str(), &info) != 0)
+        return FileKind::missing;
+    if (S_ISREG(info.st_mode))
+        return FileKind::regular;
+    return S_ISDIR(info.st_mode) ? FileKind::folder : FileKind::device;
+}
+
+std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& length)
+{
+    const int access = O_WRONLY | (keep ? O_APPEND : 0);
+    // A new part is made here and nowhere else, so nothing planted is written.
+    int fd = openNoFollow(utf8Name.c_str(), access | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST)
+        fd = openNoFollow(utf8Name.c_str(), access);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    int refusal = ::fstat(fd, &info) != 0 ? errno : partRefusal(info);
+    if (refusal == 0 && !keep && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
+        refusal = errno;
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return nullptr;
+    }
+    length = keep ? static_cast<long long>(info.st_size) : 0;
+    return streamOf(fd, keep ? kAppendBinary : kWriteBinary);
+}
+
+std::FILE* openDeviceForWriting(const std::string& utf8Name)
+{
+    // Without O_CREAT nothing is made; without O_TRUNC nothing is cut; a FIFO
+    // without a reader fails at once with ENXIO.
+    int fd;
+    do
+        fd = ::open(utf8Name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    const int refusal = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? EINVAL : 0;
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return nullptr;
+    }
+    return streamOf(fd, kWriteBinary);
+}
+
+bool othersMayRead(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+const std::vector<std::string>& netrcNames()
+{
+    static const std::vector<std::string> names{".netrc"};
+    return names;
 }
 
 } // namespace tarntools::platform

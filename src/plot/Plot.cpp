@@ -4,7 +4,7 @@
 #include <tarntools/files/FileName.h>
 #include <tarntools/files/FilePath.h>
 
-#include "platform/ImageFile.h"
+#include "platform/FileAccess.h"
 #include "plot/GdImage.h"
 #include "plot/ImageName.h"
 #include "plot/NamedColours.h"

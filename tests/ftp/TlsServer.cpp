@@ -91,7 +91,8 @@ std::string TlsFtpServer::start()
     // The server's own user walks into the temporary folder after chroot.
     run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub) + " " + quote(empty));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
-    port_ = freeLoopbackPort();
+    // The server takes a port of its own choosing, which start() finds.
+    port_ = 0;
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {
@@ -132,7 +133,8 @@ std::string TlsDropServer::start()
     const std::string made = makeCertificate(dir_.str(), "localhost", "DNS:localhost,IP:127.0.0.1", certificate_);
     if (!made.empty())
         return made;
-    port_ = freeLoopbackPort();
+    // The server takes a port of its own choosing, which start() finds.
+    port_ = 0;
     const std::vector<std::string> argv = {kPython,
                                            std::string(TEST_SOURCE_DIR) + "/tls_drop_server.py",
                                            std::to_string(port_),

@@ -482,16 +482,17 @@ TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
             server.pause(4000);
         server.start();
         TlsRecorder recorder;
-        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 2);
+        constexpr unsigned kWait = 2;
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kWait);
         client.AttachObserver(&recorder);
         CLogonInfo info("127.0.0.1", server.port(), "alice", "secret", "");
         info.SetTls(CLogonInfo::tlsExplicit);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(client.Login(info));
         const double took = secondsSince(start);
-        EXPECT_LT(took, 3.5);
+        EXPECT_LT(took, kWait * 1.5 + 0.5);
         if (!c.closes) {
-            EXPECT_GE(took, 1.9);
+            EXPECT_GE(took, kWait - 0.1);
         }
         ASSERT_EQ(recorder.errors.size(), 1u);
         const std::string& error = recorder.errors[0];

@@ -168,16 +168,17 @@ TEST(FtpGet, MaxTimeBoundsADrippingServer)
     script.data = pattern(100);
     script.dripMilliseconds = 500;
     HostileServer server(script);
+    constexpr int kMaxTime = 2;
     const auto start = Clock::now();
     const auto r = tool(dir.str(), "ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / "f") +
-                                       " --max-time 2 --timeout 30");
+                                       " --max-time " + std::to_string(kMaxTime) + " --timeout 30");
     const double took = secondsSince(start);
     EXPECT_EQ(r.exitCode, 1);
     const std::string prefix = "tarntool: download of /file.bin failed: timed out after 2 s (--max-time); ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" kept in " + (dir / "f.part") + " for --resume\n"), std::string::npos) << r.err;
-    EXPECT_GE(took, 1.9);
-    EXPECT_LT(took, 3.5);
+    EXPECT_GE(took, kMaxTime - 0.1);
+    EXPECT_LT(took, tooltest::boundFor(kMaxTime));
     // Every byte that came is in the part.
     EXPECT_EQ(readFile(dir / "f.part"), script.data.substr(0, readFile(dir / "f.part").size()));
     EXPECT_GT(readFile(dir / "f.part").size(), 0u);
@@ -191,7 +192,7 @@ TEST(FtpGet, MaxTimeBoundsADrippingServer)
     const auto g = tool(dir.str(), "ftp ls " + quote(greeter.url("/")) + " --max-time 1");
     EXPECT_EQ(g.exitCode, 1);
     EXPECT_EQ(g.err, "tarntool: logon to 127.0.0.1 failed: timed out after 1 s (--max-time)\n");
-    EXPECT_LT(secondsSince(start2), 2.5);
+    EXPECT_LT(secondsSince(start2), tooltest::boundFor(1));
 }
 
 TEST(FtpGet, TimeoutBoundsTheConnectionAttempt)
@@ -203,7 +204,7 @@ TEST(FtpGet, TimeoutBoundsTheConnectionAttempt)
                                        quote(dir / "f") + " --timeout 1");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: timed out after 1 s\n");
-    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_LT(secondsSince(start), tooltest::boundFor(1));
 }
 
 TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)

@@ -12,6 +12,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Console.h"
+#include "platform/ToolProcess.h"
 
 #include <algorithm>
 #include <charconv>

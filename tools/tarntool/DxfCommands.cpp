@@ -1,5 +1,6 @@
 // tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
 #include "Commands.h"
+#include "LocalTarget.h"
 #include "Output.h"
 #include "PointFile.h"
 
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,9 +22,6 @@ namespace {
 
 using tarntools::TarnVec3dDxf;
 
-// The drawing is written under this suffix and renamed when it is complete, so
-// a failed run leaves nothing half-written under the target name.
-constexpr const char* kPartialSuffix = ".part";
 constexpr std::string_view kDrawingEnd = "0\r\nEOF\r\n";
 
 struct Options {
@@ -89,23 +88,52 @@ bool drawingComplete(const std::string& path)
     return in && tail == kDrawingEnd;
 }
 
-void runDxf(const Options& options)
+// A device or FIFO gets the drawing as it is written. The tool holds it open
+// meanwhile: a FIFO is thereby known to have a reader, so the writer's own
+// open does not wait for one.
+Counts writeDirectly(const Options& options, const PointGroups& groups, const LocalTarget& target)
 {
-    const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
-    requireCreatable(options.out);
-    const std::string partial = options.out + kPartialSuffix;
+    std::FILE* held = openDirect(target);
+    try {
+        const Counts counts = writeDrawing(options, groups, target.name);
+        std::fclose(held);
+        return counts;
+    } catch (...) {
+        std::fclose(held);
+        throw;
+    }
+}
+
+// A regular target is written as its part and renamed when complete, so a
+// failed run leaves nothing half-written under the target's name.
+Counts writeByPart(const Options& options, const PointGroups& groups, const LocalTarget& target)
+{
+    const std::string partial = target.part();
+    // Made here, or found to be the user's own regular file, before the writer
+    // opens it: a link or FIFO planted under the part's name is never followed.
+    long long length = 0;
+    std::fclose(openPart(target, false, length));
     const Counts counts = writeDrawing(options, groups, partial);
     std::error_code error;
     if (!drawingComplete(partial)) {
         std::filesystem::remove(localPath(partial), error);
         throw Failure("writing " + options.out + " failed");
     }
-    std::filesystem::rename(localPath(partial), localPath(options.out), error);
+    std::filesystem::rename(localPath(partial), localPath(target.name), error);
     if (error) {
         const std::string reason = systemErrorText(error);
         std::filesystem::remove(localPath(partial), error);
         throw Failure("cannot create " + options.out + ": " + reason);
     }
+    return counts;
+}
+
+void runDxf(const Options& options)
+{
+    const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
+    requireCreatable(options.out);
+    const LocalTarget target = localTarget(options.out);
+    const Counts counts = target.direct ? writeDirectly(options, groups, target) : writeByPart(options, groups, target);
     if (!options.quiet)
         std::cout << "points: " << counts.points << "\n"
                   << "polylines: " << counts.polylines << "\n"

@@ -6,7 +6,7 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
-#include "platform/Console.h"
+#include "platform/ToolProcess.h"
 
 #include <iostream>
 #include <vector>

@@ -7,6 +7,8 @@
 #include <tarntools/ftp/FTPOneCall.h>
 
 #include "platform/Console.h"
+#include "platform/ToolFiles.h"
+#include "platform/ToolProcess.h"
 
 #include <fstream>
 #include <sstream>

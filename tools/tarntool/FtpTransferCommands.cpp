@@ -3,6 +3,7 @@
 // the transfer is complete; Ctrl-C aborts (ABOR) and keeps the part for --resume.
 #include "Commands.h"
 #include "FtpSession.h"
+#include "LocalTarget.h"
 #include "Output.h"
 #include "ServerText.h"
 
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 using nsFTP::CFTPClient;
 using nsFTP::CFTPFileStatus;
 
-const char* const kPartSuffix = ".part";
 const char* const kStandardStream = "-";
 const char* const kStandardOutputName = "standard output";
 const char* const kStandardInputName = "standard input";
@@ -143,7 +143,10 @@ void get(const ConnectionOptions& options, std::string local)
         local = lastElement(remote);
     else if (!toStdout && fs::is_directory(localPath(local), ec))
         local = utf8Name(localPath(local) / localPath(lastElement(remote)));
-    const std::string part = local + kPartSuffix;
+    const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
+    if (target.direct && options.resume)
+        throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
+    const std::string part = target.part();
     const std::string shown = printable(remote);
 
     session.logon();
@@ -153,24 +156,19 @@ void get(const ConnectionOptions& options, std::string local)
     const long long expected = sizeKnown ? remoteSize : -1;
 
     long long offset = 0;
-    if (options.resume) {
-        offset = std::max(localSize(part), 0LL);
-        if (sizeKnown && offset > remoteSize)
-            throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
-                          ") is larger than the remote file (" + bytesText(remoteSize) + ")");
-    }
-
     std::FILE* file = stdout;
     if (toStdout) {
         tarntools::platform::useBinaryMode(tarntools::platform::StandardStream::output);
     } else {
-        errno = 0;
-        file = tarntools::platform::openFile(part, offset > 0 ? "ab" : "wb");
-        if (file == nullptr)
-            throw Failure("cannot write " + part + ": " + systemErrorText(errno ? errno : EIO));
+        file = target.direct ? openDirect(target) : openPart(target, options.resume, offset);
         std::setvbuf(file, nullptr, _IONBF, 0);
     }
-    const std::string sinkName = toStdout ? std::string(kStandardOutputName) : part;
+    if (sizeKnown && offset > remoteSize) {
+        std::fclose(file);
+        throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
+                      ") is larger than the remote file (" + bytesText(remoteSize) + ")");
+    }
+    const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
     DownloadSink sink(file, sinkName, expected, offset, client);
     session.watch().begin(expected, offset);
     bool transferred = true;
@@ -196,7 +194,7 @@ void get(const ConnectionOptions& options, std::string local)
 
     if (!problem.empty()) {
         std::string kept;
-        if (!toStdout) {
+        if (!toStdout && !target.direct) {
             const bool keep = tarntools::platform::interruptRequested() || session.limits().deadlinePassed ||
                               options.resume;
             if (keep && total > 0)
@@ -206,10 +204,10 @@ void get(const ConnectionOptions& options, std::string local)
         }
         throw Failure("download of " + shown + " failed: " + problem + kept);
     }
-    if (!toStdout) {
-        fs::rename(localPath(part), localPath(local), ec);
+    if (!toStdout && !target.direct) {
+        fs::rename(localPath(part), localPath(target.name), ec);
         if (ec)
-            throw Failure("cannot rename " + part + " to " + local + ": " + ec.message());
+            throw Failure("cannot rename " + part + " to " + target.name + ": " + ec.message());
     }
     client.Logout();
 }

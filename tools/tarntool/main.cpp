@@ -9,6 +9,7 @@
 
 #include "platform/Console.h"
 #include "platform/SocketStartup.h"
+#include "platform/ToolProcess.h"
 
 #include <clocale>
 #include <iostream>

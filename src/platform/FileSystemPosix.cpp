@@ -1,6 +1,6 @@
-// Platform layer, POSIX: files, folders, free space and the process's folders.
-#include "platform/Files.h"
-#include "platform/PosixIo.h"
+// Platform layer, POSIX: names (UTF-8 to the kernel), access, renameat2, unlink,
+// mkdir, statvfs, readlink of /proc/self/exe, getcwd and chdir.
+#include "platform/FileSystem.h"
 
 #include "platform/Text.h"
 
@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tarntools::platform {
 namespace {
@@ -27,9 +26,6 @@ const char* const kHomeVariable = "HOME";
 const char* const kDataHomeBelowHome = "/.local/share";
 const char* const kCurrentFolder = ".";
 const char* const kRootFolder = "/";
-// The name a copy is written under before it replaces its target (mkostemp's pattern).
-const char* const kCopySuffix = ".part-XXXXXX";
-constexpr mode_t kPermissionBits = 07777;
 
 std::wstring fromKernel(const std::string& bytes)
 {
@@ -39,37 +35,6 @@ std::wstring fromKernel(const std::string& bytes)
     return out;
 }
 
-// Closes a descriptor on every way out, keeping the errno of the failure that
-// matters to the caller.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // Closes now; false when closing reported a failure (the data may be lost).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::string kernelName(const std::wstring& name)
@@ -78,6 +43,11 @@ std::string kernelName(const std::wstring& name)
     if (!encodeFromUtf16(name.c_str(), std::wcslen(name.c_str()), kUtf8, out))
         out.clear();
     return out;
+}
+
+std::filesystem::path fileSystemPath(const std::wstring& name)
+{
+    return std::filesystem::path(kernelName(name));
 }
 
 bool fileExists(const std::wstring& name)
@@ -110,59 +80,6 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to)
     return 0;
 }
 
-bool copyFile(const std::wstring& from, const std::wstring& to)
-{
-    const std::string target = kernelName(to);
-    struct stat source;
-    Descriptor in(posix::openRegular(kernelName(from).c_str(), O_RDONLY, 0, &source));
-    if (!in.ok())
-        return false;
-    // Writing over the source itself (a link to it under the target's name)
-    // would cut it to nothing; an existing target must be a regular file.
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0) {
-        if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
-            errno = EINVAL;
-            return false;
-        }
-        if (!S_ISREG(existing.st_mode)) {
-            errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
-            return false;
-        }
-    }
-    // The copy goes to a new name beside the target and replaces it only when
-    // complete, so a failed copy leaves an existing target as it was.
-    std::string temporary = target + kCopySuffix;
-    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!out.ok())
-        return false;
-    std::vector<char> buffer(1 << 16);
-    bool copied = ::fchmod(out.get(), source.st_mode & kPermissionBits) == 0;
-    while (copied) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        copied = posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got));
-    }
-    copied = out.close() && copied && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!copied) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-    }
-    return copied;
-}
-
-bool createIfMissing(const std::wstring& name)
-{
-    Descriptor fd(posix::openRegular(kernelName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND));
-    return fd.ok() && fd.close();
-}
-
 bool shortName(const std::wstring& name, std::size_t, std::wstring& result)
 {
     if (!fileExists(name))
@@ -171,33 +88,9 @@ bool shortName(const std::wstring& name, std::size_t, std::wstring& result)
     return true;
 }
 
-bool appendToFile(const std::wstring& name, const std::string& bytes)
+bool makeFolder(const std::wstring& folder)
 {
-    // A FIFO without a reader would block the writer for ever.
-    Descriptor fd(posix::openRegular(kernelName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT));
-    if (!fd.ok())
-        return false;
-    ssize_t written;
-    do
-        written = ::write(fd.get(), bytes.data(), bytes.size());
-    while (written < 0 && errno == EINTR);
-    const bool whole = written == static_cast<ssize_t>(bytes.size());
-    return fd.close() && whole;
-}
-
-bool createFolders(const std::wstring& folder)
-{
-    try {
-        const std::filesystem::path path = std::filesystem::path(kernelName(folder)).lexically_normal();
-        std::error_code ec;
-        if (std::filesystem::create_directories(path, ec))
-            return true;
-        return !ec && std::filesystem::is_directory(path, ec);
-    } catch (...) {
-        // Whatever the file-system library throws (an empty name, a bad path, no
-        // memory) is a folder that was not made.
-        return false;
-    }
+    return ::mkdir(kernelName(folder).c_str(), 0777) == 0;
 }
 
 bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)

@@ -1,28 +1,27 @@
-// Platform layer, Windows: files, folders, free space and the process's
-// folders through the wide Windows and C runtime functions.
-#include "platform/Files.h"
+// Platform layer, Windows: files opened by their UTF-16 names through
+// CreateFileW and the C runtime's wide functions (_wfopen, _wopen), not
+// inherited; the C runtime's text mode turns every LF written into CR LF.
+#include "platform/FileAccess.h"
 
 #include "platform/Text.h"
 #include "platform/WindowsApi.h"
 
-#include <shlobj.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace tarntools::platform {
 namespace {
 
-// GetModuleFileNameW's first buffer; it grows for longer names.
-constexpr DWORD kModuleNameUnits = MAX_PATH;
 // The name a copy is written under before it replaces its target, with the
 // process's id behind it.
 constexpr const wchar_t* kCopySuffix = L".part-";
-constexpr const wchar_t* kCurrentFolder = L".";
 
 class OwnedHandle
 {
@@ -109,27 +108,132 @@ bool onDisk(OwnedHandle& file)
     return false;
 }
 
-bool isSeparator(wchar_t c)
+// Writes all n bytes; false on any failure.
+bool writeAll(int fd, const char* data, std::size_t n)
 {
-    return c == L'/' || c == L'\\';
+    while (n > 0) {
+        const unsigned piece = n > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned>(INT_MAX)
+                                                                     : static_cast<unsigned>(n);
+        const int written = ::_write(fd, data, piece);
+        if (written <= 0)
+            return false;
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 } // namespace
 
-bool fileExists(const std::wstring& name)
+std::FILE* openFile(const std::wstring& name, const char* mode)
 {
-    return ::_waccess(name.c_str(), 0) == 0;
+    // "N": not inherited, so that no program the application starts holds it.
+    std::wstring wideMode;
+    if (!decodeToUtf16(mode, std::strlen(mode), "UTF-8", wideMode))
+        return nullptr;
+    wideMode += L'N';
+    return ::_wfopen(name.c_str(), wideMode.c_str());
 }
 
-bool deleteFile(const std::wstring& name)
+std::FILE* openRegularFileForReading(const wchar_t* path)
 {
-    return DeleteFileW(name.c_str()) != 0;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // The type is checked on the handle that is then read, so the file cannot
+    // be swapped in between. Without FILE_FLAG_BACKUP_SEMANTICS a folder does
+    // not open at all; devices and pipes are refused by their type.
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return nullptr;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int err = errno;
+        ::_close(fd);
+        errno = err;
+    }
+    return stream;
 }
 
-int renameNoReplace(const std::wstring& from, const std::wstring& to)
+std::FILE* createTextFile(const wchar_t* path)
 {
-    // _wrename never replaces an existing target, and leaves errno set.
-    return ::_wrename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // "t": text mode whatever the program's default; "N": not inherited.
+    return ::_wfopen(path, L"wtN");
+}
+
+bool openDxfOutputFile(std::ofstream& file, const std::wstring& path)
+{
+    // A NUL would cut the name short and open some other file.
+    if (path.empty() || path.find(L'\0') != std::wstring::npos)
+        return false;
+    file.open(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+    return file.is_open();
+}
+
+bool openDxfOutputFile(std::ofstream& file, const char* path)
+{
+    if (path == nullptr)
+        return false;
+    std::wstring wide;
+    if (!decodeToUtf16(path, std::strlen(path), narrowCodePage(), wide))
+        return false;
+    return openDxfOutputFile(file, wide);
+}
+
+bool ImageFile::open(const std::wstring& name, bool truncate)
+{
+    close();
+    if (name.empty() || name.find(L'\0') != std::wstring::npos)
+        return false;
+    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (truncate ? _O_TRUNC : 0);
+    fd_ = ::_wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
+    return fd_ >= 0;
+}
+
+bool ImageFile::replaceContent(const void* data, std::size_t n)
+{
+    if (fd_ < 0)
+        return false;
+    // Only a regular file has a length to cut; a device is written as it is.
+    struct _stat64 st;
+    if (::_fstat64(fd_, &st) != 0)
+        return false;
+    if ((st.st_mode & _S_IFMT) == _S_IFREG && (::_chsize_s(fd_, 0) != 0 || ::_lseeki64(fd_, 0, SEEK_SET) != 0))
+        return false;
+    return writeAll(fd_, static_cast<const char*>(data), n);
+}
+
+long long ImageFile::length() const
+{
+    return fd_ < 0 ? -1 : ::_filelengthi64(fd_);
+}
+
+bool ImageFile::close()
+{
+    if (fd_ < 0)
+        return true;
+    const int result = ::_close(fd_);
+    fd_ = -1;
+    return result == 0;
 }
 
 bool copyFile(const std::wstring& from, const std::wstring& to)
@@ -166,24 +270,6 @@ bool createIfMissing(const std::wstring& name)
     return file.ok() && onDisk(file) && file.close();
 }
 
-bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)
-{
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(name.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    if (room == 0 || room > MAXDWORD)
-        return false;
-    std::vector<wchar_t> buffer(room, L'\0');
-    const DWORD n = GetShortPathNameW(name.c_str(), buffer.data(), static_cast<DWORD>(room));
-    // A short name that does not fit comes back as the room it would need.
-    if (n == 0 || n >= room || buffer[0] == L'\0')
-        return false;
-    result.assign(buffer.data(), n);
-    return true;
-}
-
 bool appendToFile(const std::wstring& name, const std::string& bytes)
 {
     OwnedHandle file(openForAppending(name));
@@ -205,117 +291,6 @@ bool appendToFile(const std::wstring& name, const std::string& bytes)
     if (locked)
         UnlockFileEx(file.get(), 0, 1, 0, &turn);
     return file.close() && whole;
-}
-
-bool createFolders(const std::wstring& folder)
-{
-    try {
-        const std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
-        std::error_code ec;
-        if (std::filesystem::create_directories(path, ec))
-            return true;
-        return !ec && std::filesystem::is_directory(path, ec);
-    } catch (...) {
-        // Whatever the file-system library throws (an empty name, a bad path, no
-        // memory) is a folder that was not made.
-        return false;
-    }
-}
-
-bool freeSpace(const std::wstring& name, unsigned long long& freeBytes, unsigned long long& totalBytes)
-{
-    // A file about to be written does not exist yet: what counts is the volume
-    // of the nearest folder above it that does.
-    std::wstring path = name.c_str();
-    ULARGE_INTEGER available{}, total{};
-    while (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, nullptr)) {
-        const DWORD error = GetLastError();
-        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY) ||
-            path.empty() || path == kCurrentFolder)
-            return false;
-        std::size_t cut = path.size();
-        while (cut > 0 && !isSeparator(path[cut - 1]))
-            --cut;
-        while (cut > 1 && isSeparator(path[cut - 1]))
-            --cut;
-        // A drive that is not there has no folder above it.
-        const bool drive = path.size() >= 2 && path[1] == L':';
-        if (cut == 0 && drive)
-            return false;
-        const std::wstring parent = cut == 0 ? std::wstring(kCurrentFolder) : path.substr(0, cut);
-        if (parent == path)
-            return false;
-        path = parent;
-    }
-    freeBytes = available.QuadPart;
-    totalBytes = total.QuadPart;
-    return true;
-}
-
-std::wstring executableName()
-{
-    std::wstring buffer(kModuleNameUnits, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (n == 0)
-            return std::wstring();
-        // A name that filled the buffer may have been cut: try a larger one.
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::wstring userDataFolder()
-{
-    wchar_t folder[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK)
-        return std::wstring();
-    return folder;
-}
-
-bool changeDirectory(const std::wstring& folder)
-{
-    return SetCurrentDirectoryW(folder.c_str()) != 0;
-}
-
-std::wstring currentDirectory()
-{
-    // The first call asks for the room, the second fills it; a directory
-    // changed in between asks again.
-    std::wstring buffer;
-    for (DWORD room = GetCurrentDirectoryW(0, nullptr); room > 0;) {
-        buffer.assign(room, L'\0');
-        const DWORD n = GetCurrentDirectoryW(room, &buffer[0]);
-        if (n == 0)
-            return std::wstring();
-        if (n < room) {
-            buffer.resize(n);
-            return buffer;
-        }
-        room = n;
-    }
-    return std::wstring();
-}
-
-std::string lastErrorMessage()
-{
-    const DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide(text != nullptr ? text : L"", n);
-    LocalFree(text);
-    // The system's texts end with a line end; the message is one line.
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
-        wide.pop_back();
-    std::string message;
-    if (wide.empty() || !encodeFromUtf16(wide.data(), wide.size(), narrowCodePage(), message))
-        message = "error " + std::to_string(error);
-    return message;
 }
 
 } // namespace tarntools::platform

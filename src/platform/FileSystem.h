@@ -1,7 +1,10 @@
-// Platform layer: files, folders, free space and the folders of the process.
+// Platform layer: the file system's names, folders and metadata: whether a
+// name exists, renaming and deleting, folders, free space, the folders of the
+// process. Opening a file and moving its bytes is platform/FileAccess.h.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace tarntools::platform {
@@ -16,6 +19,10 @@ namespace tarntools::platform {
 // POSIX only: the UTF-8 bytes the kernel sees for a name.
 std::string kernelName(const std::wstring& name);
 
+// The name as the standard file-system library takes it on this system: the
+// kernel's bytes on POSIX, the wide text itself on Windows.
+std::filesystem::path fileSystemPath(const std::wstring& name);
+
 // Whether a file or folder of that name exists (read and write rights untested).
 bool fileExists(const std::wstring& name);
 
@@ -26,29 +33,14 @@ bool deleteFile(const std::wstring& name);
 // a target that exists already.
 int renameNoReplace(const std::wstring& from, const std::wstring& to);
 
-// Copies a regular file's content; an existing regular target is replaced.
-// Refused, with nothing touched, when the source is not a regular file (a FIFO
-// is not waited for), the target is the source itself (the same file under
-// another name or a link) or the target exists and is not a regular file. The
-// copy is written beside the target and renamed over it when complete, so a
-// failed copy leaves an existing target as it was.
-bool copyFile(const std::wstring& from, const std::wstring& to);
-
-// Makes the file exist: created empty when missing, an existing one untouched.
-// False for a name that is not a regular file.
-bool createIfMissing(const std::wstring& name);
-
 // The short (8.3) form of the name of an existing file or folder, when it fits
 // into `room` UTF-16 units with its terminating NUL. False when the file is not
 // found or its short name does not fit. POSIX file systems have no short names:
 // there the result is the name itself whenever the file exists.
 bool shortName(const std::wstring& name, std::size_t room, std::wstring& result);
 
-// Appends the bytes to the file (created when missing) with one write, so that
-// lines of several writers do not interleave. True when all bytes were written.
-// A name that is not a regular file (a FIFO, a device, a folder) is refused
-// at once.
-bool appendToFile(const std::wstring& name, const std::string& bytes);
+// Creates one folder (no parents); false when it cannot be created.
+bool makeFolder(const std::wstring& folder);
 
 // Creates the folder and its missing parents after dropping "." elements and
 // every element followed by "..". True when the folder exists afterwards.
