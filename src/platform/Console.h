@@ -1,5 +1,5 @@
 // Platform layer, for the tool: the console it runs in: terminals, Ctrl-C, a
-// prompt without echo and the console's code page.
+// prompt without echo, the console's code page and the standard streams' modes.
 #pragma once
 
 #include <string>
@@ -11,6 +11,13 @@ enum class StandardStream { input, output, error };
 // Whether the stream is an interactive terminal (a console window on Windows),
 // not a file, a pipe or a null device.
 bool isTerminal(StandardStream stream);
+
+// From now on the stream carries bytes unchanged, for data rather than the
+// tool's text: Windows puts the C runtime's stream (stdin, stdout or stderr)
+// into binary mode, after writing what it holds, so that LF no longer becomes
+// CR LF on output, and neither CR LF becomes LF nor Ctrl-Z ends the input.
+// POSIX: nothing to do, the streams never change bytes.
+void useBinaryMode(StandardStream stream);
 
 // From now on the first Ctrl-C only sets the flag interruptRequested reports;
 // a second one ends the program as Ctrl-C normally does.

@@ -1,5 +1,5 @@
-// Platform layer, POSIX: terminals (isatty), SIGINT, a prompt without echo
-// (termios).
+// Platform layer, POSIX: terminals (isatty), the streams' modes, SIGINT, a
+// prompt without echo (termios).
 #include "platform/Console.h"
 
 #include <atomic>
@@ -38,6 +38,8 @@ bool isTerminal(StandardStream stream)
 {
     return ::isatty(descriptorOf(stream)) == 1;
 }
+
+void useBinaryMode(StandardStream) {}
 
 void catchInterrupt()
 {

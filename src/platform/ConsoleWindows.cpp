@@ -1,11 +1,13 @@
-// Platform layer, Windows: console handles and code page, and the console's
-// Ctrl-C handler.
+// Platform layer, Windows: console handles and code page, binary streams and
+// the console's Ctrl-C handler.
 #include "platform/Console.h"
 
 #include "platform/WindowsApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace tarntools::platform {
 namespace {
@@ -35,7 +37,26 @@ DWORD handleNumberOf(StandardStream stream)
     return STD_ERROR_HANDLE;
 }
 
+std::FILE* streamOf(StandardStream stream)
+{
+    switch (stream) {
+    case StandardStream::input: return stdin;
+    case StandardStream::output: return stdout;
+    case StandardStream::error: break;
+    }
+    return stderr;
+}
+
 } // namespace
+
+void useBinaryMode(StandardStream stream)
+{
+    std::FILE* file = streamOf(stream);
+    // What the stream holds was written as text and goes out as such.
+    if (stream != StandardStream::input)
+        std::fflush(file);
+    _setmode(_fileno(file), _O_BINARY);
+}
 
 bool isTerminal(StandardStream stream)
 {

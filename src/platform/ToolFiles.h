@@ -1,7 +1,7 @@
 // Platform layer, for the tool: its local files, named in UTF-8 as its command
 // line names them (on Windows the tool reads its arguments wide and hands them
-// on as UTF-8, see ToolProcess.h). No program the tool starts inherits a file
-// opened here.
+// on as UTF-8, see ToolProcess.h), and where its configuration file is. No
+// program the tool starts inherits a file opened here.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,17 @@ namespace tarntools::platform {
 // (_wfopen), so that names beyond the ANSI code page reach the file system
 // whole. A name that is not UTF-8 there is refused (EINVAL).
 std::FILE* openFile(const std::string& utf8Name, const char* mode);
+
+// Opens an existing regular file of a UTF-8 name for reading, bytes
+// untranslated. A folder, a FIFO, a device is refused at once and never waited
+// for; null with errno set (ENOENT when the file is missing).
+std::FILE* openRegularFile(const std::string& utf8Name);
+
+// The tool's own configuration file, in UTF-8: POSIX
+// $XDG_CONFIG_HOME/tarntool/config when that variable names an absolute
+// folder, else $HOME/.config/tarntool/config (XDG base directories); Windows
+// %APPDATA%\tarntool\config. Empty when the variable it needs is not set.
+std::string userConfigFile();
 
 // What a name is, a symbolic link followed to what it names.
 enum class FileKind {

@@ -1,10 +1,11 @@
 // Platform layer, Windows: the tool's files by their UTF-16 names: _wfopen,
-// and part files and devices opened by CreateFileW (a reparse point opened as
+// part files and devices opened by CreateFileW (a reparse point opened as
 // itself) and checked by GetFileType and GetFileInformationByHandle on the
 // handle that is then written; private files read by CreateFileW, GetFileType
-// and ReadFile.
+// and ReadFile; its configuration file in the roaming application data folder.
 #include "platform/ToolFiles.h"
 
+#include "platform/ToolProcess.h"
 #include "platform/Utf8Windows.h"
 
 #include <algorithm>
@@ -86,6 +87,46 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode)
     // "N": the handle is not inherited by programs the tool starts.
     wideMode += L'N';
     return _wfopen(name.c_str(), wideMode.c_str());
+}
+
+std::FILE* openRegularFile(const std::string& utf8Name)
+{
+    std::wstring name;
+    if (!utf8ToUtf16(utf8Name, name)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // The type is checked on the handle that is then read. Without
+    // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all; devices and
+    // pipes are refused by their type before anything is read.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = errnoOfLastError();
+        return nullptr;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, "rb");
+    if (stream == nullptr)
+        ::_close(fd);
+    return stream;
+}
+
+std::string userConfigFile()
+{
+    std::string appData;
+    if (!environmentVariable("APPDATA", appData) || appData.empty())
+        return std::string();
+    return appData + "\\tarntool\\config";
 }
 
 FileKind fileKind(const std::string& utf8Name)

@@ -107,14 +107,27 @@ TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
 TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
 {
     testsupport::writeFile(input, "1 2 3\n");
-    const auto unreadable = testsupport::tarntool("dxf " + quote(dir / "missing.txt") + " " + quote(output));
-    EXPECT_EQ(unreadable.exitCode, 1);
-    EXPECT_EQ(unreadable.err, "tarntool: cannot read " + dir / "missing.txt" + "\n");
-    const std::string unwritable = dir / "no-folder/out.dxf";
-    const auto uncreatable = testsupport::tarntool("dxf " + quote(input) + " " + quote(unwritable));
-    EXPECT_EQ(uncreatable.exitCode, 1);
-    EXPECT_EQ(uncreatable.err, "tarntool: cannot write " + unwritable + ".part: no such file or directory\n");
+    // Each message names the real reason.
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string points;
+        std::string out;
+        std::string message;
+    } failures[] = {
+        {dir / "missing.txt", output, "cannot read " + dir / "missing.txt" + ": no such file"},
+        {dir / "folder", output, "cannot read " + dir / "folder" + ": not a regular file"},
+        {input, dir / "no-folder/out.dxf",
+         "cannot create " + dir / "no-folder/out.dxf" + ": " + dir / "no-folder" + " does not exist"},
+        {input, dir / "folder", "cannot create " + dir / "folder" + ": it is a folder"},
+    };
+    for (const auto& c : failures) {
+        const auto r = testsupport::tarntool("dxf " + quote(c.points) + " " + quote(c.out));
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_EQ(r.err, "tarntool: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 
     for (const char* arguments : {"--colour 0", "--colour 256", "--colour red", "--bogus"}) {
         const auto r = testsupport::tarntool("dxf " + quote(input) + " " + quote(output) + " " + arguments);
@@ -200,4 +213,16 @@ TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(output),
               drawing(layerEntry("Points", "1"), point("Points", "1", "1.5000", "2.2500", "-3.1250")));
+}
+
+TEST_F(TarntoolDxfTest, QuietWritesTheDrawingAndPrintsNothing)
+{
+    for (const char* quiet : {"-q", "--quiet"}) {
+        std::filesystem::remove(output);
+        const auto r = dxf("1 2 3\n", quiet);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "") << quiet;
+        EXPECT_EQ(r.err, "") << quiet;
+        EXPECT_NE(testsupport::readFile(output).find("\r\nEOF\r\n"), std::string::npos) << quiet;
+    }
 }

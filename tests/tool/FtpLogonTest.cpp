@@ -460,7 +460,8 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     const auto r = tool(home.str(),
                         "ftp get " +
                             quote("FtP://us%40er@127.0.0.1:" + std::to_string(server.port()) + "/dir%20x/file%2Ebin") +
-                            " " + quote(home / "f") + " --timeout 3");
+                            " " + quote(home / "f") + " --timeout 3",
+                        "TARN_FTP_PASSWORD=pw");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(home / "f"), "payload");
     EXPECT_TRUE(holds(server.commands(), "USER us@er"));
@@ -545,4 +546,32 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     const std::string shown = tooltest::terminalText(r.out);
     EXPECT_NE(shown.find("Password for alice@127.0.0.1: "), std::string::npos) << shown;
     EXPECT_EQ(shown.find("typed secret"), std::string::npos) << shown;
+}
+
+// Without a password from anywhere and no terminal to ask on, a named user is
+// told so before anything is sent; the server is never reached.
+TEST(FtpLogon, NamedUserWithoutAnyPasswordIsToldBeforeConnecting)
+{
+    TempDir home;
+    writeFile(home / "netrc", "machine 127.0.0.1 login bob password other\n");
+    makePrivate(home / "netrc");
+    const struct {
+        const char* options;
+        std::string where;
+    } cases[] = {
+        {"", "~/.netrc"},
+        {" --netrc-file NETRC", home / "netrc"},
+    };
+    for (const auto& c : cases) {
+        HostileServer server({});
+        std::string options = c.options;
+        if (!options.empty())
+            options = " --netrc-file " + quote(home / "netrc");
+        const auto r = tool(
+            home.str(), "ftp ls " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/") + options);
+        EXPECT_EQ(r.exitCode, 1) << c.where;
+        EXPECT_EQ(r.err, "tarntool: no password for alice@127.0.0.1: none in TARN_FTP_PASSWORD or " + c.where +
+                             ", and no terminal to ask on\n");
+        EXPECT_TRUE(server.commands().empty()) << c.where;
+    }
 }

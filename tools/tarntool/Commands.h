@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace tarntool {
 
@@ -31,6 +32,34 @@ inline std::filesystem::path localPath(const std::string& utf8Name)
 inline std::string utf8Name(const std::filesystem::path& path)
 {
     return path.u8string();
+}
+
+// Throws Failure "cannot read NAME: no such file" (or ": not a regular
+// file") unless the name is a regular file, so that a folder or a FIFO where a
+// file was meant is refused before the stream opens (and never blocks it).
+inline void requireRegularFile(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(localPath(name), error);
+    if (!std::filesystem::exists(status))
+        throw Failure("cannot read " + name + ": no such file");
+    if (!std::filesystem::is_regular_file(status))
+        throw Failure("cannot read " + name + ": not a regular file");
+}
+
+// Throws Failure "cannot create NAME: ..." when the name is a folder or its
+// folder is missing, causes that a failed open names on no system.
+inline void requireCreatable(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path = localPath(name);
+    if (std::filesystem::is_directory(path, error))
+        throw Failure("cannot create " + name + ": it is a folder");
+    const std::filesystem::path folder = path.parent_path();
+    if (folder.empty() || std::filesystem::is_directory(folder, error))
+        return;
+    throw Failure("cannot create " + name + ": " + utf8Name(folder) +
+                  (std::filesystem::exists(folder, error) ? " is not a folder" : " does not exist"));
 }
 
 // Each family adds its subcommands to the application; a command does its work

@@ -1,11 +1,13 @@
 // tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
 #include "Commands.h"
 #include "LocalTarget.h"
+#include "Output.h"
 #include "PointFile.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/dxf/DxfFileWriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,7 @@ struct Options {
     int colour = 1;
     bool polyline = false;
     bool labels = false;
+    bool quiet = false;
 };
 
 struct Counts {
@@ -43,9 +46,10 @@ Counts writeDrawing(const Options& options, const PointGroups& groups, const std
     std::wstring widePath;
     tarnsdll::TarnConvert::CP_to_UTF16(path.c_str(), widePath);
     bool ok = false;
+    errno = 0;
     tarntools::DxfFileWriter writer(widePath, ok);
     if (!ok)
-        throw Failure("cannot create " + path);
+        throw Failure("cannot create " + path + ": " + systemErrorText(errno != 0 ? errno : EIO));
     writer.addLayer(options.layer, options.colour);
     const char* layer = options.layer.c_str();
     Counts counts;
@@ -117,8 +121,9 @@ Counts writeByPart(const Options& options, const PointGroups& groups, const Loca
     }
     std::filesystem::rename(localPath(partial), localPath(target.name), error);
     if (error) {
+        const std::string reason = systemErrorText(error);
         std::filesystem::remove(localPath(partial), error);
-        throw Failure("cannot create " + options.out + ": " + error.message());
+        throw Failure("cannot create " + options.out + ": " + reason);
     }
     return counts;
 }
@@ -126,12 +131,14 @@ Counts writeByPart(const Options& options, const PointGroups& groups, const Loca
 void runDxf(const Options& options)
 {
     const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
+    requireCreatable(options.out);
     const LocalTarget target = localTarget(options.out);
     const Counts counts = target.direct ? writeDirectly(options, groups, target) : writeByPart(options, groups, target);
-    std::cout << "points: " << counts.points << "\n"
-              << "polylines: " << counts.polylines << "\n"
-              << "vertices: " << counts.vertices << "\n"
-              << "labels: " << counts.labels << "\n";
+    if (!options.quiet)
+        std::cout << "points: " << counts.points << "\n"
+                  << "polylines: " << counts.polylines << "\n"
+                  << "vertices: " << counts.vertices << "\n"
+                  << "labels: " << counts.labels << "\n";
 }
 
 } // namespace
@@ -150,6 +157,7 @@ void addDxfCommands(CLI::App& app)
     dxf->add_flag("--polyline", options->polyline,
                   "Write 3D polylines; a blank line ends one polyline and starts the next");
     dxf->add_flag("--labels", options->labels, "Write the fourth field of a line as a text label");
+    dxf->add_flag("-q,--quiet", options->quiet, "Print nothing but errors (no counts)");
     dxf->callback([options] { runDxf(*options); });
 }
 

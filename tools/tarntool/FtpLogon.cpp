@@ -92,6 +92,11 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
         if (!tarntools::platform::readHiddenLine("Password for " + result.user + "@" + url.host + ": ",
                                                  result.password))
             throw Failure("no password was entered");
+    } else {
+        // An empty password would only be refused by the server, after the
+        // connection; the user learns the real cause at once.
+        throw Failure("no password for " + result.user + "@" + url.host + ": none in " + kPasswordVariable + " or " +
+                      (netrcFile.empty() ? std::string("~/.netrc") : netrcFile) + ", and no terminal to ask on");
     }
     return result;
 }

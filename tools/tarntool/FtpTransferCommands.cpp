@@ -30,6 +30,7 @@ using nsFTP::CFTPFileStatus;
 
 const char* const kStandardStream = "-";
 const char* const kStandardOutputName = "standard output";
+const char* const kStandardInputName = "standard input";
 // An upload reads at most this much at a time: a piece that the read has just
 // brought into the processor's cache is still there when the send copies it.
 constexpr std::size_t kUploadPiece = 128u << 10;
@@ -156,7 +157,9 @@ void get(const ConnectionOptions& options, std::string local)
 
     long long offset = 0;
     std::FILE* file = stdout;
-    if (!toStdout) {
+    if (toStdout) {
+        tarntools::platform::useBinaryMode(tarntools::platform::StandardStream::output);
+    } else {
         file = target.direct ? openDirect(target) : openPart(target, options.resume, offset);
         std::setvbuf(file, nullptr, _IONBF, 0);
     }
@@ -213,12 +216,18 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
 {
     FtpSession session(options);
     std::string remote = session.url().path;
+    const bool fromStdin = local == kStandardStream;
+    if (fromStdin && (remote.empty() || remote.back() == '/'))
+        throw UsageError("an upload of - needs the remote file's name: " + options.url);
+    if (fromStdin && options.resume)
+        throw UsageError("--resume needs a local file, not -");
     if (remote.empty() || remote.back() == '/')
         remote += utf8Name(localPath(local).filename());
     const std::string shown = printable(remote);
-    const long long size = localSize(local);
-    if (size < 0 || !fs::is_regular_file(localPath(local)))
+    const long long size = fromStdin ? -1 : localSize(local);
+    if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
         throw Failure("cannot read " + local + ": not a regular file");
+    const std::string sourceName = fromStdin ? std::string(kStandardInputName) : local;
 
     session.logon();
     ToolClient& client = session.client();
@@ -229,15 +238,19 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     if (!options.resume)
         offset = 0;
     errno = 0;
-    std::FILE* file = tarntools::platform::openFile(local, "rb");
+    std::FILE* file = stdin;
+    if (fromStdin)
+        tarntools::platform::useBinaryMode(tarntools::platform::StandardStream::input);
+    else
+        file = tarntools::platform::openFile(local, "rb");
     if (file == nullptr)
         throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO));
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool seeked = tarntools::platform::seekFile(file, offset, SEEK_SET);
-    UploadSource source(file, local, client);
+    const bool seeked = fromStdin || tarntools::platform::seekFile(file, offset, SEEK_SET);
+    UploadSource source(file, sourceName, client);
     session.watch().begin(size, offset);
     bool ok = seeked;
-    if (seeked && (offset < size || size == 0)) {
+    if (seeked && (fromStdin || offset < size || size == 0)) {
         const nsFTP::CDatachannelCmd command = offset > 0 ? nsFTP::CDatachannelCmd::APPE()
                                                : unique   ? nsFTP::CDatachannelCmd::STOU()
                                                           : nsFTP::CDatachannelCmd::STOR();
@@ -245,7 +258,8 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
         ok = client.ExecuteDatachannelCommand64(command, remote, nsFTP::CRepresentation(nsFTP::CType::Image()),
                                                 session.passive(), 0, &source, reply);
     }
-    std::fclose(file);
+    if (!fromStdin)
+        std::fclose(file);
     const std::string problem = !source.problem().empty() ? source.problem()
                                 : !seeked                 ? "cannot read " + local + ": " + systemErrorText(EIO)
                                 : !ok                     ? session.cause()
@@ -253,7 +267,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     session.watch().end(problem.empty());
     if (!problem.empty()) {
         const long long sent = session.watch().moved();
-        throw Failure("upload of " + local + " to " + shown + " failed: " + problem +
+        throw Failure("upload of " + sourceName + " to " + shown + " failed: " + problem +
                       (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
                                 : std::string()));
     }
@@ -394,9 +408,11 @@ void addFtpTransferCommands(CLI::App& app)
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
     auto unique = std::make_shared<bool>(false);
-    auto* put = ftp->add_subcommand("put",
-                                    "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
-    put->add_option("local", *source, "Local file")->required()->check(CLI::ExistingFile);
+    auto* put = ftp->add_subcommand(
+        "put", "Upload a file (TYPE I); an address ending in / keeps the local name; - reads stdin." + passwords);
+    put->add_option("local", *source, "Local file; - for stdin")
+        ->required()
+        ->check(CLI::ExistingFile | CLI::IsMember({kStandardStream}));
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");

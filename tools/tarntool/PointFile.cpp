@@ -2,8 +2,10 @@
 #include "PointFile.h"
 
 #include "Commands.h"
+#include "Output.h"
 #include "ServerText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -49,9 +51,11 @@ double coordinate(std::string_view field, std::size_t lineNumber)
 
 PointGroups readPointFile(const std::string& path, bool splitAtBlankLines, bool keepLabels)
 {
+    requireRegularFile(path);
+    errno = 0;
     std::ifstream in(localPath(path), std::ios::binary);
     if (!in)
-        throw Failure("cannot read " + path);
+        throw Failure("cannot read " + path + ": " + systemErrorText(errno != 0 ? errno : EIO));
     PointGroups groups(1);
     std::string line;
     for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {
