@@ -228,7 +228,25 @@ std::int64_t fixedDigits(const char* b, const char* e)
     return b < e ? value : -1;
 }
 
+// The two digits at p as a number; -1 when either is no digit.
+std::int64_t twoDigits(const char* p)
+{
+    const unsigned tens = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned ones = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    return tens < 10 && ones < 10 ? static_cast<std::int64_t>(tens * 10 + ones) : -1;
+}
+
 constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Days since 1970-01-01 of a valid date of the years 0 to 9999 (month 1 to
+// 12): dateToSeconds's count without its floor divisions, as the years,
+// shifted by 400 (146097 days), count from March of a positive year.
+std::int64_t daysOfDate(std::int64_t year, std::int64_t month, std::int64_t day)
+{
+    const std::int64_t y = year + 400 - (month <= 2 ? 1 : 0);
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 719468 - 146097;
+}
 
 // "YYYYMMDDHHMMSS" with optional ".fraction", UTC; false for anything else,
 // including dates that do not exist (the fraction is dropped).
@@ -239,16 +257,15 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     const char* fraction = b + 14;
     if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
         return false;
-    const std::int64_t year = fixedDigits(b, b + 4), month = fixedDigits(b + 4, b + 6), day = fixedDigits(b + 6, b + 8),
-                       hour = fixedDigits(b + 8, b + 10), minute = fixedDigits(b + 10, b + 12),
-                       second = fixedDigits(b + 12, b + 14);
+    const std::int64_t year = fixedDigits(b, b + 4), month = twoDigits(b + 4), day = twoDigits(b + 6),
+                       hour = twoDigits(b + 8), minute = twoDigits(b + 10), second = twoDigits(b + 12);
     if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return false;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
         return false;
-    seconds = dateToSeconds(year, month - 1, day) + hour * 3600 + minute * 60 + second;
+    seconds = daysOfDate(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
 }
 
@@ -256,12 +273,13 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
 // written into text (which keeps its storage).
 void unixPermissionText(char type, unsigned mode, std::string& text)
 {
-    text.assign(10, '-');
-    text[0] = type;
-    constexpr char kLetters[] = "rwx";
-    for (int i = 0; i < 9; ++i)
-        if (mode & (0400u >> i))
-            text[static_cast<std::size_t>(i + 1)] = kLetters[i % 3];
+    // The letters of one of owner, group and others, by its three bits.
+    constexpr char kTriples[8][4] = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
+    char letters[10];
+    letters[0] = type;
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(letters + 1 + 3 * i, kTriples[(mode >> (6 - 3 * i)) & 7u], 3);
+    text.assign(letters, sizeof letters);
     const struct {
         unsigned bit;
         std::size_t at;
@@ -272,19 +290,48 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
-// The bytes that end a fact's name ("=", ";", blank) and its value (";", blank).
-constexpr unsigned char kEndsName = 1, kEndsValue = 2;
-struct FactStops {
-    unsigned char of[256];
-    constexpr FactStops() : of()
-    {
-        of[static_cast<unsigned char>('=')] = kEndsName;
-        of[static_cast<unsigned char>(';')] = kEndsName | kEndsValue;
-        of[static_cast<unsigned char>(' ')] = kEndsName | kEndsValue;
+// Finding the byte that ends a fact's name ("=", ";" or a blank) or its value
+// (";" or a blank), eight bytes at a time: a machine-readable line is twice as
+// long as a UNIX one, and its facts are scanned byte by byte otherwise.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Bytes of word equal to c get their high bit set; only bytes above the first
+// such byte may be set wrongly, so the lowest set bit is always right.
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
+{
+    const std::uint64_t x = word ^ (kEveryByte * c);
+    return (x - kEveryByte) & ~x & kHighBits;
+}
+
+// The eight bytes at p, the first in the lowest byte on every system.
+std::uint64_t eightBytes(const char* p)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+int lowestByte(std::uint64_t bits)
+{
+    return __builtin_ctzll(bits) / 8;
+}
+
+// The first byte in [p, e) that is stop1 or stop2 (or, if not 0, stop3), or e.
+const char* findStop(const char* p, const char* e, char stop1, char stop2, char stop3)
+{
+    const unsigned char a = static_cast<unsigned char>(stop1), b = static_cast<unsigned char>(stop2),
+                        c = static_cast<unsigned char>(stop3);
+    for (; e - p >= 8; p += 8) {
+        const std::uint64_t word = eightBytes(p);
+        const std::uint64_t hits = bytesEqual(word, a) | bytesEqual(word, b) | (c ? bytesEqual(word, c) : 0);
+        if (hits != 0)
+            return p + lowestByte(hits);
     }
-    constexpr unsigned char operator[](unsigned char c) const { return of[c]; }
-};
-constexpr FactStops kFactStops;
+    while (p < e && *p != stop1 && *p != stop2 && (c == 0 || *p != stop3))
+        ++p;
+    return p;
+}
 
 enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Other };
 
@@ -607,12 +654,8 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
     while (p < end && *p != ' ') {
         // The name up to its "=", then the value: one pass over the fact, one
         // table look-up a byte.
-        const char* equals = p;
-        while (equals < end && !(kFactStops[static_cast<unsigned char>(*equals)] & kEndsName))
-            ++equals;
-        const char* factEnd = equals;
-        while (factEnd < end && !(kFactStops[static_cast<unsigned char>(*factEnd)] & kEndsValue))
-            ++factEnd;
+        const char* equals = findStop(p, end, '=', ';', ' ');
+        const char* factEnd = findStop(equals, end, ';', ' ', 0);
         if (factEnd == end || *factEnd != ';')
             return false;
         const char* const value = equals + 1;

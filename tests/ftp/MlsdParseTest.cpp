@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -237,4 +238,30 @@ TEST(MlsdParseTest, PermTakesPartInEquality)
     EXPECT_NE(a, b);
     a.Reset();
     EXPECT_EQ(a, b);
+}
+
+// A machine-readable time counts days as a dated UNIX line does, in every
+// month of years across the calendar's turns (leap centuries, year 0, 9999).
+TEST(MlsdParseTest, DatesCountAsInDatedUnixLines)
+{
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int lastDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    CFTPListParse parser(0, 0);
+    CFTPFileStatus status;
+    for (const int year : {0, 1, 4, 99, 100, 399, 400, 1600, 1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 2400, 9999}) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        for (int month = 1; month <= 12; ++month) {
+            const int last = lastDays[month - 1] + (month == 2 && leap ? 1 : 0);
+            for (const int day : {1, 15, last}) {
+                char unixLine[64], mlsdTime[32];
+                std::snprintf(unixLine, sizeof unixLine, "-rw-r--r-- 1 a b 1 %s %d %04d x", months[month - 1], day,
+                              year);
+                std::snprintf(mlsdTime, sizeof mlsdTime, "%04d%02d%02d235958", year, month, day);
+                ASSERT_TRUE(parser.Parse(status, unixLine)) << unixLine;
+                std::int64_t seconds = 0;
+                ASSERT_TRUE(CFTPListParse::ParseMlsdTime(mlsdTime, 14, seconds)) << mlsdTime;
+                EXPECT_EQ(seconds, status.MTime() + 23 * 3600 + 59 * 60 + 58) << mlsdTime;
+            }
+        }
+    }
 }
