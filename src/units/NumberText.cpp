@@ -7,6 +7,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace tarntools::units_internal {
 namespace {
@@ -27,6 +30,24 @@ int streamPrecision(int digits)
 void appendChars(std::string& text, const char* begin, const char* end)
 {
     text.append(begin, static_cast<std::string::size_type>(end - begin));
+}
+
+// NaN is the one value whose text differs between the C libraries under the
+// stream: glibc writes "-nan" for a NaN with its sign set, the Windows
+// runtime "nan" for both. The stream is asked once, on the first NaN.
+std::string streamText(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << value;
+    return text.str();
+}
+
+void appendNan(std::string& text, double value)
+{
+    static const std::string texts[2] = {streamText(std::numeric_limits<double>::quiet_NaN()),
+                                         streamText(-std::numeric_limits<double>::quiet_NaN())};
+    text.append(texts[std::signbit(value) ? 1 : 0]);
 }
 
 bool isBlankOrControlSpace(char c)
@@ -107,9 +128,12 @@ bool readShortDecimal(const char* p, const char* end, double& value)
 } // namespace
 
 // std::to_chars with a precision writes exactly what printf's "%.*f" and
-// "%.*g" write, which is what the stream writes in the classic locale.
+// "%.*g" write, which is what the stream writes in the classic locale, NaN
+// apart.
 void appendFixed(std::string& text, double value, int digits)
 {
+    if (std::isnan(value))
+        return appendNan(text, value);
     char buffer[kFixedRoom];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                                                  streamPrecision(digits));
@@ -118,6 +142,8 @@ void appendFixed(std::string& text, double value, int digits)
 
 void appendGeneral(std::string& text, double value, int significant)
 {
+    if (std::isnan(value))
+        return appendNan(text, value);
     char buffer[kFixedRoom];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                                                  streamPrecision(significant));
