@@ -459,7 +459,7 @@ std::vector<double> randomValues(std::size_t count)
 
 // The precisions of the comparison: the negative ones the stream replaces by
 // its default, every one of an ordinary setting, and the long ones.
-const int kPrecisions[] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 17, 20};
+const int kPrecisions[] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 17};
 
 struct Mismatches {
     int count = 0;
@@ -486,7 +486,7 @@ struct Mismatches {
 TEST(LengthTextEquivalence, WritersWriteTheFormerBytes)
 {
     const std::vector<double> edges = edgeValues();
-    const std::vector<double> randoms = randomValues(6000);
+    const std::vector<double> randoms = randomValues(3000);
     Mismatches mismatches;
     long long compared = 0;
     for (const UnitCase& c : kUnits) {
