@@ -290,9 +290,9 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
-// Finding the byte that ends a fact's name ("=", ";" or a blank) or its value
+// Finding the bytes that end a fact's name ("=", ";" or a blank) and its value
 // (";" or a blank), eight bytes at a time: a machine-readable line is twice as
-// long as a UNIX one, and its facts are scanned byte by byte otherwise.
+// long as a UNIX one, and its facts would be scanned byte by byte otherwise.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -304,12 +304,12 @@ std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
     return (x - kEveryByte) & ~x & kHighBits;
 }
 
-// The eight bytes at p, the first in the lowest byte on every system.
+// The eight bytes at p, the first in the lowest byte on every system (one
+// load where the processor is little-endian).
 std::uint64_t eightBytes(const char* p)
 {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
+    const auto at = [p](int i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
+    return at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
 }
 
 int lowestByte(std::uint64_t bits)
@@ -317,20 +317,47 @@ int lowestByte(std::uint64_t bits)
     return __builtin_ctzll(bits) / 8;
 }
 
-// The first byte in [p, e) that is stop1 or stop2 (or, if not 0, stop3), or e.
-const char* findStop(const char* p, const char* e, char stop1, char stop2, char stop3)
+struct FactEnds {
+    const char* name;  // the first "=", ";" or blank, or the line's end
+    const char* value; // the first ";" or blank from name on, or the line's end
+};
+
+bool endsName(char c)
 {
-    const unsigned char a = static_cast<unsigned char>(stop1), b = static_cast<unsigned char>(stop2),
-                        c = static_cast<unsigned char>(stop3);
+    return c == '=' || c == ';' || c == ' ';
+}
+
+bool endsValue(char c)
+{
+    return c == ';' || c == ' ';
+}
+
+// Both ends of the fact at p, the name's and the value's, in one pass.
+FactEnds findFactEnds(const char* p, const char* e)
+{
+    FactEnds ends{nullptr, nullptr};
     for (; e - p >= 8; p += 8) {
         const std::uint64_t word = eightBytes(p);
-        const std::uint64_t hits = bytesEqual(word, a) | bytesEqual(word, b) | (c ? bytesEqual(word, c) : 0);
-        if (hits != 0)
-            return p + lowestByte(hits);
+        const std::uint64_t valueStops = bytesEqual(word, ';') | bytesEqual(word, ' ');
+        if (ends.name == nullptr) {
+            const std::uint64_t nameStops = valueStops | bytesEqual(word, '=');
+            if (nameStops == 0)
+                continue;
+            // Every stop of the value lies at or after the name's end, which is
+            // the first stop of either kind.
+            ends.name = p + lowestByte(nameStops);
+        }
+        if (valueStops != 0) {
+            ends.value = p + lowestByte(valueStops);
+            return ends;
+        }
     }
-    while (p < e && *p != stop1 && *p != stop2 && (c == 0 || *p != stop3))
-        ++p;
-    return p;
+    if (ends.name == nullptr) {
+        ends.name = std::find_if(p, e, endsName);
+        p = ends.name;
+    }
+    ends.value = std::find_if(p, e, endsValue);
+    return ends;
 }
 
 enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Other };
@@ -652,10 +679,10 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
     bool haveOwnerName = false, haveGroupName = false;
     const char* p = line;
     while (p < end && *p != ' ') {
-        // The name up to its "=", then the value: one pass over the fact, one
-        // table look-up a byte.
-        const char* equals = findStop(p, end, '=', ';', ' ');
-        const char* factEnd = findStop(equals, end, ';', ' ', 0);
+        // The name up to its "=", then the value, both found in one pass.
+        const FactEnds ends = findFactEnds(p, end);
+        const char* const equals = ends.name;
+        const char* const factEnd = ends.value;
         if (factEnd == end || *factEnd != ';')
             return false;
         const char* const value = equals + 1;

@@ -265,3 +265,35 @@ TEST(MlsdParseTest, DatesCountAsInDatedUnixLines)
         }
     }
 }
+
+// Facts of every length up to past two machine words, at every offset and of
+// any bytes: each one ends at its own ";" and no further.
+TEST(MlsdParseTest, FactsOfEveryLengthEndAtTheirSemicolon)
+{
+    const CFTPListParse parser(0, 0);
+    CFTPFileStatus status;
+    // Values of any bytes, UTF-8 and others beyond ASCII among them.
+    const auto bytes = [](std::size_t length) {
+        const char cycle[] = {'v', '\xC3', '\xA9', '\x80', '\xFF', '\x3A', '\x1F', '\xBB'};
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(cycle[i % sizeof cycle]);
+        return text;
+    };
+    for (std::size_t nameLength = 1; nameLength <= 18; ++nameLength) {
+        for (std::size_t valueLength = 0; valueLength <= 18; ++valueLength) {
+            const std::string unknown = std::string(nameLength, 'x') + "=" + bytes(valueLength) + ";";
+            const std::string id = "i" + bytes(valueLength);
+            const std::string line = unknown + "unique=" + id + ";perm=r; n" + std::string(valueLength, 'm');
+            SCOPED_TRACE(line);
+            ASSERT_TRUE(parser.ParseMlsd(status, line));
+            EXPECT_EQ(status.ID(), id);
+            EXPECT_EQ(status.Perm(), "r");
+            EXPECT_EQ(status.Name(), "n" + std::string(valueLength, 'm'));
+            // Without the ";" of the last fact the line is no listing line.
+            EXPECT_FALSE(parser.ParseMlsd(status, unknown + "unique=" + id + " n"));
+            // A blank inside a value ends the facts early.
+            EXPECT_FALSE(parser.ParseMlsd(status, std::string(nameLength, 'x') + "=v v;perm=r; n"));
+        }
+    }
+}
