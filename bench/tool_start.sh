@@ -80,5 +80,13 @@ printf '%-9s %3s libraries  %5s page faults (median)  %6s s processor time in al
   tarntool "$(libraries "$tarntool")" "$(median "${faults[tool]}")" "$(sum "${cpu[tool]}")"
 printf '%-9s %3s libraries  %5s page faults (median)  %6s s processor time in all\n' \
   curl "$(libraries "$(command -v curl)")" "$(median "${faults[curl]}")" "$(sum "${cpu[curl]}")"
-awk -v t="$(sum "${cpu[tool]}")" -v c="$(sum "${cpu[curl]}")" \
-  'BEGIN { printf "ratio (curl processor time over tarntool'\''s) %.2f (goal at least 1.0)\n", c / t }'
+# The same ratio within each round of 20 runs a side: its median and range.
+by_round=$(awk -v tool="${cpu[tool]}" -v curl="${cpu[curl]}" -v k="$per_round" 'BEGIN {
+  n = split(tool, t, " "); split(curl, c, " "); rounds = n / k
+  for (r = 0; r < rounds; r++) { st = sc = 0; for (i = 1; i <= k; i++) { st += t[r * k + i]; sc += c[r * k + i] }
+    q[r] = sc / st }
+  for (r = 1; r < rounds; r++) for (i = r; i > 0 && q[i - 1] > q[i]; i--) { x = q[i]; q[i] = q[i - 1]; q[i - 1] = x }
+  m = rounds % 2 ? q[(rounds - 1) / 2] : (q[rounds / 2 - 1] + q[rounds / 2]) / 2
+  printf "%.2f, %.2f..%.2f", m, q[0], q[rounds - 1] }')
+awk -v t="$(sum "${cpu[tool]}")" -v c="$(sum "${cpu[curl]}")" -v r="$by_round" \
+  'BEGIN { printf "ratio (curl processor time over tarntool'\''s) %.2f; by round %s (goal at least 1.0)\n", c / t, r }'
