@@ -14,16 +14,8 @@ source "$(dirname "$0")/lib/ftp-bench.bash"
 tarntool=$(realpath "$1")
 rounds=${2:-5}
 entries=${3:-100000}
-for tool in /usr/sbin/vsftpd /usr/bin/python3 /usr/bin/time curl taskset "$tarntool"; do
-  command -v "$tool" >/dev/null || { echo "ftp_ls_long: $tool is missing" >&2; exit 1; }
-done
-[ "$(id -u)" -eq 0 ] || { echo "ftp_ls_long: needs root for vsftpd" >&2; exit 1; }
-read -r client_cpu server_cpu <<<"${BENCH_CPUS:-$(idle_cores 2)}"
-work=$(mktemp -d /dev/shm/tarntools-ls-XXXXXX)
-server_pids=()
-trap bench_cleanup EXIT
-chmod 755 "$work"
-mkdir -p "$work/root/many" "$work/empty"
+bench_prepare ftp_ls_long /usr/bin/time curl "$tarntool"
+mkdir -p "$work/root/many"
 /usr/bin/python3 - "$work/root/many" "$entries" <<'PY'
 import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
@@ -31,7 +23,6 @@ for i in range(count):
     with open(os.path.join(folder, "scan_%06d.e57" % i), "wb") as f:
         f.write(b"x" * (i % 4096))
 PY
-export TARN_FTP_PASSWORD=bench@localhost
 port=$(free_port AF_INET 127.0.0.1)
 start_vsftpd ls $'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1' "$port" 'pasv_address=127.0.0.1'
 url="ftp://127.0.0.1:$port/many/"
@@ -43,14 +34,16 @@ lines_curl=$(curl -sS "$url" | wc -l)
   { echo "ftp_ls_long: tarntool listed $lines_tool, curl $lines_curl of $entries entries" >&2; exit 1; }
 
 declare -A elapsed rss
-# measure NAME COMMAND...: one pinned run, its elapsed seconds and its peak
-# resident memory in KiB kept under NAME.
+# measure NAME COMMAND...: one pinned run, its elapsed seconds (to the
+# nanosecond; time(1) gives hundredths) and its peak resident memory in KiB
+# kept under NAME.
 measure() {
-  local name=$1 report
+  local name=$1 report start end
   shift
+  start=$(date +%s%N)
   report=$(taskset -c "$client_cpu" /usr/bin/time -v "$@" 2>&1 >/dev/null)
-  elapsed[$name]+="$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
-    for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' <<<"$report") "
+  end=$(date +%s%N)
+  elapsed[$name]+="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }') "
   rss[$name]+="$(awk -F': ' '/Maximum resident set size/ { print $2 }' <<<"$report") "
 }
 step_tool() { measure tool "$tarntool" ftp ls --long "$url"; }

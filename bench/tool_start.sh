@@ -15,18 +15,8 @@ tarntool=$(realpath "$1")
 runs=${2:-200}
 per_round=20
 rounds=$(( (runs + per_round - 1) / per_round ))
-for tool in /usr/sbin/vsftpd /usr/bin/python3 curl taskset "$tarntool"; do
-  command -v "$tool" >/dev/null || { echo "tool_start: $tool is missing" >&2; exit 1; }
-done
-[ "$(id -u)" -eq 0 ] || { echo "tool_start: needs root for vsftpd" >&2; exit 1; }
-read -r client_cpu server_cpu <<<"${BENCH_CPUS:-$(idle_cores 2)}"
-work=$(mktemp -d /dev/shm/tarntools-start-XXXXXX)
-server_pids=()
-trap bench_cleanup EXIT
-chmod 755 "$work"
-mkdir -p "$work/root" "$work/empty" "$work/local"
+bench_prepare tool_start curl "$tarntool"
 head -c 4096 /dev/urandom > "$work/root/small.bin"
-export TARN_FTP_PASSWORD=bench@localhost
 port=$(free_port AF_INET 127.0.0.1)
 start_vsftpd start $'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1' "$port" 'pasv_address=127.0.0.1'
 url="ftp://127.0.0.1:$port/small.bin"

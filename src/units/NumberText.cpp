@@ -125,29 +125,28 @@ bool readShortDecimal(const char* p, const char* end, double& value)
     return true;
 }
 
-} // namespace
-
 // std::to_chars with a precision writes exactly what printf's "%.*f" and
 // "%.*g" write, which is what the stream writes in the classic locale, NaN
 // apart.
-void appendFixed(std::string& text, double value, int digits)
+void appendFloating(std::string& text, double value, std::chars_format format, int digits)
 {
     if (std::isnan(value))
         return appendNan(text, value);
     char buffer[kFixedRoom];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                                 streamPrecision(digits));
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, streamPrecision(digits));
     appendChars(text, buffer, r.ptr);
+}
+
+} // namespace
+
+void appendFixed(std::string& text, double value, int digits)
+{
+    appendFloating(text, value, std::chars_format::fixed, digits);
 }
 
 void appendGeneral(std::string& text, double value, int significant)
 {
-    if (std::isnan(value))
-        return appendNan(text, value);
-    char buffer[kFixedRoom];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                                 streamPrecision(significant));
-    appendChars(text, buffer, r.ptr);
+    appendFloating(text, value, std::chars_format::general, significant);
 }
 
 void appendInteger(std::string& text, long long value)

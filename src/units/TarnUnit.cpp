@@ -261,7 +261,7 @@ double plainNumber(Range r)
 // The inch reader: ‹3 1/2›, ‹1/2›, ‹7.5in›, ‹39 3/8 in›, in inches. Deleting
 // the first "in" and the first '"', collapsing runs of blanks and trimming, in
 // that order, keeps the same characters as one pass that skips the two marks,
-// collapses as it copies and trims at the end: white space is never part of
+// collapses as it copies and trims at the end: white space never belongs to
 // a mark, and trimming before or after the collapse leaves the same text.
 double readInches(Range source)
 {
