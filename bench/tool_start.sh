@@ -21,8 +21,9 @@ port=$(free_port AF_INET 127.0.0.1)
 start_vsftpd start $'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1' "$port" 'pasv_address=127.0.0.1'
 url="ftp://127.0.0.1:$port/small.bin"
 
-# libraries PROGRAM: the shared objects the dynamic loader maps at the start.
-libraries() { LD_TRACE_LOADED_OBJECTS=1 "$1" | grep -c '=>\|ld-linux'; }
+# libraries PROGRAM: the shared objects the dynamic loader maps at the start
+# (as ldd lists them, the vDSO and the loader included).
+libraries() { LD_TRACE_LOADED_OBJECTS=1 "$1" | grep -c .; }
 
 # usage COMMAND...: runs the command and prints its minor page faults and its
 # processor seconds (user and system), from wait4's resource usage, to the
@@ -66,9 +67,9 @@ done
 
 sum() { tr ' ' '\n' <<<"$1" | grep . | awk '{ s += $1 } END { printf "%.3f", s }'; }
 echo "Start of one small download, $((rounds * per_round)) runs each, client on core $client_cpu, server on core $server_cpu"
-printf '%-9s %3s libraries  %5s page faults (median)  %6s s processor time in all\n' \
+printf '%-9s %3s shared objects  %5s page faults (median)  %6s s processor time in all\n' \
   tarntool "$(libraries "$tarntool")" "$(median "${faults[tool]}")" "$(sum "${cpu[tool]}")"
-printf '%-9s %3s libraries  %5s page faults (median)  %6s s processor time in all\n' \
+printf '%-9s %3s shared objects  %5s page faults (median)  %6s s processor time in all\n' \
   curl "$(libraries "$(command -v curl)")" "$(median "${faults[curl]}")" "$(sum "${cpu[curl]}")"
 # The same ratio within each round of 20 runs a side: its median and range.
 by_round=$(awk -v tool="${cpu[tool]}" -v curl="${cpu[curl]}" -v k="$per_round" 'BEGIN {
