@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 namespace nsFTP {
 namespace {
 
@@ -290,33 +294,6 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
-// Finding the bytes that end a fact's name ("=", ";" or a blank) and its value
-// (";" or a blank), eight bytes at a time: a machine-readable line is twice as
-// long as a UNIX one, and its facts would be scanned byte by byte otherwise.
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Bytes of word equal to c get their high bit set; only bytes above the first
-// such byte may be set wrongly, so the lowest set bit is always right.
-std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
-{
-    const std::uint64_t x = word ^ (kEveryByte * c);
-    return (x - kEveryByte) & ~x & kHighBits;
-}
-
-// The eight bytes at p, the first in the lowest byte on every system (one
-// load where the processor is little-endian).
-std::uint64_t eightBytes(const char* p)
-{
-    const auto at = [p](int i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
-    return at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
-}
-
-int lowestByte(std::uint64_t bits)
-{
-    return __builtin_ctzll(bits) / 8;
-}
-
 struct FactEnds {
     const char* name;  // the first "=", ";" or blank, or the line's end
     const char* value; // the first ";" or blank from name on, or the line's end
@@ -332,26 +309,33 @@ bool endsValue(char c)
     return c == ';' || c == ' ';
 }
 
-// Both ends of the fact at p, the name's and the value's, in one pass.
+// Both ends of the fact at p, the name's and the value's, in one pass; on
+// x86 sixteen bytes a step (a machine-readable line is twice as long as a UNIX
+// one, and every byte of its facts is looked at), the rest byte by byte.
 FactEnds findFactEnds(const char* p, const char* e)
 {
     FactEnds ends{nullptr, nullptr};
-    for (; e - p >= 8; p += 8) {
-        const std::uint64_t word = eightBytes(p);
-        const std::uint64_t valueStops = bytesEqual(word, ';') | bytesEqual(word, ' ');
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';'), blank = _mm_set1_epi8(' '), equals = _mm_set1_epi8('=');
+    for (; e - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned valueStops = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, blank))));
         if (ends.name == nullptr) {
-            const std::uint64_t nameStops = valueStops | bytesEqual(word, '=');
+            // Every stop of the value lies at or after the name's end, which
+            // is the first stop of either kind.
+            const unsigned nameStops =
+                valueStops | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)));
             if (nameStops == 0)
                 continue;
-            // Every stop of the value lies at or after the name's end, which is
-            // the first stop of either kind.
-            ends.name = p + lowestByte(nameStops);
+            ends.name = p + __builtin_ctz(nameStops);
         }
         if (valueStops != 0) {
-            ends.value = p + lowestByte(valueStops);
+            ends.value = p + __builtin_ctz(valueStops);
             return ends;
         }
     }
+#endif
     if (ends.name == nullptr) {
         ends.name = std::find_if(p, e, endsName);
         p = ends.name;
