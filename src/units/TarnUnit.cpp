@@ -238,7 +238,8 @@ Range trimmed(Range r)
 // The first occurrence of word (two characters) in r, or nullptr.
 const char* findWord(Range r, const char* word)
 {
-    for (const char* p = r.begin; p + 1 < r.end; ++p) {
+    // r.begin is null for an empty range, so p + 1 is formed only inside it.
+    for (const char* p = r.begin; p != r.end && p + 1 != r.end; ++p) {
         if (p[0] == word[0] && p[1] == word[1])
             return p;
     }
