@@ -5,7 +5,7 @@
 #include "FuzzSocket.h"
 
 #include <tarntools/ftp/FTPClient.h>
-#include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/sockets/TlsSocket.h>
 
 #include <cstdlib>
 

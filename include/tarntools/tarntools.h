@@ -23,7 +23,13 @@
 #include <tarntools/dxf/DxfFileWriter.h>
 #include <tarntools/dxf/TarnVec3dDxf.h>
 
-// ftp
+// sockets
+#include <tarntools/sockets/BlockingSocket.h>
+#include <tarntools/sockets/SocketTypes.h>
+#include <tarntools/sockets/TlsSocket.h>
+
+// ftp (BlockingSocket.h, SocketTypes.h and TlsSocket.h bring in the sockets'
+// headers from their old place)
 #include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/FTPClient.h>

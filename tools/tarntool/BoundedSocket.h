@@ -6,8 +6,8 @@
 // server's answer to it).
 #pragma once
 
-#include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/FTPClient.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include <chrono>
 #include <memory>

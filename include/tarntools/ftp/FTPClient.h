@@ -17,15 +17,15 @@
 #pragma once
 
 #include <tarntools/Export.h>
-#include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
-#include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/TransferNotification.h>
+#include <tarntools/sockets/BlockingSocket.h>
+#include <tarntools/sockets/TlsSocket.h>
 
 #include <atomic>
 #include <cstdint>
