@@ -565,6 +565,10 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
         return false;
     }
 
+    // The caller's sink has no file name.
+    const std::wstring noName;
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadStart64(strRemoteFile, noName, std::max(m_Counts.remoteSize, 0LL));
     bool result = true;
     // A resume that has every byte already needs no transfer.
     if (!(exact && m_Counts.offset > 0 && m_Counts.offset == size)) {
@@ -574,6 +578,8 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
                          static_cast<unsigned long long>(m_Counts.offset), &feed, reply);
         m_Counts.bytes = feed.Written();
     }
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadEnd64(strRemoteFile, noName, std::max(m_Counts.remoteSize, 0LL), false);
     errno = 0;
     if (!sink.Finish()) {
         const int error = errno;

@@ -43,7 +43,7 @@ std::vector<std::string> everyCommand(const HostileServer& server, const TempDir
 
 } // namespace
 
-TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
+TEST(FtpLogon, RefusedLogonIsOneLineAndExitFiveForEveryCommand)
 {
     struct Case {
         const char* greeting;
@@ -66,7 +66,7 @@ TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
             const std::string command = everyCommand(server, home)[i];
             SCOPED_TRACE(command);
             const auto r = tool(home.str(), command + " --timeout 3", "TARN_FTP_PASSWORD=wrong");
-            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.exitCode, 5);
             EXPECT_EQ(r.err, c.message);
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin"));
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin.part"));
@@ -80,12 +80,12 @@ TEST(FtpLogon, MessagesNameTheCause)
     // Nobody listens on a port that was free a moment ago.
     auto r = tool(home.str(),
                   "ftp ls " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 
     // The Winsock number only with --verbose.
     r = tool(home.str(), "ftp ls -v " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("tarntool: logon to 127.0.0.1 failed: connection refused (Winsock error 10061)\n"),
               std::string::npos)
         << r.err;
@@ -96,7 +96,7 @@ TEST(FtpLogon, MessagesNameTheCause)
     script.closeAfter = 0;
     HostileServer closing(script);
     r = tool(home.str(), "ftp get " + quote(closing.url("/file.bin")) + " " + quote(home / "f") + " --timeout 3");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server\n");
 }
 
@@ -358,7 +358,7 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     // An IPv6 literal is parsed: the host reaches the connection attempt.
     const auto v6 = tool(home.str(),
                          "ftp ls " + quote("ftp://[::1]:" + std::to_string(server.port()) + "/") + " --timeout 2");
-    EXPECT_EQ(v6.exitCode, 1);
+    EXPECT_EQ(v6.exitCode, 3);
     EXPECT_EQ(v6.err.rfind("tarntool: logon to ::1 failed: ", 0), 0u) << v6.err;
 }
 
