@@ -285,8 +285,10 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     }
     ChangeWorkingDirectory(remoteFolder);
 
+    // A listing that fails finds nothing.
     TFTPFileStatusShPtrVec listing;
-    List("", listing, false);
+    if (!List("", listing, false))
+        listing.clear();
     // The exact name wins; a name that differs in case only is the fallback.
     const CFTPFileStatus* found = nullptr;
     for (const TFTPFileStatusShPtr& entry : listing) {
@@ -319,6 +321,7 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     if (!makeFolderCurrent(target.WString())) {
         error = kNoFolder;
         message = format(kCannotCreateFolder, target.c_str());
+        Logout();
         return;
     }
     target = absoluteTarget;

@@ -107,9 +107,8 @@ std::string bytesText(long long n)
 class SinkFeed : public ITransferNotification
 {
 public:
-    SinkFeed(CDataSink& sink, ControlChannel& control, const CFTPClient& client, long long llExpected,
-             long long llOffset)
-        : m_sink(sink), m_control(control), m_client(client), m_llExpected(llExpected), m_llOffset(llOffset)
+    SinkFeed(CDataSink& sink, ControlChannel& control, Transfer& transfer, long long llExpected, long long llOffset)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_llExpected(llExpected), m_llOffset(llOffset)
     {}
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
@@ -139,12 +138,12 @@ private:
     {
         m_fStopped = true;
         m_control.Fail(cause, text, __LINE__, error);
-        m_client.Abort();
+        m_transfer.StopFromFeed();
     }
 
     CDataSink& m_sink;
     ControlChannel& m_control;
-    const CFTPClient& m_client;
+    Transfer& m_transfer;
     const long long m_llExpected;
     const long long m_llOffset;
     long long m_llWritten = 0;
@@ -155,8 +154,8 @@ private:
 class SourceFeed : public ITransferNotification
 {
 public:
-    SourceFeed(CDataSource& source, ControlChannel& control, const CFTPClient& client)
-        : m_source(source), m_control(control), m_client(client)
+    SourceFeed(CDataSource& source, ControlChannel& control, Transfer& transfer)
+        : m_source(source), m_control(control), m_transfer(transfer)
     {}
 
     void OnDataReceived(const std::vector<char>&, long) override {}
@@ -172,7 +171,7 @@ public:
             m_fStopped = true;
             m_control.Fail(FailureCause::LocalFileError, kCannotRead + tarntools::platform::lastErrorMessage(),
                            __LINE__, error);
-            m_client.Abort();
+            m_transfer.StopFromFeed();
             return;
         }
         ullCount = static_cast<unsigned long long>(std::min<long long>(n, static_cast<long long>(vBuffer.size())));
@@ -185,7 +184,7 @@ public:
 private:
     CDataSource& m_source;
     ControlChannel& m_control;
-    const CFTPClient& m_client;
+    Transfer& m_transfer;
     long long m_llRead = 0;
     bool m_fStopped = false;
 };
@@ -194,8 +193,8 @@ private:
 class FileFeed : public ITransferNotification
 {
 public:
-    FileFeed(CFile& file, ControlChannel& control, const CFTPClient& client)
-        : m_file(file), m_control(control), m_client(client)
+    FileFeed(CFile& file, ControlChannel& control, Transfer& transfer)
+        : m_file(file), m_control(control), m_transfer(transfer)
     {}
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
@@ -207,7 +206,7 @@ public:
             m_fStopped = true;
             m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__,
                            m_file.WriteError());
-            m_client.Abort();
+            m_transfer.StopFromFeed();
         }
     }
     void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullCount) override
@@ -218,7 +217,7 @@ public:
 private:
     CFile& m_file;
     ControlChannel& m_control;
-    const CFTPClient& m_client;
+    Transfer& m_transfer;
     bool m_fStopped = false;
 };
 
@@ -227,9 +226,9 @@ private:
 class LineFeed : public ITransferNotification
 {
 public:
-    LineFeed(const TLineSink& sink, ControlChannel& control, const CFTPClient& client, std::size_t nMaxBytes,
+    LineFeed(const TLineSink& sink, ControlChannel& control, Transfer& transfer, std::size_t nMaxBytes,
              const char* pchTooLong)
-        : m_sink(sink), m_control(control), m_client(client), m_nMaxBytes(nMaxBytes), m_pchTooLong(pchTooLong)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_nMaxBytes(nMaxBytes), m_pchTooLong(pchTooLong)
     {}
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
@@ -269,12 +268,12 @@ private:
         m_fStopped = true;
         m_strLine.clear();
         m_control.Fail(cause, text != nullptr ? text : "", __LINE__);
-        m_client.Abort();
+        m_transfer.StopFromFeed();
     }
 
     const TLineSink& m_sink;
     ControlChannel& m_control;
-    const CFTPClient& m_client;
+    Transfer& m_transfer;
     const std::size_t m_nMaxBytes;
     const char* const m_pchTooLong;
     std::string m_strLine;
@@ -293,6 +292,12 @@ Transfer::Transfer(const CFTPClient& client, ControlChannel& control, DataChanne
       m_fAbortRequested(fAbortRequested),
       m_fResume(fResume)
 {}
+
+void Transfer::StopFromFeed()
+{
+    m_fFeedStopped = true;
+    m_client.Abort();
+}
 
 unsigned long long Transfer::RestartFor(const CDatachannelCmd& command, unsigned long long ullOffset) const
 {
@@ -325,6 +330,7 @@ bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPat
         m_control.RememberRepresentation(representation);
     }
 
+    m_fFeedStopped = false;
     SocketGuard data(m_control.Socket().CreateInstance());
     bool accepted = false;
     if (!m_data.Open(*data.socket, commandLine(command, strPath), fPasv, ullRestartAt, reply, accepted)) {
@@ -407,6 +413,8 @@ Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSo
                 observer->OnDataChunkReceived(buffer, count);
             if (pObserver)
                 pObserver->OnDataReceived(buffer, count);
+            if (m_fFeedStopped)
+                break;
             CheckDeadline();
             count = data.Receive(buffer.data(), chunk, timeout);
             total += count;
@@ -477,11 +485,12 @@ bool Transfer::DownloadFile(const std::string& strRemoteFile, const std::wstring
         observer->OnDownloadStart64(strRemoteFile, strLocalFile, llRemoteFileSize);
 
     const unsigned long long start = static_cast<unsigned long long>(std::max(llStartPosition, 0LL));
-    FileFeed feed(file, m_control, m_client);
+    FileFeed feed(file, m_control, *this);
     bool result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
                           RestartFor(CDatachannelCmd::RETR(), start), &feed, reply);
-    const long long llLocalFileSize = file.Length64();
     // The last bytes reach the disk only now: a full disk shows here.
+    file.Flush();
+    const long long llLocalFileSize = file.Length64();
     const int writeError = file.WriteError();
     errno = 0;
     const bool closed = file.Close();
@@ -494,8 +503,12 @@ bool Transfer::DownloadFile(const std::string& strRemoteFile, const std::wstring
         m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, closeError);
         return false;
     }
-    if (writeError != 0)
+    if (writeError != 0) {
+        // Written before the transfer ended, or only at the flush.
+        if (m_control.LastFailure().cause != FailureCause::LocalFileError)
+            m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, writeError);
         return false;
+    }
     // In Image the sizes must agree when the server stated one: a short or an
     // overlong file is no download.
     const bool exact = representation.Type() == CType::tyImage && sizeKnown;
@@ -526,8 +539,9 @@ bool Transfer::UploadFile(const std::wstring& strLocalFile, const std::string& s
         return false;
     }
     long long llRemoteFileSize = 0;
+    // The number of the reply counts whatever its class (a refusal gives 0).
     if (m_fResume)
-        m_client.FileSize(strRemoteFile, llRemoteFileSize);
+        static_cast<void>(m_client.FileSize(strRemoteFile, llRemoteFileSize));
     m_control.ClearFailure();
 
     const CDatachannelCmd command = llRemoteFileSize > 0 ? CDatachannelCmd::APPE()
@@ -572,7 +586,7 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
     bool result = true;
     // A resume that has every byte already needs no transfer.
     if (!(exact && m_Counts.offset > 0 && m_Counts.offset == size)) {
-        SinkFeed feed(sink, m_control, m_client, exact ? size : -1, m_Counts.offset);
+        SinkFeed feed(sink, m_control, *this, exact ? size : -1, m_Counts.offset);
         CReply reply;
         result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
                          static_cast<unsigned long long>(m_Counts.offset), &feed, reply);
@@ -607,7 +621,7 @@ bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, lon
     const CDatachannelCmd command = m_Counts.offset > 0 ? CDatachannelCmd::APPE()
                                     : fStoreUnique      ? CDatachannelCmd::STOU()
                                                         : CDatachannelCmd::STOR();
-    SourceFeed feed(source, m_control, m_client);
+    SourceFeed feed(source, m_control, *this);
     CReply reply;
     const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &feed, reply);
     m_Counts.bytes = feed.Read();
@@ -618,7 +632,7 @@ bool Transfer::Lines(const CDatachannelCmd& command, const std::string& strPath,
                      std::size_t nMaxBytes, const char* pchTooLong)
 {
     m_control.ClearFailure();
-    LineFeed feed(sink, m_control, m_client, nMaxBytes, pchTooLong);
+    LineFeed feed(sink, m_control, *this, nMaxBytes, pchTooLong);
     CReply reply;
     const bool result = Execute(command, strPath, CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()), fPasv, 0,
                                 &feed, reply);

@@ -43,6 +43,10 @@ public:
                 bool fPasv, const CRepresentation& representation);
     const CTransferCounts& LastCounts() const { return m_Counts; }
 
+    // A sink or source of the library's own has failed: the transfer stops
+    // before the next read (an abort from an observer gets one more read).
+    void StopFromFeed();
+
     // The lines of a listing command, each handed to the sink as it arrives
     // (in the narrow code page, without its CR LF; a last line without CR LF
     // is dropped). With nMaxBytes, a listing longer than that is aborted with
@@ -68,6 +72,7 @@ private:
     std::atomic<bool>& m_fTransferInProgress;
     std::atomic<bool>& m_fAbortRequested;
     const bool& m_fResume;
+    bool m_fFeedStopped = false;
     CTransferCounts m_Counts;
 };
 

@@ -62,6 +62,18 @@ bool CFile::Close()
     return ok;
 }
 
+bool CFile::Flush()
+{
+    if (m_pFile == nullptr)
+        return true;
+    errno = 0;
+    if (std::fflush(m_pFile) == 0)
+        return true;
+    if (m_iWriteError == 0)
+        m_iWriteError = errno != 0 ? errno : EIO;
+    return false;
+}
+
 bool CFile::Seek(long lOffset, int iOrigin)
 {
     return Seek64(lOffset, iOrigin);

@@ -98,6 +98,21 @@ TEST(FtpLogon, MessagesNameTheCause)
     r = tool(home.str(), "ftp get " + quote(closing.url("/file.bin")) + " " + quote(home / "f") + " --timeout 3");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server\n");
+
+    // A refused AUTH TLS says so, with the command and the reply (exit 7, a
+    // TLS failure), and a refusal of several lines is quoted whole, its last
+    // line included (exit 6, the remote file refused).
+    HostileServer noTls({});
+    r = tool(home.str(), "ftp ls " + quote(noTls.url("/")) + " --tls --timeout 3");
+    EXPECT_EQ(r.exitCode, 7);
+    EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server refused AUTH TLS: 502 not here\n");
+    HostileServer::Script refusing;
+    refusing.retrReply = "550-No such file.\r\n550-Ask the scanner's operator.\r\n550 Good bye.\r\n";
+    HostileServer manyLines(refusing);
+    r = tool(home.str(), "ftp get " + quote(manyLines.url("/other.bin")) + " " + quote(home / "o") + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.err, "tarntool: download of /other.bin failed: the server answered: 550-No such file.\n"
+                     "  550-Ask the scanner's operator.\n  550 Good bye.\n");
 }
 
 TEST(FtpLogon, AnonymousLogonSendsTheAnonymousPassword)

@@ -141,8 +141,6 @@ void get(const ConnectionOptions& options, std::string local)
         code = kLocalFileError;
     } else if (!transferred && counts.remoteSize >= 0 && offset > counts.remoteSize) {
         session.watch().end(false);
-        if (!toStdout && offset == 0)
-            fs::remove(localPath(part), ec);
         throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
                           ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
                       kMismatch);

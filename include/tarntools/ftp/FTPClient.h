@@ -122,7 +122,7 @@ public:
     // sends PBSZ 0 and PROT P; a failed handshake or certificate check is an
     // OnError report with OpenSSL's reason and ends the logon. With the
     // extensions on, the logon ends by reading FEAT once (see SetUseExtensions).
-    bool Login(const CLogonInfo& loginInfo);
+    [[nodiscard]] bool Login(const CLogonInfo& loginInfo);
     // QUIT; on a reply closes the connection and returns its class, else -1
     // with the connection left open.
     int Logout();
@@ -188,13 +188,13 @@ public:
     int Abort() const;
     // The address and port (host byte order) of the 227 reply; both are
     // written only when the reply parses.
-    int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
+    [[nodiscard]] int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
     // PORT with the dotted address and the port as six comma-separated numbers.
     int DataPort(const std::string& strHostIP, unsigned short ushPort) const;
     // EPSV; the port (host byte order) of the 229 reply "(|||port|)" (any
     // delimiter from "!" to "~" in place of "|"), written only when the reply
     // parses. A 2xx reply that does not parse gives -1.
-    int ExtendedPassive(unsigned short& ushPort) const;
+    [[nodiscard]] int ExtendedPassive(unsigned short& ushPort) const;
     // EPRT "|1|address|port|" for IPv4, "|2|address|port|" for IPv6; -1
     // without sending for an address of neither family.
     int ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const;
@@ -214,19 +214,19 @@ public:
     // sends its TYPE whatever it is. In the long form a size beyond LONG_MAX
     // (2 GiB and more on Windows) reads as LONG_MAX, as strtol reads it there;
     // the long long form holds sizes up to 2^63 - 1 on every system.
-    int FileSize(const std::string& strPath, long& lSize) const;
-    int FileSize(const std::string& strPath, long long& llSize) const;
+    [[nodiscard]] int FileSize(const std::string& strPath, long& lSize) const;
+    [[nodiscard]] int FileSize(const std::string& strPath, long long& llSize) const;
     // The 14 characters YYYYMMDDhhmmss of the MDTM reply; -1 without them.
-    int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
     // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
-    int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
     // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
     // holds no valid time, the value then left as it was.
-    int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.
-    int FileStatus(const std::string& strPath, CFTPFileStatus& status) const;
+    [[nodiscard]] int FileStatus(const std::string& strPath, CFTPFileStatus& status) const;
 
     // ---- data transfers, listings and one-call transfers
     //
@@ -249,9 +249,9 @@ public:
     // longer local file also makes the result false. A resume whose local file
     // is already longer than the size SIZE gave sends no REST, reports OnError
     // and returns false, the local file untouched.
-    bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
-                      bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
-                      bool fPasv = false) const;
+    [[nodiscard]] bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
+                                    bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
+                                    bool fPasv = false) const;
     // STOR (STOU when fStoreUnique); with resume mode on and a remote file of
     // size n > 0, APPE of the local file from byte n on. Resuming trusts the
     // remote file to be the start of the local one: nothing compares them, so
@@ -259,9 +259,10 @@ public:
     // appended. The local file must be a regular file (see CFile::Open);
     // otherwise OnError carries the system's message, nothing is sent and the
     // result is false.
-    bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
-                    bool fStoreUnique = false, const CRepresentation& repType = CRepresentation(CType::Image()),
-                    bool fPasv = false) const;
+    [[nodiscard]] bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
+                                  bool fStoreUnique = false,
+                                  const CRepresentation& repType = CRepresentation(CType::Image()),
+                                  bool fPasv = false) const;
 
     // RETR into the caller's sink, in 64 bits on every system: SIZE first;
     // with an offset, REST to it (whatever the resume mode), the sink then
@@ -270,14 +271,15 @@ public:
     // beyond it aborts the transfer and a short transfer fails (SizeMismatch),
     // and a resume that has every byte already transfers nothing. A sink that
     // fails aborts it (LocalFileError). LastTransfer tells what was moved.
-    bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0, bool fPasv = false,
-                  const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    [[nodiscard]] bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0,
+                                bool fPasv = false,
+                                const CRepresentation& repType = CRepresentation(CType::Image())) const;
     // STOR (STOU when fStoreUnique) from the caller's source; with an offset,
     // APPE: the server holds llOffset bytes already and the source gives the
     // bytes from there on. A source that fails aborts it (LocalFileError).
-    bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
-                bool fStoreUnique = false, bool fPasv = false,
-                const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    [[nodiscard]] bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
+                              bool fStoreUnique = false, bool fPasv = false,
+                              const CRepresentation& repType = CRepresentation(CType::Image())) const;
     const CTransferCounts& LastTransfer() const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed
@@ -285,18 +287,22 @@ public:
     // failure the vector is left untouched. Listing data are capped at
     // COutputStream::kMaxListingBytes: past the cap the transfer is aborted
     // (ABOR), OnError says why and the result is false.
-    bool List(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, std::vector<std::string>& vstrFileList,
+                            bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList,
+                                bool fPasv = false) const;
     // The same as records: List keeps the lines the parser accepts; NameList
     // makes one record per line (name = the line, path = strPath).
-    bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
+                                bool fPasv = false) const;
     // The folder's records from MLSD when the server offered MLST at the
     // logon (exact sizes and UTC times to the second; the folder itself and
     // its parent as "." and ".." where the server lists them; lines that do
     // not parse are left out), else from LIST and its parser as List makes
     // them. Same cap and failure rules as List.
-    bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
+                                           bool fPasv = false) const;
 
     // The same listings streamed: each line (or record) goes to the sink as it
     // arrives, so that a caller can show entries as they come and memory stays
@@ -304,11 +310,12 @@ public:
     // lines are those the vector forms hold, without the path in front; the
     // records those they keep. No cap on the listing as a whole. A sink that
     // returns false aborts the listing (ABOR) and the result is false.
-    bool List(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
-    bool List(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
-    bool ListMachineReadable(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool ListMachineReadable(const std::string& strPath, const TRecordSink& sink,
+                                           bool fPasv = false) const;
 
     // One-call transfers with an anonymous logon (see FTPOneCall.h for the
     // password and port settings), TYPE I, active mode. error: 0 done, 1 not

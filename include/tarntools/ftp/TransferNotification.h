@@ -39,8 +39,10 @@ public:
     // closed first. False when it cannot be opened (errno tells why). A mode
     // that only reads ("r", "rb") opens nothing but a regular file: a folder,
     // FIFO or device is refused at once, without waiting for a FIFO's writer.
-    bool Open(const std::wstring& strFileName, const std::string& strMode);
+    [[nodiscard]] bool Open(const std::wstring& strFileName, const std::string& strMode);
     bool Close();
+    // Hands the buffered bytes to the system; a failure is kept in WriteError.
+    bool Flush();
     bool IsOpen() const { return m_pFile != nullptr; }
     // fseek with SEEK_SET, SEEK_CUR or SEEK_END.
     bool Seek(long lOffset, int iOrigin);

@@ -125,13 +125,13 @@ public:
     virtual void Bind(const sockaddr* psa) const = 0;
     virtual void Listen() const = 0;
     virtual void Cleanup() = 0;
-    virtual bool Accept(IBlockingSocket& s, sockaddr* psa) const = 0;
+    [[nodiscard]] virtual bool Accept(IBlockingSocket& s, sockaddr* psa) const = 0;
     virtual void Close() = 0;
     virtual int Write(const char* pch, int nSize, int nSecs) const = 0;
-    virtual int Receive(char* pch, int nSize, int nSecs) const = 0;
+    [[nodiscard]] virtual int Receive(char* pch, int nSize, int nSecs) const = 0;
     virtual void GetSockAddr(sockaddr* psa) const = 0;
     virtual operator SOCKET() const = 0;
-    virtual bool CheckReadability() const = 0;
+    [[nodiscard]] virtual bool CheckReadability() const = 0;
     virtual CSockAddr GetHostByName(const char* pchName, unsigned short ushPort = 0) = 0;
     virtual const char* GetHostByAddr(const sockaddr* psa) = 0;
 
@@ -148,7 +148,7 @@ public:
     // The local address; the default is GetSockAddr's IPv4 address.
     virtual CSockAddrStorage LocalAddress() const;
     // Accept with the connector's address of either family; the default is Accept.
-    virtual bool AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const;
+    [[nodiscard]] virtual bool AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const;
     // Every address of the host, IPv6 and IPv4, in the order to try them;
     // throws when there is none. The default is GetHostByName's one address.
     virtual std::vector<CSockAddrStorage> ResolveHost(const char* pchName, unsigned short ushPort);
@@ -209,8 +209,8 @@ public:
     // (Winsock code 10060); other failures throw "Connect" as Connect does.
     void ConnectWithin(const sockaddr* psa, int nMilliseconds) const;
     // Readiness within nMilliseconds (0: now); a failed wait throws "Socket Error".
-    bool WaitReadable(int nMilliseconds) const;
-    bool WaitWritable(int nMilliseconds) const;
+    [[nodiscard]] bool WaitReadable(int nMilliseconds) const;
+    [[nodiscard]] bool WaitWritable(int nMilliseconds) const;
 
     // Opens a socket of the family (AF_INET or AF_INET6) and type.
     void CreateForFamily(int nFamily, int nType = SOCK_STREAM) override;
@@ -226,10 +226,10 @@ public:
     int Send(const char* pch, int nSize, int nSecs) const;
     // One send that does not wait: the count the system accepted, 0 when it
     // takes nothing now. A failure throws "Send" as Send does.
-    int SendNow(const char* pch, int nSize) const;
+    [[nodiscard]] int SendNow(const char* pch, int nSize) const;
     // One receive that does not wait: the count received, 0 when the peer has
     // closed, -1 when nothing has arrived. A failure throws "Receive".
-    int ReceiveNow(char* pch, int nSize) const;
+    [[nodiscard]] int ReceiveNow(char* pch, int nSize) const;
     int SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const;
     int ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const;
     void GetPeerAddr(sockaddr* psa) const;
