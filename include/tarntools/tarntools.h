@@ -25,6 +25,8 @@
 
 // sockets
 #include <tarntools/sockets/BlockingSocket.h>
+#include <tarntools/sockets/Deadline.h>
+#include <tarntools/sockets/SocketDecorator.h>
 #include <tarntools/sockets/SocketTypes.h>
 #include <tarntools/sockets/TlsSocket.h>
 
@@ -36,6 +38,7 @@
 #include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/FTPOneCall.h>
+#include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/FirewallType.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/RCIPtr.h>
