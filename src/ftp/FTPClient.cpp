@@ -380,24 +380,7 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
     if (!control.StartTlsAfterGreeting(loginInfo))
         return false;
 
-    const LogonSequence& sequence = kLogonSequences[type];
-    int step = 0;
-    while (step != kLoggedOn) {
-        if (step == kLogonFailure) {
-            control.Fail(FailureCause::LogonRefused, kLogonFailed, __LINE__);
-            return false;
-        }
-        const LogonStep& current = sequence.steps[step];
-        if (!control.Send(lineOf(current.form, loginInfo, remoteHost), reply))
-            return false;
-        const char cls = reply.Code()[0];
-        if (cls != '2' && cls != '3') {
-            control.Refused(FailureCause::LogonRefused);
-            return false;
-        }
-        step = cls == '2' ? current.next2xx : current.next3xx;
-    }
-    if (!control.ProtectDataConnections(loginInfo))
+    if (!RunLogonSequence(type, loginInfo, remoteHost) || !control.ProtectDataConnections(loginInfo))
         return false;
     if (ChangeWorkingDirectory(kRootDirectory) != 0) {
         // A logon that cannot reach "/" has not ended.
@@ -409,6 +392,30 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
     }
     if (m_fUseExtensions)
         ReadFeatures();
+    return true;
+}
+
+bool CFTPClient::RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost)
+{
+    ControlChannel& control = *m_pControl;
+    const LogonSequence& sequence = kLogonSequences[iFirewallType];
+    CReply reply;
+    int step = 0;
+    while (step != kLoggedOn) {
+        if (step == kLogonFailure) {
+            control.Fail(FailureCause::LogonRefused, kLogonFailed, __LINE__);
+            return false;
+        }
+        const LogonStep& current = sequence.steps[step];
+        if (!control.Send(lineOf(current.form, loginInfo, strRemoteHost), reply))
+            return false;
+        const char cls = reply.Code()[0];
+        if (cls != '2' && cls != '3') {
+            control.Refused(FailureCause::LogonRefused);
+            return false;
+        }
+        step = cls == '2' ? current.next2xx : current.next3xx;
+    }
     return true;
 }
 

@@ -361,6 +361,8 @@ private:
     // Sends one command and returns the class of its one reply; a refusal is
     // recorded as the failure.
     int SimpleCommand(const std::string& strCommand) const;
+    // The steps of the firewall type's logon sequence, from its first one.
+    bool RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost);
     // FEAT, and OPTS UTF8 ON when UTF8 is offered.
     void ReadFeatures();
     bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
