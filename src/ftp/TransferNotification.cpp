@@ -187,8 +187,10 @@ long long CDataSource::Read(char* pBuffer, std::size_t nSize)
     if (m_pStream == nullptr)
         return m_read ? m_read(pBuffer, nSize) : 0;
     m_pStream->read(pBuffer, static_cast<std::streamsize>(nSize));
-    const long long n = static_cast<long long>(m_pStream->gcount());
-    return n == 0 && m_pStream->bad() ? -1 : n;
+    const std::streamsize n = m_pStream->gcount();
+    if (n == 0 && m_pStream->bad())
+        return -1;
+    return n;
 }
 
 } // namespace nsFTP

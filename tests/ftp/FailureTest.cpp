@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -204,12 +205,17 @@ TEST(FtpDeadline, TheLimitBoundsEveryWaitAndCancellingAbortsTheTransfer)
         .reply("200 noop\r\n");
     s.logon();
     std::string received;
+    std::atomic<bool> arrived{false};
     CDataSink sink([&](const char* p, std::size_t n) {
         received.append(p, n);
+        arrived = true;
         return true;
     });
+    // Once the first bytes are in, while the client waits for more.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto give = Clock::now() + std::chrono::seconds(5);
+        while (!arrived && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         s.client->Deadline().Cancel();
     });
     const auto start = Clock::now();

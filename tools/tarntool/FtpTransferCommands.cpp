@@ -6,7 +6,6 @@
 #include "Output.h"
 #include "ServerText.h"
 
-#include "platform/Console.h"
 #include "platform/FilePosition.h"
 #include "platform/ToolFiles.h"
 

@@ -3,12 +3,8 @@
 
 #include "ServerText.h"
 
-#include "platform/Console.h"
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 
