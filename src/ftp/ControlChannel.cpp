@@ -78,8 +78,9 @@ ControlChannel::ControlChannel(nsSocket::IBlockingSocket* pSocket, unsigned int 
       m_pSocket(pSocket ? pSocket : nsSocket::CreateDefaultBlockingSocketInstance()),
       m_pDeadline(std::make_shared<nsSocket::CDeadline>())
 {
-    // A connect is bounded by the time-out as every other wait is.
-    m_pDeadline->SetWaitLimit(static_cast<long long>(uiTimeout) * 1000);
+    // A connect is bounded by the time-out as every other wait is (a client
+    // without one connects as the system's connect does).
+    m_pDeadline->SetWaitLimit(uiTimeout > 0 ? static_cast<long long>(uiTimeout) * 1000 : -1);
     m_pSocket->SetDeadline(m_pDeadline);
 }
 
@@ -159,7 +160,7 @@ void ControlChannel::RememberRepresentation(const CRepresentation& representatio
 bool ControlChannel::Send(const std::string& strCommand)
 {
     if (!IsConnected()) {
-        Fail(FailureCause::ConnectionClosed, std::string(), __LINE__);
+        FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
     if (holdsLineBreakOrNul(strCommand)) {
@@ -250,7 +251,7 @@ bool ControlChannel::TakeLine(std::string& strLine, std::size_t& nReceivedBytes)
 {
     if (m_qLines.empty()) {
         if (!IsConnected()) {
-            Fail(FailureCause::ConnectionClosed, std::string(), __LINE__);
+            FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
             return false;
         }
         if (!ReadIntoQueue())
@@ -480,6 +481,12 @@ FailureCause ControlChannel::CauseOf(const CBlockingSocketException& e, bool fCo
     if (m_pDeadline->HasExpired())
         return FailureCause::TimedOut;
     return fConnecting ? FailureCause::ConnectionRefused : FailureCause::ConnectionClosed;
+}
+
+void ControlChannel::FailUnlessFailed(FailureCause cause, unsigned long dwLine)
+{
+    if (m_Failure.cause == FailureCause::None)
+        Fail(cause, std::string(), dwLine);
 }
 
 void ControlChannel::Fail(CBlockingSocketException& e, unsigned long dwLine, bool fConnecting)

@@ -92,6 +92,9 @@ public:
     void ClearFailure() { m_Failure = Failure(); }
     // Records the failure and reports its text to the observers (OnError).
     void Fail(FailureCause cause, const std::string& strText, unsigned long dwLine, int iSystemError = 0);
+    // Records the cause (unreported) unless a failure is recorded already: the
+    // connection lost earlier keeps the reason it was lost for.
+    void FailUnlessFailed(FailureCause cause, unsigned long dwLine);
     // Records a socket exception's failure (its kind and code, the deadline's
     // state, whether the connection was being made) and reports it.
     void Fail(nsSocket::CBlockingSocketException& e, unsigned long dwLine, bool fConnecting = false);

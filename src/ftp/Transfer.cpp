@@ -293,6 +293,14 @@ Transfer::Transfer(const CFTPClient& client, ControlChannel& control, DataChanne
       m_fResume(fResume)
 {}
 
+void Transfer::ForgetSizeRefusal()
+{
+    // A refused SIZE is no failure of the transfer; a lost connection is, and
+    // the transfer then fails with its cause.
+    if (m_control.IsConnected())
+        m_control.ClearFailure();
+}
+
 void Transfer::StopFromFeed()
 {
     m_fFeedStopped = true;
@@ -315,7 +323,7 @@ bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPat
     if (m_fTransferInProgress)
         return false;
     if (!m_control.IsConnected()) {
-        m_control.Fail(FailureCause::ConnectionClosed, std::string(), __LINE__);
+        m_control.FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
     // No remembered representation: the server's TYPE is unknown (FileSize
@@ -479,7 +487,7 @@ bool Transfer::DownloadFile(const std::string& strRemoteFile, const std::wstring
         m_control.Fail(FailureCause::SizeMismatch, kLocalFileLonger, __LINE__);
         return false;
     }
-    m_control.ClearFailure();
+    ForgetSizeRefusal();
 
     for (CFTPClient::CNotification* observer : m_control.ObserversNow())
         observer->OnDownloadStart64(strRemoteFile, strLocalFile, llRemoteFileSize);
@@ -499,14 +507,14 @@ bool Transfer::DownloadFile(const std::string& strRemoteFile, const std::wstring
     for (CFTPClient::CNotification* observer : m_control.ObserversNow())
         observer->OnDownloadEnd64(strRemoteFile, strLocalFile, llRemoteFileSize, fCallerFlag);
 
-    if (writeError == 0 && !closed) {
-        m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, closeError);
-        return false;
-    }
-    if (writeError != 0) {
-        // Written before the transfer ended, or only at the flush.
-        if (m_control.LastFailure().cause != FailureCause::LocalFileError)
-            m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, writeError);
+    // A write that failed before the transfer ended is recorded already; one
+    // at the flush or the close is not.
+    const int localError = writeError != 0 ? writeError : closed ? 0 : closeError != 0 ? closeError : EIO;
+    if (localError != 0) {
+        if (m_control.LastFailure().cause != FailureCause::LocalFileError) {
+            errno = localError;
+            m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, localError);
+        }
         return false;
     }
     // In Image the sizes must agree when the server stated one: a short or an
@@ -542,7 +550,7 @@ bool Transfer::UploadFile(const std::wstring& strLocalFile, const std::string& s
     // The number of the reply counts whatever its class (a refusal gives 0).
     if (m_fResume)
         static_cast<void>(m_client.FileSize(strRemoteFile, llRemoteFileSize));
-    m_control.ClearFailure();
+    ForgetSizeRefusal();
 
     const CDatachannelCmd command = llRemoteFileSize > 0 ? CDatachannelCmd::APPE()
                                     : fStoreUnique       ? CDatachannelCmd::STOU()
@@ -571,7 +579,7 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
     m_Counts.offset = std::max(llOffset, 0LL);
     long long size = -1;
     const bool sizeKnown = m_client.FileSize(strRemoteFile, size) == 0 && size >= 0;
-    m_control.ClearFailure();
+    ForgetSizeRefusal();
     m_Counts.remoteSize = sizeKnown ? size : -1;
     const bool exact = sizeKnown && representation.Type() == CType::tyImage;
     if (exact && m_Counts.offset > size) {

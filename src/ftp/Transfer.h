@@ -65,6 +65,8 @@ private:
     Pumped Aborted(nsSocket::IBlockingSocket& data);
     // Throws when the deadline forbids another chunk.
     void CheckDeadline() const;
+    // After the SIZE a transfer asks first.
+    void ForgetSizeRefusal();
 
     const CFTPClient& m_client;
     ControlChannel& m_control;

@@ -285,6 +285,20 @@ TEST(FtpStreams, DownloadIntoTheCallersSink)
     }
 }
 
+TEST(FtpStreams, AConnectionLostBeforeTheTransferKeepsItsCause)
+{
+    // SIZE goes unanswered: the time-out that dropped the connection is the
+    // cause, not the closed connection the transfer then finds.
+    Session s;
+    s.loggedOn().reply("200 type\r\n").read().pause(1500);
+    s.logon();
+    CDataSink sink([](const char*, std::size_t) { return true; });
+    EXPECT_FALSE(s.client->Download("f", sink));
+    EXPECT_FALSE(s.client->IsConnected());
+    EXPECT_EQ(static_cast<int>(s.client->LastFailure().cause), static_cast<int>(FailureCause::TimedOut));
+    EXPECT_EQ(s.linesAfterLogon(), (Lines{"TYPE I", "SIZE f"}));
+}
+
 TEST(FtpStreams, UploadFromTheCallersSource)
 {
     struct Case {
