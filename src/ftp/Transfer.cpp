@@ -27,7 +27,6 @@ const char* const kDownloadNotComplete = "download not complete";
 const char* const kFileSizeMismatch = "file size missmatch";
 const char* const kLocalFileLonger = "local file is longer than the remote file: nothing to resume";
 const char* const kReceiveTimeout = "Receive timeout";
-const char* const kSendTimeout = "Send timeout";
 const char* const kLineTooLong = "Listing line exceeds 16 MiB; transfer aborted.";
 const char* const kCannotWrite = "cannot write the downloaded data: ";
 const char* const kCannotRead = "cannot read the data to upload: ";
