@@ -284,8 +284,10 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     }
     ChangeWorkingDirectory(remoteFolder);
 
+    // A listing that fails finds nothing.
     TFTPFileStatusShPtrVec listing;
-    List("", listing, false);
+    if (!List("", listing, false))
+        listing.clear();
     // The exact name wins; a name that differs in case only is the fallback.
     const CFTPFileStatus* found = nullptr;
     for (const TFTPFileStatusShPtr& entry : listing) {
@@ -320,6 +322,7 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     if (!makeFolderCurrent(targetText)) {
         error = kNoFolder;
         message = format(kCannotCreateFolder, shownTarget.c_str());
+        Logout();
         return;
     }
 

@@ -1,6 +1,6 @@
 // The blocking sockets on loopback: addresses, errors and their texts, the
 // bounded waits, and the HTTP line reader.
-#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include <gtest/gtest.h>
 

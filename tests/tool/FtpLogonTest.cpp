@@ -46,7 +46,7 @@ std::vector<std::string> everyCommand(const HostileServer& server, const TempDir
 
 } // namespace
 
-TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
+TEST(FtpLogon, RefusedLogonIsOneLineAndExitFiveForEveryCommand)
 {
     struct Case {
         const char* greeting;
@@ -69,7 +69,7 @@ TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
             const std::string command = everyCommand(server, home)[i];
             SCOPED_TRACE(command);
             const auto r = tool(home.str(), command + " --timeout 3", "TARN_FTP_PASSWORD=wrong");
-            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.exitCode, 5);
             EXPECT_EQ(r.err, c.message);
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin"));
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin.part"));
@@ -83,12 +83,12 @@ TEST(FtpLogon, MessagesNameTheCause)
     // Nobody listens on a port that was free a moment ago.
     auto r = tool(home.str(),
                   "ftp ls " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 
     // The Winsock number only with --verbose.
     r = tool(home.str(), "ftp ls -v " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("tarntool: logon to 127.0.0.1 failed: connection refused (Winsock error 10061)\n"),
               std::string::npos)
         << r.err;
@@ -99,8 +99,23 @@ TEST(FtpLogon, MessagesNameTheCause)
     script.closeAfter = 0;
     HostileServer closing(script);
     r = tool(home.str(), "ftp get " + quote(closing.url("/file.bin")) + " " + quote(home / "f") + " --timeout 3");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server\n");
+
+    // A refused AUTH TLS says so, with the command and the reply (exit 7, a
+    // TLS failure), and a refusal of several lines is quoted whole, its last
+    // line included (exit 6, the remote file refused).
+    HostileServer noTls({});
+    r = tool(home.str(), "ftp ls " + quote(noTls.url("/")) + " --tls --timeout 3");
+    EXPECT_EQ(r.exitCode, 7);
+    EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server refused AUTH TLS: 502 not here\n");
+    HostileServer::Script refusing;
+    refusing.retrReply = "550-No such file.\r\n550-Ask the scanner's operator.\r\n550 Good bye.\r\n";
+    HostileServer manyLines(refusing);
+    r = tool(home.str(), "ftp get " + quote(manyLines.url("/other.bin")) + " " + quote(home / "o") + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.err, "tarntool: download of /other.bin failed: the server answered: 550-No such file.\n"
+                     "  550-Ask the scanner's operator.\n  550 Good bye.\n");
 }
 
 TEST(FtpLogon, AnonymousLogonSendsTheAnonymousPassword)
@@ -495,7 +510,7 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     // An IPv6 literal is parsed: the host reaches the connection attempt.
     const auto v6 = tool(home.str(),
                          "ftp ls " + quote("ftp://[::1]:" + std::to_string(server.port()) + "/") + " --timeout 2");
-    EXPECT_EQ(v6.exitCode, 1);
+    EXPECT_EQ(v6.exitCode, 3);
     EXPECT_EQ(v6.err.rfind("tarntool: logon to ::1 failed: ", 0), 0u) << v6.err;
 }
 

@@ -110,7 +110,7 @@ TEST(FtpLs, RepliesFromTheServerAreEscaped)
     script.listReply = "550 \x1b[2Jgone\r\n";
     HostileServer server(script);
     auto r = tool(home.str(), "ftp ls " + quote(server.url("/")) + " --timeout 2");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 6);
     EXPECT_EQ(r.err, "tarntool: listing of " + server.url("/") + " failed: the server answered: 550 \\x1b[2Jgone\n");
 
     HostileServer::Script greeting;

@@ -109,7 +109,7 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
     EXPECT_EQ(r.out.find("fwpw"), std::string::npos);
 }
 
-TEST(FtpProbe, FailedLogonExitsWithOne)
+TEST(FtpProbe, FailedLogonExitsWithItsCause)
 {
     testsupport::TempDir home;
     ScriptedServer server;
@@ -117,13 +117,13 @@ TEST(FtpProbe, FailedLogonExitsWithOne)
     server.start();
     const auto r = probe(tooltest::homeIs(home.str()), url("", server.port()) + " --timeout 2");
     server.stop();
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server answered: 530 Login incorrect.\n");
     // The client's end still says goodbye.
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER anonymous", "QUIT"}));
 
     const auto refused = probe(tooltest::homeIs(home.str()), url("", ftptest::freeLoopbackPort()));
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.exitCode, 3);
     EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 }
 

@@ -45,7 +45,7 @@ TEST(FtpPut, UploadAndResume)
     larger.data = pattern(2000);
     HostileServer big(larger);
     r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(big.url("/up.bin")) + " --resume");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 9);
     EXPECT_EQ(r.err, "tarntool: cannot resume the upload to /up.bin: the remote file (2000 bytes) is larger than "
                      "the local file (1000 bytes)\n");
     EXPECT_FALSE(holds(big.commands(), "APPE /up.bin"));
@@ -90,7 +90,7 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 130);
     const std::string err = tooltest::ToolProcess::text(dir / "err");
     EXPECT_EQ(err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: interrupted by Ctrl-C", 0), 0u)
         << err;
@@ -107,7 +107,7 @@ TEST(FtpPut, MaxTimeBoundsAStalledUpload)
     const auto r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(server.url("/up.bin")) +
                                        " --max-time " + std::to_string(kMaxTime) + " --timeout 30");
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: timed out after 2 s "
                           "(--max-time); ",
                           0),

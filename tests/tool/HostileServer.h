@@ -7,7 +7,7 @@
 // Windows build's tests serve tarntool.exe from a thread of their own too.
 #pragma once
 
-#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/sockets/SocketTypes.h>
 
 #include <atomic>
 #include <mutex>

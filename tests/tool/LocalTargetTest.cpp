@@ -77,7 +77,7 @@ TEST(LocalTarget, APartThatIsAFolderIsRefused)
         fs::create_directory(target + ".part");
         HostileServer server(serving(pattern(3000)));
         const auto r = tool(dir.str(), commandLine(command, server, dir / "points.txt", target));
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 8); // a local file error
         EXPECT_EQ(r.err, "tarntool: cannot write " + target + ".part" + kNotOwnPart);
         EXPECT_TRUE(fs::is_directory(target + ".part"));
         EXPECT_FALSE(fs::exists(target));
@@ -186,7 +186,7 @@ TEST(LocalTarget, APlantedPartIsRefusedAndWhatItNamesIsKept)
         const bool returned = testsupport::returnsWithoutWaitingOn(
             part, [&] { r = tool(dir.str(), commandLine(c.command, server, dir / "points.txt", target)); });
         EXPECT_TRUE(returned);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 8); // a local file error
         EXPECT_EQ(r.err, "tarntool: cannot write " + part + kNotOwnPart);
         EXPECT_EQ(readFile(victim), "precious");
         EXPECT_FALSE(fs::exists(target));
@@ -209,7 +209,7 @@ TEST(LocalTarget, APartOfAnotherUserIsRefused)
         ASSERT_EQ(::chown((target + ".part").c_str(), 65534, 65534), 0);
         HostileServer server(serving(pattern(3000)));
         const auto r = tool(dir.str(), commandLine(resume ? Command::resume : Command::get, server, "", target));
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 8); // a local file error
         EXPECT_NE(r.err.find("tarntool: cannot write " + target + ".part: it is not a regular file of your own"),
                   std::string::npos)
             << r.err;
@@ -256,7 +256,7 @@ TEST(LocalTarget, AFifoTargetWithoutAReaderIsRefusedAtOnce)
         testsupport::CommandResult r;
         EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(
             fifo, [&] { r = tool(dir.str(), commandLine(command, server, dir / "points.txt", fifo)); }));
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 8); // a local file error
         EXPECT_EQ(r.err, "tarntool: cannot write " + fifo + ": no program reads this FIFO yet\n");
         EXPECT_TRUE(fs::is_fifo(fifo));
     }
@@ -318,7 +318,7 @@ TEST(LocalTarget, ALinkToNothingIsRefused)
         fs::create_symlink("missing/file", link);
         HostileServer server(serving(pattern(3000)));
         const auto r = tool(dir.str(), commandLine(command, server, dir / "points.txt", link));
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 8); // a local file error
         EXPECT_EQ(r.err, "tarntool: cannot write " + link +
                              ": it is a symbolic link to nothing (No such file or "
                              "directory)\n");

@@ -10,12 +10,27 @@
 
 namespace tarntool {
 
-// Exit codes of every command.
-enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
+// Exit codes of every command: one per cause of a failure (the FTP commands
+// tell them apart; the man page and the README list them).
+enum ExitCode {
+    kSuccess = 0,
+    kFailed = 1, // any other failure
+    kUsage = 2,
+    kConnectionFailed = 3, // the server refused the connection, or it failed
+    kTimedOut = 4,         // --timeout or --max-time ran out
+    kLogonRefused = 5,
+    kRemoteRefused = 6, // the remote file or folder is missing or was refused
+    kTlsFailed = 7,     // TLS refused, or the certificate not accepted
+    kLocalFileError = 8,
+    kMismatch = 9,     // the bytes moved differ from the size the server stated
+    kPartlyDone = 10,  // several files, some of which failed
+    kInterrupted = 130 // Ctrl-C (128 + SIGINT, as shells report it)
+};
 
-// Thrown by a command whose operation failed (exit code 1) ...
+// Thrown by a command whose operation failed (exit code 1 unless it says) ...
 struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& what, ExitCode exitCode = kFailed) : std::runtime_error(what), code(exitCode) {}
+    ExitCode code;
 };
 // ... or whose arguments make no sense beyond what the parser checks (exit code 2).
 struct UsageError : std::runtime_error {

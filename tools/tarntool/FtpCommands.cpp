@@ -86,7 +86,7 @@ void probe(const ProbeOptions& options)
         info.SetFirewall(options.fwHost, options.fwUser, fwPassword, options.fwPort, type);
     }
     session.logon(info);
-    ToolClient& client = session.client();
+    nsFTP::CFTPClient& client = session.client();
     if (!quiet)
         writeOutput(featuresText(client));
     if (client.System() == -1 || client.PrintWorkingDirectory() == -1 || client.Noop() == -1 || client.Logout() == -1)

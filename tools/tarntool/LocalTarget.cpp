@@ -40,7 +40,7 @@ LocalTarget localTarget(const std::string& name)
     if (fs::is_symlink(localPath(name), ec)) {
         const fs::path named = fs::canonical(localPath(name), ec);
         if (ec)
-            throw Failure("cannot write " + name + ": it is a symbolic link to nothing (" + ec.message() + ")");
+            throw Failure("cannot write " + name + ": it is a symbolic link to nothing (" + ec.message() + ")", kLocalFileError);
         target.name = utf8Name(named);
     }
     target.direct = tarntools::platform::fileKind(target.name) == FileKind::device;
@@ -54,7 +54,8 @@ std::FILE* openPart(const LocalTarget& target, bool keep, long long& length)
     if (file == nullptr) {
         const int error = errno ? errno : EIO;
         throw Failure("cannot write " + target.part() +
-                      (plantedPart(error) ? kNotOwnPart : ": " + systemErrorText(error)));
+                      (plantedPart(error) ? kNotOwnPart : ": " + systemErrorText(error)),
+                      kLocalFileError);
     }
     return file;
 }
@@ -65,7 +66,7 @@ std::FILE* openDirect(const LocalTarget& target)
     std::FILE* file = tarntools::platform::openDeviceForWriting(target.name);
     if (file == nullptr) {
         const int error = errno ? errno : EIO;
-        throw Failure("cannot write " + target.name + (error == ENXIO ? kNoReader : ": " + systemErrorText(error)));
+        throw Failure("cannot write " + target.name + (error == ENXIO ? kNoReader : ": " + systemErrorText(error)), kLocalFileError);
     }
     return file;
 }

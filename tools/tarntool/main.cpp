@@ -102,6 +102,9 @@ int main(int argc, char** argv)
     } catch (const tarntool::UsageError& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kUsage;
+    } catch (const tarntool::Failure& e) {
+        std::cerr << "tarntool: " << e.what() << "\n";
+        return e.code;
     } catch (const std::exception& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kFailed;

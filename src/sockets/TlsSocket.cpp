@@ -2,9 +2,8 @@
 // class moves their bytes through the plain socket's own Write and Receive,
 // so that every wait keeps the plain socket's bounded form and no system
 // call is made here.
-#include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/sockets/TlsSocket.h>
 
-#include "platform/Time.h"
 #include "platform/TrustStore.h"
 
 #include <openssl/err.h>
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -59,7 +59,9 @@ const char* const kNotVerified = "NOT verified (verification turned off)";
 class CTlsError final : public CBlockingSocketException
 {
 public:
-    explicit CTlsError(const std::string& text) : CBlockingSocketException(text.c_str()), m_strText(text) {}
+    explicit CTlsError(const std::string& text, T_enKind kind = kTlsFailed)
+        : CBlockingSocketException(text.c_str(), kind, 0), m_strText(text)
+    {}
 
     std::string GetErrorMessage(unsigned int*) override { return m_strText; }
     int GetErrorMessage(char* lpstrError, unsigned int uiMaxError, unsigned int*) override
@@ -97,26 +99,10 @@ std::string queuedReason()
     return reason;
 }
 
-// A time budget of whole seconds for several waits together.
-class Deadline
+long long millisecondsOf(int seconds)
 {
-public:
-    explicit Deadline(int seconds)
-        : m_start(tarntools::platform::tickCount()), m_budget(static_cast<std::uint64_t>(std::max(seconds, 0)) * 1000u)
-    {}
-    // The seconds left, rounded up; 0 when the time is up.
-    int SecondsLeft() const
-    {
-        const std::uint64_t elapsed = tarntools::platform::tickCount() - m_start;
-        if (elapsed >= m_budget)
-            return 0;
-        return static_cast<int>((m_budget - elapsed + 999u) / 1000u);
-    }
-
-private:
-    std::uint32_t m_start;
-    std::uint64_t m_budget;
-};
+    return static_cast<long long>(std::max(seconds, 0)) * 1000;
+}
 
 std::string hexOf(const unsigned char* bytes, std::size_t n)
 {
@@ -263,7 +249,7 @@ std::string CTlsState::Text() const
 // ----------------------------------------------------------------- CTlsSocket
 
 struct CTlsSocket::Impl {
-    std::unique_ptr<IBlockingSocket> plain;
+    IBlockingSocket* plain = nullptr; // the decorator's wrapped socket
     CTlsVerification verification;
     std::shared_ptr<Context> context;
     SSL* ssl = nullptr;
@@ -299,11 +285,11 @@ struct CTlsSocket::Impl {
 
     // One read of the plain socket into OpenSSL's input; the end of the
     // connection is remembered.
-    void Fill(const Deadline& deadline)
+    void Fill(const CDeadline& budget)
     {
-        const int left = deadline.SecondsLeft();
+        const int left = budget.SecondsLeft(INT_MAX);
         if (left == 0)
-            throw CBlockingSocketException(kReceiveTimeout);
+            throw CBlockingSocketException(kReceiveTimeout, CBlockingSocketException::kTimedOut);
         if (staging.empty())
             staging.resize(kStagingBytes);
         const int n = plain->Receive(staging.data(), static_cast<int>(staging.size()), left);
@@ -312,6 +298,11 @@ struct CTlsSocket::Impl {
             return;
         }
         BIO_write(in, staging.data(), n);
+    }
+
+    bool VerificationFailed() const
+    {
+        return context->verification.VerifyPeer() && context->pin.empty() && SSL_get_verify_result(ssl) != X509_V_OK;
     }
 
     std::string FailureReason(int sslError) const
@@ -332,7 +323,7 @@ struct CTlsSocket::Impl {
 
     void Handshake(const std::string& serverName, const CTlsSocket* resumeFrom)
     {
-        const Deadline deadline(seconds);
+        const CDeadline deadline(millisecondsOf(seconds));
         ERR_clear_error();
         ssl = SSL_new(context->ctx);
         in = BIO_new(BIO_s_mem());
@@ -366,13 +357,15 @@ struct CTlsSocket::Impl {
         for (;;) {
             ERR_clear_error();
             const int r = SSL_connect(ssl);
-            const int left = std::max(deadline.SecondsLeft(), 1);
+            const int left = std::max(deadline.SecondsLeft(INT_MAX), 1);
             Flush(left);
             if (r == 1)
                 break;
             const int e = SSL_get_error(ssl, r);
             if (e != SSL_ERROR_WANT_READ)
-                throw CTlsError(kHandshakeFailed + FailureReason(e));
+                throw CTlsError(kHandshakeFailed + FailureReason(e), VerificationFailed()
+                                                                         ? CBlockingSocketException::kTlsVerification
+                                                                         : CBlockingSocketException::kTlsFailed);
             if (peerClosed)
                 throw CTlsError(std::string(kHandshakeFailed) + kClosedInHandshake);
             Fill(deadline);
@@ -384,7 +377,8 @@ struct CTlsSocket::Impl {
     {
         X509* certificate = SSL_get1_peer_certificate(ssl);
         if (certificate == nullptr)
-            throw CTlsError(std::string(kHandshakeFailed) + kNoPeerCertificate);
+            throw CTlsError(std::string(kHandshakeFailed) + kNoPeerCertificate,
+                            CBlockingSocketException::kTlsVerification);
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         X509_digest(certificate, EVP_sha256(), digest, &length);
@@ -394,7 +388,8 @@ struct CTlsSocket::Impl {
 
         const CTlsVerification& v = context->verification;
         if (!context->pin.empty() && fingerprint != context->pin)
-            throw CTlsError(kHandshakeFailed + (kPinFingerprint + fingerprint) + kPinMismatch);
+            throw CTlsError(kHandshakeFailed + (kPinFingerprint + fingerprint) + kPinMismatch,
+                            CBlockingSocketException::kTlsVerification);
         const std::string how = !v.VerifyPeer()         ? std::string(kNotVerified)
                                 : !context->pin.empty() ? std::string(kVerifiedPin)
                                 : !v.CaFile().empty()   ? kVerifiedFile + v.CaFile()
@@ -415,7 +410,7 @@ struct CTlsSocket::Impl {
         ERR_clear_error();
         SSL_shutdown(ssl);
         Flush(std::max(seconds, 1));
-        const Deadline deadline(seconds);
+        const CDeadline deadline(millisecondsOf(seconds));
         while (!closeNotifyReceived) {
             if (staging.empty())
                 staging.resize(kStagingBytes);
@@ -433,9 +428,10 @@ struct CTlsSocket::Impl {
     }
 };
 
-CTlsSocket::CTlsSocket(IBlockingSocket* pPlain, const CTlsVerification& verification) : m_pImpl(new Impl)
+CTlsSocket::CTlsSocket(IBlockingSocket* pPlain, const CTlsVerification& verification)
+    : CSocketDecorator(pPlain), m_pImpl(new Impl)
 {
-    m_pImpl->plain.reset(pPlain != nullptr ? pPlain : CreateDefaultBlockingSocketInstance());
+    m_pImpl->plain = &Inner();
     m_pImpl->verification = verification;
 }
 
@@ -468,7 +464,11 @@ void CTlsSocket::StartTls(const std::string& strServerName, int nSecs, const CTl
         throw;
     } catch (CBlockingSocketException& e) {
         s.Reset();
-        throw CTlsError(kHandshakeFailed + e.GetErrorMessage());
+        // A time-out or a cancellation stays what it is.
+        const bool waitEnded = e.Kind() == CBlockingSocketException::kTimedOut ||
+                               e.Kind() == CBlockingSocketException::kCancelled;
+        throw CTlsError(kHandshakeFailed + e.GetErrorMessage(),
+                        waitEnded ? e.Kind() : CBlockingSocketException::kTlsFailed);
     }
 }
 
@@ -484,28 +484,15 @@ const CTlsState& CTlsSocket::State() const
 
 IBlockingSocket* CTlsSocket::CreateInstance() const
 {
-    return new CTlsSocket(m_pImpl->plain->CreateInstance(), m_pImpl->verification);
+    auto* socket = new CTlsSocket(Inner().CreateInstance(), m_pImpl->verification);
+    socket->SetDeadline(Deadline());
+    return socket;
 }
 
 void CTlsSocket::Create(int nType)
 {
     m_pImpl->Reset();
     m_pImpl->plain->Create(nType);
-}
-
-void CTlsSocket::Connect(const sockaddr* psa) const
-{
-    m_pImpl->plain->Connect(psa);
-}
-
-void CTlsSocket::Bind(const sockaddr* psa) const
-{
-    m_pImpl->plain->Bind(psa);
-}
-
-void CTlsSocket::Listen() const
-{
-    m_pImpl->plain->Listen();
 }
 
 void CTlsSocket::Cleanup()
@@ -516,11 +503,9 @@ void CTlsSocket::Cleanup()
 
 bool CTlsSocket::Accept(IBlockingSocket& s, sockaddr* psa) const
 {
-    auto* target = dynamic_cast<CTlsSocket*>(&s);
-    if (target == nullptr)
-        return m_pImpl->plain->Accept(s, psa);
-    target->m_pImpl->Reset();
-    return m_pImpl->plain->Accept(*target->m_pImpl->plain, psa);
+    if (auto* target = dynamic_cast<CTlsSocket*>(&s))
+        target->m_pImpl->Reset();
+    return CSocketDecorator::Accept(s, psa);
 }
 
 void CTlsSocket::Close()
@@ -561,7 +546,7 @@ int CTlsSocket::Write(const char* pch, int nSize, int nSecs) const
         }
         if (e == SSL_ERROR_WANT_READ && !s.peerClosed) {
             s.Flush(nSecs);
-            s.Fill(Deadline(nSecs));
+            s.Fill(CDeadline(millisecondsOf(nSecs)));
             continue;
         }
         throw CTlsError(kSendFailed + s.FailureReason(e));
@@ -577,7 +562,7 @@ int CTlsSocket::Receive(char* pch, int nSize, int nSecs) const
     if (nSize <= 0 || s.closeNotifyReceived)
         return 0;
     const std::size_t size = static_cast<std::size_t>(nSize);
-    const Deadline deadline(nSecs);
+    const CDeadline deadline(millisecondsOf(nSecs));
     std::size_t total = 0;
     for (;;) {
         std::size_t got = 0;
@@ -598,23 +583,13 @@ int CTlsSocket::Receive(char* pch, int nSize, int nSecs) const
         if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE)
             throw CTlsError(kReceiveFailed + s.FailureReason(e));
         // A key update or alert OpenSSL wants to answer goes out first.
-        s.Flush(std::max(deadline.SecondsLeft(), 1));
+        s.Flush(std::max(deadline.SecondsLeft(INT_MAX), 1));
         if (total > 0)
             return static_cast<int>(total);
         if (s.peerClosed)
             throw CTlsError(kTruncated);
         s.Fill(deadline);
     }
-}
-
-void CTlsSocket::GetSockAddr(sockaddr* psa) const
-{
-    m_pImpl->plain->GetSockAddr(psa);
-}
-
-CTlsSocket::operator SOCKET() const
-{
-    return static_cast<SOCKET>(*m_pImpl->plain);
 }
 
 bool CTlsSocket::CheckReadability() const
@@ -628,7 +603,7 @@ bool CTlsSocket::CheckReadability() const
         if (BIO_ctrl_pending(s.in) == 0) {
             if (!s.plain->CheckReadability())
                 return false;
-            s.Fill(Deadline(1));
+            s.Fill(CDeadline(millisecondsOf(1)));
             continue;
         }
         char probe = 0;
@@ -647,49 +622,17 @@ bool CTlsSocket::CheckReadability() const
     }
 }
 
-CSockAddr CTlsSocket::GetHostByName(const char* pchName, unsigned short ushPort)
-{
-    return m_pImpl->plain->GetHostByName(pchName, ushPort);
-}
-
-const char* CTlsSocket::GetHostByAddr(const sockaddr* psa)
-{
-    return m_pImpl->plain->GetHostByAddr(psa);
-}
-
 void CTlsSocket::CreateForFamily(int nFamily, int nType)
 {
     m_pImpl->Reset();
     m_pImpl->plain->CreateForFamily(nFamily, nType);
 }
 
-void CTlsSocket::ConnectTo(const CSockAddrStorage& address) const
-{
-    m_pImpl->plain->ConnectTo(address);
-}
-
-void CTlsSocket::BindTo(const CSockAddrStorage& address) const
-{
-    m_pImpl->plain->BindTo(address);
-}
-
-CSockAddrStorage CTlsSocket::LocalAddress() const
-{
-    return m_pImpl->plain->LocalAddress();
-}
-
 bool CTlsSocket::AcceptFrom(IBlockingSocket& s, CSockAddrStorage& peer) const
 {
-    auto* target = dynamic_cast<CTlsSocket*>(&s);
-    if (target == nullptr)
-        return m_pImpl->plain->AcceptFrom(s, peer);
-    target->m_pImpl->Reset();
-    return m_pImpl->plain->AcceptFrom(*target->m_pImpl->plain, peer);
-}
-
-std::vector<CSockAddrStorage> CTlsSocket::ResolveHost(const char* pchName, unsigned short ushPort)
-{
-    return m_pImpl->plain->ResolveHost(pchName, ushPort);
+    if (auto* target = dynamic_cast<CTlsSocket*>(&s))
+        target->m_pImpl->Reset();
+    return CSocketDecorator::AcceptFrom(s, peer);
 }
 
 } // namespace nsSocket

@@ -1,9 +1,10 @@
 // Blocking IPv4 and IPv6 sockets over the platform layer's socket services.
-#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include "platform/Sockets.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -72,15 +73,15 @@ SOCKET openSocket(int family, int type)
     return s;
 }
 
-// Waits for readiness; the time running out throws timeoutText, a failed wait
-// throws failureText, as the transfer call would have.
-void awaitReady(SOCKET s, bool forWriting, int seconds, const char* timeoutText, const char* failureText)
+// One wait for readiness: 1 ready, 0 the time ran out; a failed wait throws
+// failureText, as the transfer call would have.
+bool readyWithin(SOCKET s, bool forWriting, long long milliseconds, const char* failureText)
 {
-    const int r = forWriting ? platform::waitWritable(s, seconds) : platform::waitReadable(s, seconds);
-    if (r == 0)
-        throw CBlockingSocketException(timeoutText);
+    const int ms = static_cast<int>(std::min<long long>(std::max(milliseconds, 0LL), INT_MAX));
+    const int r = forWriting ? platform::waitWritableMilliseconds(s, ms) : platform::waitReadableMilliseconds(s, ms);
     if (r < 0)
         throw CBlockingSocketException(failureText);
+    return r == 1;
 }
 
 } // namespace
@@ -264,8 +265,12 @@ sockaddr* CSockAddrStorage::Get()
 
 // ---------------------------------------------------- CBlockingSocketException
 
-CBlockingSocketException::CBlockingSocketException(const char* pchMessage)
-    : m_nError(platform::WSAGetLastError()), m_strMessage(pchMessage ? pchMessage : "")
+CBlockingSocketException::CBlockingSocketException(const char* pchMessage, T_enKind kind)
+    : CBlockingSocketException(pchMessage, kind, platform::WSAGetLastError())
+{}
+
+CBlockingSocketException::CBlockingSocketException(const char* pchMessage, T_enKind kind, int nError)
+    : m_nError(nError), m_strMessage(pchMessage ? pchMessage : ""), m_enKind(kind)
 {}
 
 std::string CBlockingSocketException::GetErrorMessage(unsigned int* pnHelpContext)
@@ -339,11 +344,39 @@ std::vector<CSockAddrStorage> IBlockingSocket::ResolveHost(const char* pchName, 
     return {CSockAddrStorage(GetHostByName(pchName, ushPort))};
 }
 
+void IBlockingSocket::SetDeadline(std::shared_ptr<const CDeadline>) {}
+
 // ------------------------------------------------------------ CBlockingSocket
 
 IBlockingSocket* CBlockingSocket::CreateInstance() const
 {
-    return new CBlockingSocket;
+    auto* socket = new CBlockingSocket;
+    socket->m_pDeadline = m_pDeadline;
+    return socket;
+}
+
+void CBlockingSocket::Await(bool forWriting, int nSecs, const char* timeoutText, const char* failureText) const
+{
+    const long long own = static_cast<long long>(std::max(nSecs, 0)) * 1000;
+    if (!m_pDeadline) {
+        if (!readyWithin(m_hSocket, forWriting, own, failureText))
+            throw CBlockingSocketException(timeoutText, CBlockingSocketException::kTimedOut);
+        return;
+    }
+    // In slices, so that a cancellation from another thread ends the wait soon.
+    const CDeadline wait(own);
+    for (;;) {
+        m_pDeadline->ThrowIfStopped(timeoutText);
+        const long long ownLeft = wait.MillisecondsLeft();
+        if (ownLeft == 0)
+            throw CBlockingSocketException(timeoutText, CBlockingSocketException::kTimedOut);
+        long long slice = std::min<long long>(ownLeft, CDeadline::kSliceMilliseconds);
+        const long long left = m_pDeadline->MillisecondsLeft();
+        if (left >= 0)
+            slice = std::min(slice, left);
+        if (readyWithin(m_hSocket, forWriting, slice, failureText))
+            return;
+    }
 }
 
 void CBlockingSocket::Create(int nType)
@@ -355,15 +388,28 @@ void CBlockingSocket::Create(int nType)
 
 void CBlockingSocket::Connect(const sockaddr* psa) const
 {
+    if (m_pDeadline) {
+        m_pDeadline->ThrowIfStopped(kConnectTimeout);
+        long long bound = m_pDeadline->WaitLimit();
+        const long long left = m_pDeadline->MillisecondsLeft();
+        if (left >= 0)
+            bound = bound < 0 ? left : std::min(bound, left);
+        if (bound >= 0) {
+            ConnectWithin(psa, static_cast<int>(std::min<long long>(bound, INT_MAX)));
+            return;
+        }
+    }
     if (platform::connectSocket(m_hSocket, psa, lengthOf(psa)) != 0)
         throw CBlockingSocketException(kConnect);
 }
 
 void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) const
 {
-    if (platform::connectSocketWithin(m_hSocket, psa, lengthOf(psa), nMilliseconds) != 0)
-        throw CBlockingSocketException(platform::WSAGetLastError() == platform::kWsaTimedOut ? kConnectTimeout
-                                                                                             : kConnect);
+    if (platform::connectSocketWithin(m_hSocket, psa, lengthOf(psa), nMilliseconds) != 0) {
+        if (platform::WSAGetLastError() == platform::kWsaTimedOut)
+            throw CBlockingSocketException(kConnectTimeout, CBlockingSocketException::kTimedOut);
+        throw CBlockingSocketException(kConnect);
+    }
 }
 
 bool CBlockingSocket::WaitReadable(int nMilliseconds) const
@@ -441,14 +487,14 @@ int CBlockingSocket::Write(const char* pch, int nSize, int nSecs) const
         const int n = SendNow(pch + sent, nSize - sent);
         sent += n;
         if (n == 0)
-            awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+            Await(true, nSecs, kSendTimeout, kSend);
     }
     return sent;
 }
 
 int CBlockingSocket::Send(const char* pch, int nSize, int nSecs) const
 {
-    awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSend);
+    Await(true, nSecs, kSendTimeout, kSend);
     return SendNow(pch, nSize);
 }
 
@@ -471,7 +517,7 @@ int CBlockingSocket::Receive(char* pch, int nSize, int nSecs) const
         const int n = ReceiveNow(pch, nSize);
         if (n >= 0)
             return n;
-        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceive);
+        Await(false, nSecs, kReceiveTimeout, kReceive);
     }
 }
 
@@ -487,7 +533,7 @@ int CBlockingSocket::ReceiveNow(char* pch, int nSize) const
 
 int CBlockingSocket::SendDatagram(const char* pch, int nSize, const sockaddr* psa, int nSecs) const
 {
-    awaitReady(m_hSocket, true, nSecs, kSendTimeout, kSendDatagram);
+    Await(true, nSecs, kSendTimeout, kSendDatagram);
     const long n = platform::sendSomeTo(m_hSocket, pch, sizeOf(nSize), psa, kAddressLength);
     if (n < 0)
         throw CBlockingSocketException(kSendDatagram);
@@ -497,7 +543,7 @@ int CBlockingSocket::SendDatagram(const char* pch, int nSize, const sockaddr* ps
 int CBlockingSocket::ReceiveDatagram(char* pch, int nSize, sockaddr* psa, int nSecs) const
 {
     for (;;) {
-        awaitReady(m_hSocket, false, nSecs, kReceiveTimeout, kReceiveDatagram);
+        Await(false, nSecs, kReceiveTimeout, kReceiveDatagram);
         const long n = platform::receiveSomeFrom(m_hSocket, pch, sizeOf(nSize), psa, kAddressLength);
         if (n >= 0)
             return static_cast<int>(n);
