@@ -42,13 +42,10 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
         int exitCode;
         const char* message;
     };
-    // Each cause has its exit code: 6 remote file refused, 3 connection
-    // failed, 9 size mismatch.
+    // Each cause has its exit code: 6 remote file refused, 9 size mismatch.
     const Case cases[] = {
         {"missing file", "/missing.bin", -2, std::string::npos, 6,
          "tarntool: download of /missing.bin failed: the server answered: 550 no such file\n"},
-        {"closed in the middle", "/file.bin", -2, 500, 3,
-         "tarntool: download of /file.bin failed: connection closed by the server\n"},
         {"more than SIZE", "/file.bin", 10, std::string::npos, 9,
          "tarntool: download of /file.bin failed: the server sent more than the 10 bytes its SIZE reply announced\n"},
         {"less than SIZE", "/file.bin", 2000, std::string::npos, 9,
@@ -69,6 +66,68 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(readFile(dir / "target"), "precious");
         EXPECT_FALSE(fs::exists(dir / "target.part"));
+    }
+}
+
+// A connection cut off in the middle of the file keeps what came in the part,
+// never in the target, and --resume completes it.
+TEST(FtpGet, DroppedConnectionKeepsThePartForResume)
+{
+    TempDir dir;
+    writeFile(dir / "target", "precious");
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.closeAfter = 500;
+    HostileServer dropping(script);
+    auto r = tool(dir.str(),
+                  "ftp get " + quote(dropping.url("/file.bin")) + " " + quote(dir / "target") + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server; 500 bytes kept in " +
+                         (dir / "target.part") + " for --resume\n");
+    EXPECT_EQ(readFile(dir / "target"), "precious");
+    EXPECT_EQ(readFile(dir / "target.part"), script.data.substr(0, 500));
+
+    script.closeAfter = std::string::npos;
+    HostileServer whole(script);
+    r = tool(dir.str(), "ftp get " + quote(whole.url("/file.bin")) + " " + quote(dir / "target") + " --resume");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(holds(whole.commands(), "REST 500"));
+    EXPECT_EQ(readFile(dir / "target"), script.data);
+    EXPECT_FALSE(fs::exists(dir / "target.part"));
+
+    // Cut off before any byte came: nothing to keep.
+    script.closeAfter = 0;
+    HostileServer early(script);
+    r = tool(dir.str(), "ftp get " + quote(early.url("/file.bin")) + " " + quote(dir / "other") + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server\n");
+    EXPECT_FALSE(fs::exists(dir / "other.part"));
+}
+
+// A target in a folder that is not there is refused before connecting, naming
+// the folder.
+TEST(FtpGet, MissingFolderIsNamed)
+{
+    TempDir dir;
+    writeFile(dir / "plain", "x");
+    const struct {
+        std::string local;
+        std::string message;
+    } cases[] = {
+        {dir / "nodir/f", "cannot write " + (dir / "nodir/f") + ": the folder " + (dir / "nodir") + " does not exist"},
+        {dir / "nodir/", "cannot write " + (dir / "nodir/") + ": the folder " + (dir / "nodir/") + " does not exist"},
+        {dir / "plain/f",
+         "cannot write " + (dir / "plain/f") + ": it is not in a folder: " + (dir / "plain") + " is not one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        HostileServer::Script script;
+        script.data = "abc";
+        HostileServer server(script);
+        const auto r = tool(dir.str(), "ftp get " + quote(server.url("/file.bin")) + " " + quote(c.local));
+        EXPECT_EQ(r.exitCode, 8);
+        EXPECT_EQ(r.err, "tarntool: " + c.message + "\n");
+        EXPECT_TRUE(server.commands().empty());
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -86,6 +87,24 @@ struct UploadOrigin {
     }
 };
 
+// Refuses, before anything is sent, a download into a folder that is not there.
+void requireFolderOf(const std::string& local)
+{
+    const fs::path path = localPath(local);
+    const bool named = local.back() == '/' || local.back() == '\\';
+    const fs::path folder = named ? path : path.parent_path();
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::is_directory(status))
+        return;
+    throw Failure("cannot write " + local + ": " +
+                      (fs::exists(status) ? "it is not in a folder: " + utf8Name(folder) + " is not one"
+                                          : "the folder " + utf8Name(folder) + " does not exist"),
+                  kLocalFileError);
+}
+
 long long localSize(const std::string& path)
 {
     std::error_code ec;
@@ -107,6 +126,8 @@ void get(const ConnectionOptions& options, std::string local)
         local = lastElement(remote);
     else if (!toStdout && fs::is_directory(localPath(local), ec))
         local = utf8Name(localPath(local) / localPath(lastElement(remote)));
+    if (!toStdout)
+        requireFolderOf(local);
     const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
     if (target.direct && options.resume)
         throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
@@ -156,10 +177,13 @@ void get(const ConnectionOptions& options, std::string local)
     if (!problem.empty()) {
         std::string kept;
         if (!toStdout && !target.direct) {
+            // What came before the connection was cut off is the start of
+            // the file, and --resume goes on from it; after a refusal, or
+            // with nothing in it, the part goes.
             const bool keep = session.cutShort() || options.resume;
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
-            else if (!keep)
+            else
                 fs::remove(localPath(part), ec);
         }
         throw Failure("download of " + shown + " failed: " + problem + kept, code);
@@ -192,8 +216,12 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     session.logon();
     CFTPClient& client = session.client();
     long long offset = 0;
-    if (options.resume && client.FileSize(remote, offset) != 0)
+    if (options.resume && client.FileSize(remote, offset) != 0) {
         offset = 0;
+        if (!options.quiet)
+            std::cerr << "tarntool: the server gives no size for " << shown << " (" << session.cause()
+                      << "): uploading the whole file\n";
+    }
     if (!fromStdin && offset > size)
         throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
                           ") is larger than the local file (" + bytesText(size) + ")",
