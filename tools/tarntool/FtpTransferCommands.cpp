@@ -303,12 +303,24 @@ std::string timeOf(const CFTPFileStatus& s)
     return std::string(text, n);
 }
 
-std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
+// The entry's name relative to the listed folder, as NLST gives it in any of
+// its forms ("/pub/x", "/pub//x", "pub/x", "x"): what follows the last slash.
+std::string bareName(const std::string& name)
+{
+    const std::size_t end = name.find_last_not_of('/');
+    if (end == std::string::npos)
+        return std::string();
+    const std::size_t slash = name.rfind('/', end);
+    return name.substr(slash == std::string::npos ? 0 : slash + 1,
+                       end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+}
+
+std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
 {
     std::ostringstream out;
-    out << "{\"name\": " << jsonString(s.Name());
-    if (!isValidUtf8(s.Name()))
-        out << ", \"name_hex\": \"" << hexBytes(s.Name()) << "\"";
+    out << "{\"name\": " << jsonString(name);
+    if (!isValidUtf8(name))
+        out << ", \"name_hex\": \"" << hexBytes(name) << "\"";
     if (longForm) {
         out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
         if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
@@ -323,10 +335,10 @@ std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
     return out.str();
 }
 
-std::string textRecord(const CFTPFileStatus& s, bool longForm)
+std::string textRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
 {
     if (!longForm)
-        return printable(s.Name()) + "\n";
+        return printable(name) + "\n";
     std::ostringstream out;
     if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
         out << kindOf(s) << "\t" << s.Size64();
@@ -334,8 +346,7 @@ std::string textRecord(const CFTPFileStatus& s, bool longForm)
         out << kindOf(s) << "\t-";
     const std::string time = timeOf(s);
     out << "\t" << (time.empty() ? "-" : time) << " (" << exactnessOf(s) << ")\t"
-        << (s.Attributes().empty() ? std::string("-") : printable(s.Attributes())) << "\t" << printable(s.Name())
-        << "\n";
+        << (s.Attributes().empty() ? std::string("-") : printable(s.Attributes())) << "\t" << printable(name) << "\n";
     return out.str();
 }
 
@@ -345,19 +356,21 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
     session.logon();
     CFTPClient& client = session.client();
     // Each entry is printed as it is parsed, so that memory stays bounded
-    // whatever the listing's length. A machine-readable listing names the
-    // folder itself and its parent; a listing of names does not.
-    const bool dropDots = longForm && client.Features().Mlst();
+    // whatever the listing's length. Every form prints the bare names of the
+    // folder's entries, as curl -l does: neither the folder itself nor its
+    // parent ("." and ".."), which a machine-readable listing names and some
+    // servers' NLST gives as "/pub/.".
     bool first = true;
     if (json)
         writeOutput("[");
     const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
-        if (dropDots && record.IsDot())
+        const std::string name = bareName(record.Name());
+        if (name.empty() || name == "." || name == "..")
             return true;
         if (json)
-            writeOutput((first ? "\n  " : ",\n  ") + jsonRecord(record, longForm));
+            writeOutput((first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm));
         else
-            writeOutput(textRecord(record, longForm));
+            writeOutput(textRecord(record, name, longForm));
         first = false;
         return true;
     };
