@@ -74,6 +74,58 @@ TEST(FtpPut, UploadAndResume)
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// put --unique changes into the folder and sends STOU without a path, and
+// prints the name the server chose, as its 150 or 226 reply states it.
+TEST(FtpPut, UniqueGoesIntoTheFolderAndPrintsTheChosenName)
+{
+    TempDir dir;
+    writeFile(dir / "up.bin", "payload");
+    const struct {
+        const char* name;
+        const char* path;
+        const char* stouReply;
+        const char* finalReply;
+        const char* folder;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"folder", "/incoming/", "150 FILE: up.bin.1\r\n", "226 done\r\n", "CWD /incoming", "/incoming/up.bin.1\n", ""},
+        {"file in a folder", "/in/coming/x.bin", "150 FILE: x.bin.7\r\n", "226 done\r\n", "CWD /in/coming",
+         "/in/coming/x.bin.7\n", ""},
+        {"root", "/", "150 FILE: /u1\r\n", "226 done\r\n", "CWD /", "/u1\n", ""},
+        {"in the 226", "/incoming/", "150 Opening BINARY mode data connection\r\n",
+         "226 Transfer complete (unique file name:up.bin.2).\r\n", "CWD /incoming", "/incoming/up.bin.2\n", ""},
+        {"control characters", "/incoming/", "150 FILE: a\x1b[2Jb\r\n", "226 done\r\n", "CWD /incoming",
+         "/incoming/a\\x1b[2Jb\n", ""},
+        {"not said", "/incoming/", "150 Opening BINARY mode data connection\r\n", "226 done\r\n", "CWD /incoming", "",
+         "tarntool: the server did not say which name it chose in /incoming/\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileServer::Script script;
+        script.stouReply = c.stouReply;
+        script.finalReply = c.finalReply;
+        HostileServer server(script);
+        const auto r = tool(dir.str(), "ftp put --unique " + quote(dir / "up.bin") + " " + quote(server.url(c.path)));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(server.stored(), "payload");
+        const std::vector<std::string> commands = server.commands();
+        const auto cwd = std::find(commands.begin(), commands.end(), c.folder);
+        const auto stou = std::find(commands.begin(), commands.end(), "STOU");
+        EXPECT_NE(cwd, commands.end());
+        EXPECT_NE(stou, commands.end());
+        EXPECT_LT(cwd, stou);
+    }
+    // A folder the server refuses is the failure; nothing is sent.
+    HostileServer::Script script;
+    HostileServer refusing(script);
+    const auto r = tool(dir.str(), "ftp put --unique " + quote(dir / "up.bin") + " " + quote(refusing.url("/nodir/")) +
+                                       " --resume");
+    EXPECT_EQ(r.exitCode, 2);
+}
+
 // get, put and ls log on through a firewall (USER_AFTER_LOGON: first at the
 // firewall, then user@host) with the options probe takes, and --port names
 // the server's port over the address's.

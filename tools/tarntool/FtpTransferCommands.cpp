@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace tarntool {
 namespace {
@@ -85,6 +87,51 @@ struct UploadOrigin {
             return static_cast<long long>(got);
         });
     }
+};
+
+// Where servers say which name STOU chose, in its 150 or 226 reply: "150
+// FILE: name" (vsftpd, proftpd, pure-ftpd, pyftpdlib), "226 Transfer
+// complete (unique file name:name)." (wu-ftpd). The name runs to the end of
+// the line, or to the bracket that closes the remark.
+struct NameMarker {
+    const char* marker;
+    const char* ends;
+};
+const NameMarker kUniqueNameMarkers[] = {
+    {"FILE: ", "\r\n"},
+    {"unique file name:", ")\r\n"},
+};
+
+// The replies that arrive while an upload runs, for the name STOU chose.
+class ReplyRecord : public CFTPClient::CNotification
+{
+public:
+    explicit ReplyRecord(CFTPClient& client) : client_(client) { client_.AttachObserver(this); }
+    ~ReplyRecord() override { client_.DetachObserver(this); }
+    ReplyRecord(const ReplyRecord&) = delete;
+    ReplyRecord& operator=(const ReplyRecord&) = delete;
+    void OnReplyReceived(const nsFTP::CReply& reply) override { replies_.push_back(reply.Text()); }
+
+    // The name the server chose, as its replies state it; empty when none does.
+    std::string chosenName() const
+    {
+        for (const std::string& reply : replies_) {
+            for (const NameMarker& m : kUniqueNameMarkers) {
+                const std::size_t at = reply.find(m.marker);
+                if (at == std::string::npos)
+                    continue;
+                const std::size_t from = at + std::strlen(m.marker);
+                const std::string name = reply.substr(from, reply.find_first_of(m.ends, from) - from);
+                if (!name.empty())
+                    return name;
+            }
+        }
+        return std::string();
+    }
+
+private:
+    CFTPClient& client_;
+    std::vector<std::string> replies_;
 };
 
 // Refuses, before anything is sent, a download into a folder that is not there.
@@ -201,12 +248,23 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     FtpSession session(options);
     std::string remote = session.url().path;
     const bool fromStdin = local == kStandardStream;
-    if (fromStdin && (remote.empty() || remote.back() == '/'))
+    if (fromStdin && !unique && (remote.empty() || remote.back() == '/'))
         throw UsageError("an upload of - needs the remote file's name: " + options.url);
     if (fromStdin && options.resume)
         throw UsageError("--resume needs a local file, not -");
-    if (remote.empty() || remote.back() == '/')
+    // STOU takes no name: the upload goes into the folder the address names
+    // (or the folder of the file it names), which is made the working folder
+    // first, since servers store a STOU with a path in the logon folder.
+    std::string folder;
+    if (unique) {
+        const std::size_t slash = remote.rfind('/');
+        folder = slash == std::string::npos ? std::string() : remote.substr(0, slash);
+        remote = folder + "/";
+        if (folder.empty())
+            folder = "/";
+    } else if (remote.empty() || remote.back() == '/') {
         remote += utf8Name(localPath(local).filename());
+    }
     const std::string shown = printable(remote);
     const long long size = fromStdin ? -1 : localSize(local);
     if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
@@ -215,6 +273,8 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
 
     session.logon();
     CFTPClient& client = session.client();
+    if (unique && client.ChangeWorkingDirectory(folder) != 0)
+        session.fail("change into " + printable(folder));
     long long offset = 0;
     if (options.resume && client.FileSize(remote, offset) != 0) {
         offset = 0;
@@ -239,8 +299,9 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     nsFTP::CDataSource source = origin.source();
     session.watch().begin(size, offset);
     bool ok = seeked;
+    const ReplyRecord replies(client);
     if (seeked && (fromStdin || offset < size || size == 0))
-        ok = client.Upload(source, remote, offset, unique, session.passive());
+        ok = client.Upload(source, unique ? std::string() : remote, offset, unique, session.passive());
     if (!fromStdin)
         std::fclose(origin.file);
     std::string problem;
@@ -260,6 +321,15 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
                           (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
                                     : std::string()),
                       code);
+    }
+    if (unique) {
+        // The name the server chose, for a script to take from standard output.
+        const std::string chosen = replies.chosenName();
+        if (chosen.empty())
+            std::cerr << "tarntool: the server did not say which name it chose in " << shown << "\n";
+        else
+            writeOutput(printable(chosen.front() == '/' ? chosen : remote + chosen) + "\n");
+        finishOutput();
     }
     client.Logout();
 }
@@ -421,7 +491,10 @@ void addFtpTransferCommands(CLI::App& app)
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
-    put->add_flag("--unique", *unique, "STOU: let the server choose a unique name");
+    put->add_flag("--unique", *unique,
+                  "STOU into the folder the address names (its working folder): the server chooses a unique name, "
+                  "which is printed")
+        ->excludes(put->get_option("--resume"));
     put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     put->callback([putOptions, source, unique] { tarntool::put(*putOptions, *source, *unique); });
