@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <vector>
 
 using testsupport::quote;
 using testsupport::readFile;
@@ -205,10 +207,11 @@ TEST(FtpGet, ProgressOnATerminalCountsFromTheResumedOffset)
     EXPECT_EQ(readFile(dir / "f"), script.data);
     const std::string shown = tooltest::terminalText(r.out);
     const std::string redrawn = tooltest::kRedrawnLine;
-    EXPECT_NE(shown.find(redrawn + "[" + std::string(30, '#') + "] 100%  1000 B of 1000 B"), std::string::npos)
+    EXPECT_NE(shown.find(redrawn + "file.bin [" + std::string(30, '#') + "]  100%  1000 B of 1000 B"),
+              std::string::npos)
         << shown;
     EXPECT_EQ(shown.find(" 50%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(redrawn + "500 B in "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(redrawn + "file.bin  500 B in "), std::string::npos) << shown;
     EXPECT_NE(shown.find(", resumed at 500 B"), std::string::npos) << shown;
 
     // --quiet: not even the summary.
@@ -221,6 +224,97 @@ TEST(FtpGet, ProgressOnATerminalCountsFromTheResumedOffset)
                                         " /dev/null");
     EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
     EXPECT_EQ(tooltest::terminalText(quiet.out), "");
+}
+
+namespace {
+
+// The characters of a line of text (UTF-8).
+std::size_t columnsOf(const std::string& line)
+{
+    return static_cast<std::size_t>(
+        std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The lines a terminal shows once every carriage return has moved the cursor
+// back to the start of its line and the text after it has overwritten what
+// was there.
+std::vector<std::string> screenLines(const std::string& shown)
+{
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
+        std::string& line = lines.back();
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            if (column < line.size())
+                line[column] = c;
+            else
+                line += c;
+            ++column;
+        }
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
+// At 50 columns every redraw of the progress line fits in 49 (the last column
+// stays free, so that no terminal wraps), names the file (its end, when the
+// name is too long), and the summary covers the whole of the last bar.
+TEST(FtpGet, ProgressFitsTheTerminalsWidth)
+{
+    if (!fs::exists("/usr/bin/script")) {
+        if (ftptest::inCI())
+            FAIL() << "script (bsdutils) is missing";
+        GTEST_SKIP() << "script (bsdutils) is missing";
+    }
+    TempDir dir;
+    const std::string name = "a-rather-long-name-for-a-narrow-terminal.bin";
+    HostileServer::Script script;
+    script.data = pattern(300);
+    script.dataPath = "/" + name;
+    script.dripMilliseconds = 2;
+    HostileServer server(script);
+    // stty sets the size of script's terminal before the tool starts.
+    const auto r = testsupport::run("/usr/bin/script -qfec " +
+                                    quote("stty cols 50 rows 24 && env " + tooltest::homeIs(dir.str()) + " " +
+                                          std::string(TARNTOOL_PATH) + " ftp get " +
+                                          quote(server.url(script.dataPath)) + " " + quote(dir / "f")) +
+                                    " /dev/null");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(readFile(dir / "f"), script.data);
+    const std::string shown = tooltest::terminalText(r.out);
+    // Each drawing of the line, as the tool wrote it.
+    std::vector<std::string> drawn;
+    std::size_t from = 0;
+    for (std::size_t at; (at = shown.find_first_of("\r\n", from)) != std::string::npos; from = at + 1)
+        if (at > from)
+            drawn.push_back(shown.substr(from, at - from));
+    ASSERT_GE(drawn.size(), 2u) << shown;
+    for (const std::string& line : drawn)
+        EXPECT_EQ(columnsOf(line), 49u) << line;
+    // The end of the name, a bar and the figures.
+    const std::regex bar("\\.\\.\\.([-a-z.]+) \\[#+\\]  100%  300 B of 300 B *");
+    std::smatch parts;
+    const std::string lastBar = drawn[drawn.size() - 2];
+    EXPECT_TRUE(std::regex_match(lastBar, parts, bar)) << lastBar;
+    EXPECT_GE(parts[1].length(), 8);
+    EXPECT_EQ(name.substr(name.size() - static_cast<std::size_t>(parts[1].length())), parts[1].str());
+    // What stays on the screen: the summary alone, the rest of its line blank.
+    const std::vector<std::string> screen = screenLines(shown);
+    ASSERT_EQ(screen.size(), 1u) << shown;
+    EXPECT_TRUE(
+        std::regex_match(screen[0], std::regex("\\.\\.\\.[-a-z.]+terminal\\.bin  300 B in [0-9]+\\.[0-9] s \\([0-9.]+ "
+                                               "(B|KiB|MiB|GiB)/s\\) *")))
+        << screen[0];
+    EXPECT_EQ(columnsOf(screen[0]), 49u) << screen[0];
 }
 
 TEST(FtpGet, MaxTimeBoundsADrippingServer)

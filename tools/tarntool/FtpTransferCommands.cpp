@@ -194,7 +194,7 @@ void get(const ConnectionOptions& options, std::string local)
     }
     const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
     nsFTP::CDataSink sink = out.sink();
-    session.watch().begin(-1, offset);
+    session.watch().begin(-1, offset, lastElement(remote));
     const bool transferred = client.Download(remote, sink, offset, session.passive());
     errno = 0;
     const bool closed = toStdout ? std::fflush(out.file) == 0 : std::fclose(out.file) == 0;
@@ -297,7 +297,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     std::setvbuf(origin.file, nullptr, _IONBF, 0);
     const bool seeked = fromStdin || tarntools::platform::seekFile(origin.file, offset, SEEK_SET);
     nsFTP::CDataSource source = origin.source();
-    session.watch().begin(size, offset);
+    session.watch().begin(size, offset, fromStdin ? sourceName : utf8Name(localPath(local).filename()));
     bool ok = seeked;
     const ReplyRecord replies(client);
     if (seeked && (fromStdin || offset < size || size == 0))

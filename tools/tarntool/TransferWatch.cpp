@@ -3,16 +3,73 @@
 
 #include "ServerText.h"
 
+#include "platform/Console.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace tarntool {
 namespace {
 
-constexpr int kBarWidth = 30;
+using tarntools::platform::StandardStream;
+
+constexpr std::size_t kBarWidth = 30;
+// The least of the name and of the bar worth showing.
+constexpr std::size_t kNameAtLeast = 8;
+constexpr std::size_t kBarAtLeast = 10;
 constexpr double kRedrawSeconds = 0.1;
+const char* const kCutMark = "...";
+
+// The columns a line may use: all but the terminal's last.
+std::size_t columns(int terminalWidth)
+{
+    return terminalWidth > 1 ? static_cast<std::size_t>(terminalWidth - 1) : 1;
+}
+
+bool startsCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// The columns a text takes: one per character (the text is printable UTF-8).
+std::size_t width(const std::string& text)
+{
+    std::size_t n = 0;
+    for (const char c : text)
+        n += startsCharacter(c);
+    return n;
+}
+
+// The first characters of the text that fit the columns.
+std::string cut(const std::string& text, std::size_t room)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (startsCharacter(text[i]) && n++ == room)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+// The name within the columns: its end, where names differ most, after "...".
+std::string fitName(const std::string& name, std::size_t room)
+{
+    const std::size_t w = width(name);
+    if (w <= room)
+        return name;
+    const std::size_t mark = std::string(kCutMark).size();
+    if (room <= mark)
+        return cut(kCutMark, room);
+    const std::size_t skip = w - (room - mark);
+    std::size_t i = 0, seen = 0;
+    for (; i < name.size(); ++i)
+        if (startsCharacter(name[i]) && seen++ == skip)
+            break;
+    return kCutMark + name.substr(i);
+}
 
 } // namespace
 
@@ -71,9 +128,10 @@ void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
     }
 }
 
-void TransferWatch::begin(long long total, long long offset)
+void TransferWatch::begin(long long total, long long offset, const std::string& name)
 {
     running_ = true;
+    name_ = printable(name);
     total_ = total;
     offset_ = offset;
     moved_ = 0;
@@ -115,12 +173,21 @@ void TransferWatch::end(bool success)
     const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
-    std::ostringstream line;
-    line << "\r" << humanBytes(static_cast<double>(moved_)) << " in " << time << " (" << humanBytes(rate) << "/s)";
+    std::string summary = humanBytes(static_cast<double>(moved_)) + " in " + time + " (" + humanBytes(rate) + "/s)";
     if (offset_ > 0)
-        line << ", resumed at " << humanBytes(static_cast<double>(offset_));
-    line << std::string(kBarWidth, ' ') << "\n";
-    std::cerr << line.str() << std::flush;
+        summary += ", resumed at " + humanBytes(static_cast<double>(offset_));
+    const std::size_t room = columns(tarntools::platform::terminalColumns(StandardStream::error));
+    show(fitName(name_, room > width(summary) + 2 ? room - width(summary) - 2 : 0) + "  " + summary, "\n");
+}
+
+void TransferWatch::show(const std::string& text, const char* end) const
+{
+    // Never the terminal's last column: a line that fills it wraps on some
+    // terminals and not on others, and a carriage return would then go back
+    // to the wrong line. Blanks to the end cover what the last line left.
+    const std::size_t room = columns(tarntools::platform::terminalColumns(StandardStream::error));
+    const std::string line = cut(text, room);
+    std::cerr << "\r" << line << std::string(room - width(line), ' ') << end << std::flush;
 }
 
 void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
@@ -128,29 +195,50 @@ void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
     const long long done = offset_ + moved_;
-    std::ostringstream line;
-    line << "\r";
-    if (total_ > 0) {
-        const double part = std::min(1.0, static_cast<double>(done) / static_cast<double>(total_));
-        const int filled = static_cast<int>(part * kBarWidth);
-        line << "[" << std::string(static_cast<std::size_t>(filled), '#')
-             << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] ";
+    const bool sized = total_ > 0;
+    const double part = sized ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total_)) : 0.0;
+    // What follows the bar, from the most to the least wanted; the least
+    // wanted go first when the line is short.
+    std::vector<std::string> fields;
+    if (sized) {
         char percent[16];
         std::snprintf(percent, sizeof percent, "%3.0f%%", part * 100.0);
-        line << percent << "  " << humanBytes(static_cast<double>(done)) << " of "
-             << humanBytes(static_cast<double>(total_));
-    } else {
-        line << humanBytes(static_cast<double>(done));
+        fields.emplace_back(percent);
     }
-    line << "  " << humanBytes(rate) << "/s";
-    if (total_ > 0 && rate > 0 && done < total_) {
+    fields.push_back(humanBytes(static_cast<double>(done)));
+    if (sized)
+        fields.back() += " of " + humanBytes(static_cast<double>(total_));
+    fields.push_back(humanBytes(rate) + "/s");
+    if (sized && rate > 0 && done < total_) {
         const long long left = static_cast<long long>(static_cast<double>(total_ - done) / rate);
         char eta[32];
-        std::snprintf(eta, sizeof eta, "  %lld:%02lld left", left / 60, left % 60);
-        line << eta;
+        std::snprintf(eta, sizeof eta, "%lld:%02lld left", left / 60, left % 60);
+        fields.emplace_back(eta);
     }
-    line << "   ";
-    std::cerr << line.str() << std::flush;
+    const std::size_t room = columns(tarntools::platform::terminalColumns(StandardStream::error));
+    std::string tail;
+    for (;;) {
+        tail.clear();
+        for (const std::string& field : fields)
+            tail += "  " + field;
+        if (fields.size() <= 1 || width(tail) + kNameAtLeast + kBarAtLeast + 3 <= room)
+            break;
+        fields.pop_back();
+    }
+    // The name takes what it needs of the room the bar's least leaves, the
+    // bar the rest, up to its full width.
+    const std::size_t free = room > width(tail) ? room - width(tail) : 0;
+    const std::size_t barLeast = sized ? kBarAtLeast + 3 : 0;
+    const std::size_t nameRoom = free > barLeast ? std::min(width(name_), free - barLeast) : free;
+    const std::size_t barRoom = sized && free >= nameRoom + barLeast ? std::min(kBarWidth + 3, free - nameRoom) : 0;
+    const std::string name = fitName(name_, nameRoom);
+    std::string line = name;
+    if (barRoom > 0) {
+        const std::size_t inside = barRoom - 3;
+        const std::size_t filled = static_cast<std::size_t>(part * static_cast<double>(inside));
+        line += " [" + std::string(filled, '#') + std::string(inside - filled, ' ') + "]";
+    }
+    show(line + tail, "");
 }
 
 } // namespace tarntool

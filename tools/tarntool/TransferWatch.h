@@ -1,6 +1,7 @@
-// tarntool: watching the library's FTP client. Draws a progress bar on
-// stderr when it is a terminal (bytes, percent when the size is known, rate,
-// time left) and ends a transfer with a one-line summary; shows the control
+// tarntool: watching the library's FTP client. Draws a progress line on
+// stderr when it is a terminal (the file's name, a bar and percent when the
+// size is known, bytes, rate, time left), fitted to the terminal's width and
+// redrawn over itself, and ends a transfer with a one-line summary; shows the control
 // dialogue (passwords masked) when asked. Why a call failed is the client's
 // LastFailure, not what the watch heard.
 #pragma once
@@ -29,8 +30,9 @@ public:
     TransferWatch& operator=(const TransferWatch&) = delete;
 
     // A transfer of total bytes (negative: unknown) starts; offset bytes of it
-    // are there already (a resume), and the bar counts from them.
-    void begin(long long total, long long offset);
+    // are there already (a resume), and the bar counts from them. The name,
+    // when given, leads the line.
+    void begin(long long total, long long offset, const std::string& name = std::string());
     // The transfer ended; on success the summary line follows the bar.
     void end(bool success);
     // Bytes moved by this run so far.
@@ -49,11 +51,14 @@ public:
 private:
     void chunk(long count);
     void draw(std::chrono::steady_clock::time_point now) const;
+    // Writes the text over the line the cursor is on, within the terminal's width.
+    void show(const std::string& text, const char* end) const;
 
     nsFTP::CFTPClient& client_;
     const bool bar_;
     std::ostream* const dialogue_;
     bool running_ = false;
+    std::string name_;
     long long total_ = -1;
     long long offset_ = 0;
     long long moved_ = 0;
