@@ -317,6 +317,70 @@ TEST(FtpGet, ProgressFitsTheTerminalsWidth)
     EXPECT_EQ(columnsOf(screen[0]), 49u) << screen[0];
 }
 
+// --json: one object per line, read back by python3's json module, which
+// sums each run up: the start with the name and size, the progress (its bytes
+// never going back), the end with the bytes, result, exit code and message.
+TEST(FtpGet, JsonEventsForScripts)
+{
+    TempDir dir;
+    const std::string reader =
+        "import json,sys\n"
+        "last=-1\n"
+        "for line in open(sys.argv[1],encoding='utf-8').read().splitlines():\n"
+        "  e=json.loads(line)\n"
+        "  if e['event']=='start': print('start',e['name'],e.get('name_hex',''),e['size'],e['offset'])\n"
+        "  elif e['event']=='progress':\n"
+        "    assert e['bytes']>=last and e['seconds']>=0\n"
+        "    if last<0: print('progress')\n"
+        "    last=e['bytes']\n"
+        "  else: print('end',e['name'],e['bytes'],e['offset'],e['result'],e['exit'],e.get('message',''),"
+        "e['seconds']>=0)\n";
+    const struct {
+        const char* name;
+        std::string path;
+        std::size_t closeAfter;
+        bool toStdout;
+        int exitCode;
+        std::string summary;
+    } cases[] = {
+        {"to a file", "/file.bin", std::string::npos, false, 0,
+         "start file.bin  300 0\nprogress\nend file.bin 300 0 ok 0  True\n"},
+        {"to standard output", "/file.bin", std::string::npos, true, 0,
+         "start file.bin  300 0\nprogress\nend file.bin 300 0 ok 0  True\n"},
+        {"dropped", "/file.bin", 200, false, 3,
+         "start file.bin  300 0\nprogress\nend file.bin 200 0 failed 3 download of /file.bin failed: connection closed "
+         "by the server; 200 bytes kept in " +
+             (dir / "f.part") + " for --resume True\n"},
+        {"a name with an escape and a byte that is not UTF-8", "/a\x1b\xe9.bin", std::string::npos, false, 0,
+         "start a\x1b\ufffd.bin 611be92e62696e 300 0\nprogress\nend a\x1b\ufffd.bin 300 0 ok 0  True\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(fs::u8path(dir / "f.part"));
+        HostileServer::Script script;
+        script.data = pattern(300);
+        script.dataPath = c.path;
+        script.closeAfter = c.closeAfter;
+        script.dripMilliseconds = 2;
+        HostileServer server(script);
+        const auto r = tool(dir.str(), "ftp get --json " + quote(server.url(c.path)) + " " +
+                                           (c.toStdout ? std::string("-") : quote(dir / "f")) + " --timeout 5");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const std::string events = c.toStdout ? r.err : r.out;
+        if (c.toStdout) {
+            EXPECT_EQ(r.out, script.data);
+        } else if (c.exitCode == 0) {
+            EXPECT_EQ(r.err, "");
+        }
+        writeFile(dir / "events", events);
+        const auto read = testsupport::run("/usr/bin/python3 -c " + quote(reader) + " " + quote(dir / "events"));
+        EXPECT_EQ(read.exitCode, 0) << read.err << events;
+        EXPECT_EQ(read.out, c.summary) << events;
+    }
+    // --json and -q exclude each other.
+    EXPECT_EQ(tool(dir.str(), "ftp get --json -q ftp://127.0.0.1/f").exitCode, 2);
+}
+
 TEST(FtpGet, MaxTimeBoundsADrippingServer)
 {
     TempDir dir;

@@ -126,6 +126,35 @@ TEST(FtpPut, UniqueGoesIntoTheFolderAndPrintsTheChosenName)
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// put --json: the events on stdout, read back by python3's json module; the
+// name a STOU got is in the end event.
+TEST(FtpPut, JsonEvents)
+{
+    TempDir dir;
+    writeFile(dir / "up.bin", pattern(5000));
+    const std::string reader = "import json,sys\n"
+                               "for line in open(sys.argv[1]).read().splitlines():\n"
+                               "  e=json.loads(line)\n"
+                               "  if e['event']=='start': print('start',e['name'],e['size'],e['offset'])\n"
+                               "  elif e['event']=='end': print('end',e['bytes'],e['result'],e['exit'],"
+                               "e.get('stored'))\n";
+    for (const char* unique : {"", " --unique"}) {
+        SCOPED_TRACE(unique);
+        HostileServer server({});
+        const auto r = tool(dir.str(), "ftp put --json" + std::string(unique) + " " + quote(dir / "up.bin") + " " +
+                                           quote(server.url("/in/")));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        writeFile(dir / "events", r.out);
+        const auto read = testsupport::run("/usr/bin/python3 -c " + quote(reader) + " " + quote(dir / "events"));
+        EXPECT_EQ(read.exitCode, 0) << read.err << r.out;
+        EXPECT_EQ(read.out,
+                  std::string("start up.bin 5000 0\nend 5000 ok 0 ") + (*unique ? "/in/up.bin.1" : "None") + "\n")
+            << r.out;
+        EXPECT_EQ(server.stored(), pattern(5000));
+    }
+}
+
 // get, put and ls log on through a firewall (USER_AFTER_LOGON: first at the
 // firewall, then user@host) with the options probe takes, and --port names
 // the server's port over the address's.

@@ -37,6 +37,9 @@ const char* const kStandardInputName = "standard input";
 // An upload reads at most this much at a time: a piece that the read has just
 // brought into the processor's cache is still there when the send copies it.
 constexpr std::size_t kUploadPiece = 128u << 10;
+const char* const kJsonEventsHelp =
+    "Instead of the progress line, one JSON object per line on stdout (on stderr when the data goes to stdout): "
+    "\"start\" with the name and size, \"progress\", \"end\" with the bytes, seconds and result";
 
 std::string lastElement(const std::string& path)
 {
@@ -159,7 +162,7 @@ long long localSize(const std::string& path)
     return ec ? -1 : static_cast<long long>(size);
 }
 
-void get(const ConnectionOptions& options, std::string local)
+void get(const ConnectionOptions& options, std::string local, bool json)
 {
     FtpSession session(options);
     const std::string remote = session.url().path;
@@ -194,7 +197,15 @@ void get(const ConnectionOptions& options, std::string local)
     }
     const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
     nsFTP::CDataSink sink = out.sink();
-    session.watch().begin(-1, offset, lastElement(remote));
+    TransferWatch& watch = session.watch();
+    // The events go where the data does not.
+    if (json)
+        watch.useJsonEvents(toStdout);
+    const auto fail = [&watch](const std::string& message, ExitCode code) {
+        watch.end(TransferOutcome{false, message, code, std::string()});
+        throw Failure(message, code);
+    };
+    watch.begin(-1, offset, lastElement(remote));
     const bool transferred = client.Download(remote, sink, offset, session.passive());
     errno = 0;
     const bool closed = toStdout ? std::fflush(out.file) == 0 : std::fclose(out.file) == 0;
@@ -211,15 +222,13 @@ void get(const ConnectionOptions& options, std::string local)
                                                : EIO);
         code = kLocalFileError;
     } else if (!transferred && counts.remoteSize >= 0 && offset > counts.remoteSize) {
-        session.watch().end(false);
-        throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
-                          ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
-                      kMismatch);
+        fail("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
+                 ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
+             kMismatch);
     } else if (!transferred) {
         problem = session.cause();
         code = failureCode(client);
     }
-    session.watch().end(problem.empty());
 
     if (!problem.empty()) {
         std::string kept;
@@ -233,17 +242,20 @@ void get(const ConnectionOptions& options, std::string local)
             else
                 fs::remove(localPath(part), ec);
         }
-        throw Failure("download of " + shown + " failed: " + problem + kept, code);
+        fail("download of " + shown + " failed: " + problem + kept, code);
     }
     if (!toStdout && !target.direct) {
         fs::rename(localPath(part), localPath(target.name), ec);
         if (ec)
-            throw Failure("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
+            fail("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
     }
+    watch.end(TransferOutcome{true, std::string(), kSuccess, std::string()});
     client.Logout();
+    if (json && !toStdout)
+        finishOutput();
 }
 
-void put(const ConnectionOptions& options, const std::string& local, bool unique)
+void put(const ConnectionOptions& options, const std::string& local, bool unique, bool json)
 {
     FtpSession session(options);
     std::string remote = session.url().path;
@@ -297,7 +309,10 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     std::setvbuf(origin.file, nullptr, _IONBF, 0);
     const bool seeked = fromStdin || tarntools::platform::seekFile(origin.file, offset, SEEK_SET);
     nsFTP::CDataSource source = origin.source();
-    session.watch().begin(size, offset, fromStdin ? sourceName : utf8Name(localPath(local).filename()));
+    TransferWatch& watch = session.watch();
+    if (json)
+        watch.useJsonEvents(false);
+    watch.begin(size, offset, fromStdin ? sourceName : utf8Name(localPath(local).filename()));
     bool ok = seeked;
     const ReplyRecord replies(client);
     if (seeked && (fromStdin || offset < size || size == 0))
@@ -314,24 +329,25 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
         problem = session.cause();
         code = failureCode(client);
     }
-    session.watch().end(problem.empty());
     if (!problem.empty()) {
-        const long long sent = session.watch().moved();
-        throw Failure("upload of " + sourceName + " to " + shown + " failed: " + problem +
-                          (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
-                                    : std::string()),
-                      code);
+        const long long sent = watch.moved();
+        const std::string message = "upload of " + sourceName + " to " + shown + " failed: " + problem +
+                                    (sent > 0 ? "; " + bytesText(sent) +
+                                                    " were sent, --resume goes on from what the server kept"
+                                              : std::string());
+        watch.end(TransferOutcome{false, message, code, std::string()});
+        throw Failure(message, code);
     }
-    if (unique) {
-        // The name the server chose, for a script to take from standard output.
-        const std::string chosen = replies.chosenName();
-        if (chosen.empty())
-            std::cerr << "tarntool: the server did not say which name it chose in " << shown << "\n";
-        else
-            writeOutput(printable(chosen.front() == '/' ? chosen : remote + chosen) + "\n");
-        finishOutput();
-    }
+    // The name the server chose, for a script to take from standard output.
+    const std::string chosen = unique ? replies.chosenName() : std::string();
+    const std::string stored = chosen.empty() ? chosen : chosen.front() == '/' ? chosen : remote + chosen;
+    watch.end(TransferOutcome{true, std::string(), kSuccess, stored});
+    if (unique && chosen.empty())
+        std::cerr << "tarntool: the server did not say which name it chose in " << shown << "\n";
+    else if (unique && !json)
+        writeOutput(printable(stored) + "\n");
     client.Logout();
+    finishOutput();
 }
 
 const char* kindOf(const CFTPFileStatus& s)
@@ -478,7 +494,9 @@ void addFtpTransferCommands(CLI::App& app)
     get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
     get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
-    get->callback([getOptions, local] { tarntool::get(*getOptions, *local); });
+    auto getJson = std::make_shared<bool>(false);
+    get->add_flag("--json", *getJson, kJsonEventsHelp)->excludes(get->get_option("--quiet"));
+    get->callback([getOptions, local, getJson] { tarntool::get(*getOptions, *local, *getJson); });
 
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
@@ -497,7 +515,9 @@ void addFtpTransferCommands(CLI::App& app)
         ->excludes(put->get_option("--resume"));
     put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
-    put->callback([putOptions, source, unique] { tarntool::put(*putOptions, *source, *unique); });
+    auto putJson = std::make_shared<bool>(false);
+    put->add_flag("--json", *putJson, kJsonEventsHelp)->excludes(put->get_option("--quiet"));
+    put->callback([putOptions, source, unique, putJson] { tarntool::put(*putOptions, *source, *unique, *putJson); });
 
     auto lsOptions = std::make_shared<ConnectionOptions>();
     auto longForm = std::make_shared<bool>(false);

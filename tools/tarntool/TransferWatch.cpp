@@ -1,6 +1,7 @@
 // tarntool: the progress bar and the dialogue of FTP commands.
 #include "TransferWatch.h"
 
+#include "Output.h"
 #include "ServerText.h"
 
 #include "platform/Console.h"
@@ -22,6 +23,29 @@ constexpr std::size_t kNameAtLeast = 8;
 constexpr std::size_t kBarAtLeast = 10;
 constexpr double kRedrawSeconds = 0.1;
 const char* const kCutMark = "...";
+
+// A name as a JSON field: the text, and the bytes in hex as KEY_hex beside it
+// when it is not UTF-8 (as ls --json gives names).
+std::string jsonName(const std::string& key, const std::string& name)
+{
+    std::string field = "\"" + key + "\": " + jsonString(name);
+    if (!isValidUtf8(name))
+        field += ", \"" + key + "_hex\": \"" + hexBytes(name) + "\"";
+    return field;
+}
+
+// A count, or null when it is not known.
+std::string jsonCount(long long n)
+{
+    return n < 0 ? std::string("null") : std::to_string(n);
+}
+
+std::string jsonSeconds(std::chrono::steady_clock::duration elapsed)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(elapsed).count());
+    return text;
+}
 
 // The columns a line may use: all but the terminal's last.
 std::size_t columns(int terminalWidth)
@@ -131,17 +155,51 @@ void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
 void TransferWatch::begin(long long total, long long offset, const std::string& name)
 {
     running_ = true;
-    name_ = printable(name);
+    name_ = name;
     total_ = total;
     offset_ = offset;
     moved_ = 0;
+    started_ = false;
     start_ = last_ = std::chrono::steady_clock::now();
+}
+
+void TransferWatch::useJsonEvents(bool toError)
+{
+    bar_ = false;
+    events_ = toError ? Events::error : Events::output;
+}
+
+void TransferWatch::emit(const std::string& line) const
+{
+    if (events_ == Events::output) {
+        writeOutput(line + "\n");
+        std::fflush(stdout);
+    } else {
+        std::cerr << line << "\n" << std::flush;
+    }
+}
+
+void TransferWatch::emitStart()
+{
+    if (events_ == Events::none || started_)
+        return;
+    started_ = true;
+    emit("{\"event\": \"start\", " + jsonName("name", name_) + ", \"size\": " + jsonCount(total_) +
+         ", \"offset\": " + std::to_string(offset_) + "}");
+}
+
+void TransferWatch::emitProgress(std::chrono::steady_clock::time_point now) const
+{
+    emit("{\"event\": \"progress\", \"bytes\": " + std::to_string(offset_ + moved_) +
+         ", \"size\": " + jsonCount(total_) + ", \"seconds\": " + jsonSeconds(now - start_) + "}");
 }
 
 void TransferWatch::OnDownloadStart64(const std::string&, const std::wstring&, long long size)
 {
     if (running_ && total_ < 0 && size > 0)
         total_ = size;
+    if (running_)
+        emitStart();
 }
 
 void TransferWatch::chunk(long count)
@@ -149,11 +207,33 @@ void TransferWatch::chunk(long count)
     if (!running_ || count <= 0)
         return;
     moved_ += count;
+    emitStart();
     const auto now = std::chrono::steady_clock::now();
-    if (bar_ && std::chrono::duration<double>(now - last_).count() >= kRedrawSeconds) {
+    if ((bar_ || events_ != Events::none) && std::chrono::duration<double>(now - last_).count() >= kRedrawSeconds) {
         last_ = now;
-        draw(now);
+        if (bar_)
+            draw(now);
+        else
+            emitProgress(now);
     }
+}
+
+void TransferWatch::end(const TransferOutcome& outcome)
+{
+    if (running_ && events_ != Events::none) {
+        emitStart();
+        const auto now = std::chrono::steady_clock::now();
+        std::string line = "{\"event\": \"end\", " + jsonName("name", name_) +
+                           ", \"bytes\": " + std::to_string(moved_) + ", \"offset\": " + std::to_string(offset_) +
+                           ", \"seconds\": " + jsonSeconds(now - start_) + ", \"result\": \"" +
+                           (outcome.success ? "ok" : "failed") + "\", \"exit\": " + std::to_string(outcome.exitCode);
+        if (!outcome.success)
+            line += ", \"message\": " + jsonString(outcome.message);
+        if (!outcome.stored.empty())
+            line += ", " + jsonName("stored", outcome.stored);
+        emit(line + "}");
+    }
+    end(outcome.success);
 }
 
 void TransferWatch::end(bool success)
@@ -173,11 +253,12 @@ void TransferWatch::end(bool success)
     const double rate = seconds > 0 ? static_cast<double>(moved_) / seconds : 0.0;
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
+    const std::string shownName = printable(name_);
     std::string summary = humanBytes(static_cast<double>(moved_)) + " in " + time + " (" + humanBytes(rate) + "/s)";
     if (offset_ > 0)
         summary += ", resumed at " + humanBytes(static_cast<double>(offset_));
     const std::size_t room = columns(tarntools::platform::terminalColumns(StandardStream::error));
-    show(fitName(name_, room > width(summary) + 2 ? room - width(summary) - 2 : 0) + "  " + summary, "\n");
+    show(fitName(shownName, room > width(summary) + 2 ? room - width(summary) - 2 : 0) + "  " + summary, "\n");
 }
 
 void TransferWatch::show(const std::string& text, const char* end) const
@@ -229,9 +310,10 @@ void TransferWatch::draw(std::chrono::steady_clock::time_point now) const
     // bar the rest, up to its full width.
     const std::size_t free = room > width(tail) ? room - width(tail) : 0;
     const std::size_t barLeast = sized ? kBarAtLeast + 3 : 0;
-    const std::size_t nameRoom = free > barLeast ? std::min(width(name_), free - barLeast) : free;
+    const std::string shownName = printable(name_);
+    const std::size_t nameRoom = free > barLeast ? std::min(width(shownName), free - barLeast) : free;
     const std::size_t barRoom = sized && free >= nameRoom + barLeast ? std::min(kBarWidth + 3, free - nameRoom) : 0;
-    const std::string name = fitName(name_, nameRoom);
+    const std::string name = fitName(shownName, nameRoom);
     std::string line = name;
     if (barRoom > 0) {
         const std::size_t inside = barRoom - 3;

@@ -18,6 +18,14 @@ namespace tarntool {
 // Bytes as "512 B", "1.5 MiB" and so on.
 std::string humanBytes(double bytes);
 
+// How a transfer ended, for the JSON events.
+struct TransferOutcome {
+    bool success = false;
+    std::string message; // the failure's message
+    int exitCode = 0;
+    std::string stored; // where the server stored an upload, when it said
+};
+
 class TransferWatch : public nsFTP::CFTPClient::CNotification
 {
 public:
@@ -35,6 +43,11 @@ public:
     void begin(long long total, long long offset, const std::string& name = std::string());
     // The transfer ended; on success the summary line follows the bar.
     void end(bool success);
+    void end(const TransferOutcome& outcome);
+    // Instead of the bar: one JSON object per line ("start" with the name and
+    // size, "progress", "end" with the bytes, seconds and result), on
+    // standard error when toError, else on standard output.
+    void useJsonEvents(bool toError);
     // Bytes moved by this run so far.
     long long moved() const { return moved_; }
 
@@ -51,11 +64,17 @@ public:
 private:
     void chunk(long count);
     void draw(std::chrono::steady_clock::time_point now) const;
+    // The events' lines.
+    void emit(const std::string& line) const;
+    void emitStart();
+    void emitProgress(std::chrono::steady_clock::time_point now) const;
     // Writes the text over the line the cursor is on, within the terminal's width.
     void show(const std::string& text, const char* end) const;
 
     nsFTP::CFTPClient& client_;
-    const bool bar_;
+    bool bar_;
+    enum class Events { none, output, error } events_ = Events::none;
+    bool started_ = false;
     std::ostream* const dialogue_;
     bool running_ = false;
     std::string name_;
