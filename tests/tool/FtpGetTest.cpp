@@ -351,8 +351,14 @@ TEST(FtpGet, JsonEventsForScripts)
          "start file.bin  300 0\nprogress\nend file.bin 200 0 failed 3 download of /file.bin failed: connection closed "
          "by the server; 200 bytes kept in " +
              (dir / "f.part") + " for --resume True\n"},
-        {"a name with an escape and a byte that is not UTF-8", "/a\x1b\xe9.bin", std::string::npos, false, 0,
-         "start a\x1b\ufffd.bin 611be92e62696e 300 0\nprogress\nend a\x1b\ufffd.bin 300 0 ok 0  True\n"},
+        {"a name with an escape", "/a\x1b\xc3\xa9.bin", std::string::npos, false, 0,
+         "start a\x1b\xc3\xa9.bin  300 0\nprogress\nend a\x1b\xc3\xa9.bin 300 0 ok 0  True\n"},
+#ifndef _WIN32
+        // (Windows hands a program its arguments as UTF-16: a byte that is
+        // not UTF-8 does not reach it.)
+        {"a byte that is not UTF-8", "/a\xe9.bin", std::string::npos, false, 0,
+         "start a\ufffd.bin 61e92e62696e 300 0\nprogress\nend a\ufffd.bin 300 0 ok 0  True\n"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
