@@ -124,7 +124,7 @@ public:
                 if (at == std::string::npos)
                     continue;
                 const std::size_t from = at + std::strlen(m.marker);
-                const std::string name = reply.substr(from, reply.find_first_of(m.ends, from) - from);
+                std::string name = reply.substr(from, reply.find_first_of(m.ends, from) - from);
                 if (!name.empty())
                     return name;
             }
