@@ -42,8 +42,8 @@ struct DataCommandWords {
     const char* withPath;
 };
 const DataCommandWords kDataCommands[] = {
-    {"LIST", "LIST "},  {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
-    {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
+    {"LIST", "LIST "}, {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
+    {"STOU", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
 };
 
 bool receives(const CDatachannelCmd& cmd)

@@ -12,6 +12,12 @@ enum class StandardStream { input, output, error };
 // not a file, a pipe or a null device.
 bool isTerminal(StandardStream stream);
 
+// The width in columns of the terminal on the stream: the terminal's own size
+// (POSIX: ioctl TIOCGWINSZ; Windows: the console window's width from
+// GetConsoleScreenBufferInfo), else a positive COLUMNS from the environment,
+// else 80.
+int terminalColumns(StandardStream stream);
+
 // From now on the stream carries bytes unchanged, for data rather than the
 // tool's text: Windows puts the C runtime's stream (stdin, stdout or stderr)
 // into binary mode, after writing what it holds, so that LF no longer becomes

@@ -2,10 +2,12 @@
 // the console's Ctrl-C handler.
 #include "platform/Console.h"
 
+#include "platform/ToolProcess.h"
 #include "platform/WindowsApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -26,6 +28,8 @@ BOOL WINAPI onControl(DWORD event)
         ExitProcess(STATUS_CONTROL_C_EXIT);
     return TRUE;
 }
+
+constexpr int kDefaultTerminalColumns = 80;
 
 DWORD handleNumberOf(StandardStream stream)
 {
@@ -66,6 +70,21 @@ bool isTerminal(StandardStream stream)
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
            GetConsoleMode(handle, &mode) != 0;
+}
+
+int terminalColumns(StandardStream stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(handleNumberOf(stream)), &info) != 0 &&
+        info.srWindow.Right >= info.srWindow.Left)
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    std::string columns;
+    if (environmentVariable("COLUMNS", columns)) {
+        const long n = std::strtol(columns.c_str(), nullptr, 10);
+        if (n > 0 && n < 10000)
+            return static_cast<int>(n);
+    }
+    return kDefaultTerminalColumns;
 }
 
 void catchInterrupt()

@@ -38,6 +38,7 @@ public:
         // LIST. One that offers MLST has MLSD send the data as well.
         std::string featReply = "500 FEAT not understood\r\n";
         bool storeStall = false; // STOR reads nothing until ABOR
+        std::string stouReply = "150 FILE: up.bin.1\r\n"; // STOU's first reply
     };
 
     explicit HostileServer(Script script);
