@@ -85,6 +85,8 @@ public:
     bool ProtectDataConnections(const CLogonInfo& logon);
     // Whether PROT P is in force: data connections are then secured.
     bool ProtectsData() const { return m_fProtectData; }
+    // Connected, and the connection secured by TLS.
+    bool IsSecured() const;
     const std::string& TlsServerName() const { return m_strTlsServerName; }
     nsSocket::CTlsSocket* Tls() const;
 

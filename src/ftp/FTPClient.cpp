@@ -316,6 +316,16 @@ bool CFTPClient::IsConnected() const
     return m_pControl->IsConnected();
 }
 
+bool CFTPClient::IsControlProtected() const
+{
+    return m_pControl->IsSecured();
+}
+
+bool CFTPClient::IsDataProtected() const
+{
+    return m_pControl->IsSecured() && m_pControl->ProtectsData();
+}
+
 const nsSocket::CSockAddrStorage& CFTPClient::ControlPeer() const
 {
     return m_pControl->Peer();

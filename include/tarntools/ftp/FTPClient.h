@@ -127,6 +127,14 @@ public:
     // with the connection left open.
     int Logout();
     bool IsConnected() const;
+    // Whether the control connection is secured by TLS now. False when not
+    // connected, and after a tlsExplicitIfOffered logon whose AUTH TLS was
+    // refused (the observers heard it as an OnError report).
+    bool IsControlProtected() const;
+    // Whether every data connection is secured now: the control connection
+    // is, and the server accepted PBSZ 0 and PROT P. A data connection that
+    // cannot then be secured fails its transfer; none goes in the clear.
+    bool IsDataProtected() const;
     const CLogonInfo& LastLogonInfo() const { return m_LastLogonInfo; }
 
     void AttachObserver(CNotification* pObserver);
