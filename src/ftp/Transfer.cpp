@@ -57,6 +57,12 @@ bool sends(const CDatachannelCmd& cmd)
     return cmd == CDatachannelCmd::cmdSTOR || cmd == CDatachannelCmd::cmdSTOU || cmd == CDatachannelCmd::cmdAPPE;
 }
 
+// Image is "TYPE I" whatever its format.
+bool sameOnTheWire(const CRepresentation& a, const CRepresentation& b)
+{
+    return a == b || (a.Type() == CType::tyImage && b.Type() == CType::tyImage);
+}
+
 std::string commandLine(const CDatachannelCmd& command, const std::string& strPath)
 {
     const int value = static_cast<int>(command.AsEnum());
@@ -325,10 +331,10 @@ bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPat
         m_control.FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
-    // No remembered representation: the server's TYPE is unknown (FileSize
-    // changed it), so it is set whatever the transfer needs.
+    // No remembered representation: the server's TYPE is unknown (a refused
+    // TYPE I of FileSize), so it is set whatever the transfer needs.
     const CRepresentation* current = m_control.Representation();
-    if (current == nullptr || representation != *current) {
+    if (current == nullptr || !sameOnTheWire(representation, *current)) {
         if (m_client.RepresentationType(representation, 0) != 0)
             return false;
         // The command may have dropped the connection after all.
