@@ -307,6 +307,20 @@ TEST(FtpTransfer, ActiveModeAcceptsOnlyTheServersAddress)
     EXPECT_EQ(lines[1], "NLST /pub");
 }
 
+TEST(FtpTransfer, ActiveModeListensOnlyOnTheControlConnectionsAddress)
+{
+    Transfer t;
+    DataPeer data;
+    data.sendToPort(t.server, 0, "a.txt\r\n", {"127.0.0.1"}, "127.0.0.2");
+    t.server.reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n");
+    t.start();
+    std::vector<std::string> names;
+    ASSERT_TRUE(t.client->NameList("", names, false));
+    data.join();
+    EXPECT_FALSE(data.probeReached());
+    EXPECT_EQ(names, (Lines{"a.txt"}));
+}
+
 TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
 {
     Transfer t;
