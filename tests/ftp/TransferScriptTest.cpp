@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -625,6 +626,80 @@ TEST(FtpTransfer, ListingsAreCappedAndAbortedPastTheCap)
         EXPECT_EQ(t.recorder.errors, Lines{"Listing exceeds 256 MiB; transfer aborted."});
         EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", c.command, "ABOR"}));
         EXPECT_FALSE(t.client->IsTransferringData());
+        t.expectInStep();
+    }
+}
+
+// A listing of one-letter names: 3 bytes each on the wire, many times that
+// as a record or a text of its own.
+TEST(FtpTransfer, ListingsOfTinyNamesStayWithinTheirMemoryBound)
+{
+    const char* const tooLarge =
+        "Listing records would take more than 4 times the listing's size plus 64 MiB of memory; transfer aborted.";
+    struct BoundCase {
+        const char* what;
+        std::function<bool(CFTPClient&, std::size_t&)> list;
+        const char* piece;
+        std::size_t bytes;
+        bool within;
+    };
+    const BoundCase cases[] = {
+        {"records of names",
+         [](CFTPClient& c, std::size_t& n) {
+             TFTPFileStatusShPtrVec v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "a\r\n", std::size_t(8) << 20, false},
+        {"names",
+         [](CFTPClient& c, std::size_t& n) {
+             std::vector<std::string> v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "a\r\n", std::size_t(16) << 20, false},
+        // Names long enough to be texts of their own stay within 4 times.
+        {"names of 40 letters",
+         [](CFTPClient& c, std::size_t& n) {
+             std::vector<std::string> v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "abcdefghijabcdefghijabcdefghijabcdefghij\r\n", std::size_t(8) << 20, true},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t(64u << 10);
+        DataPeer data;
+        std::string piece;
+        while (piece.size() < (64u << 10))
+            piece += c.piece;
+        data.streamOnAccept(piece, c.bytes - c.bytes % piece.size());
+        t.server.reply(data.pasvReply()).reply("150 here\r\n");
+        if (c.within)
+            t.server.send("226 done\r\n");
+        else
+            t.server.reply("426 aborted\r\n226 abort done\r\n");
+        t.server.reply("200 noop\r\n");
+        t.start();
+        std::size_t kept = 0;
+        EXPECT_EQ(c.list(*t.client, kept), c.within);
+        data.join();
+        const std::size_t entries = (c.bytes - c.bytes % piece.size()) / std::strlen(c.piece);
+        if (c.within) {
+            EXPECT_EQ(kept, entries);
+            EXPECT_TRUE(t.recorder.errors.empty()) << t.recorder.errors.front();
+            EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "NLST"}));
+        } else {
+            EXPECT_EQ(kept, 0u);
+            EXPECT_EQ(t.recorder.errors, Lines{tooLarge});
+            EXPECT_EQ(static_cast<int>(t.client->LastFailure().cause), static_cast<int>(FailureCause::ProtocolError));
+            EXPECT_EQ(t.client->LastFailure().text, tooLarge);
+            EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "NLST", "ABOR"}));
+        }
         t.expectInStep();
     }
 }

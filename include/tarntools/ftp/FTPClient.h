@@ -294,7 +294,13 @@ public:
     // by one line of the listing; a last line without CR LF is dropped. On
     // failure the vector is left untouched. Listing data are capped at
     // COutputStream::kMaxListingBytes: past the cap the transfer is aborted
-    // (ABOR), OnError says why and the result is false.
+    // (ABOR), OnError says why and the result is false. The memory of what
+    // is kept is bounded too, at 4 times the bytes of the listing's lines
+    // plus 64 MiB (the vector's capacity, each element's object and the heap
+    // of its texts; for a record also the holder of its count),
+    // so that a listing of many tiny names cannot take many times its size:
+    // past the bound the transfer is aborted the same way, with
+    // FailureCause::ProtocolError. This holds for every vector form below.
     [[nodiscard]] bool List(const std::string& strPath, std::vector<std::string>& vstrFileList,
                             bool fPasv = false) const;
     [[nodiscard]] bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList,
@@ -373,8 +379,6 @@ private:
     bool RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost);
     // FEAT, and OPTS UTF8 ON when UTF8 is offered.
     void ReadFeatures();
-    bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
-                   std::vector<std::string>& vstrLines, bool fPasv) const;
 
     std::atomic<bool> m_fTransferInProgress{false};
     mutable std::atomic<bool> m_fAbortRequested{false};
