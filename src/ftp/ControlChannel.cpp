@@ -369,6 +369,14 @@ std::string ControlChannel::FromWire(const std::string& strText) const
     return tarnsdll::TarnConvert::UTF8_to_CP(strText.c_str(), text);
 }
 
+void ControlChannel::FromWire(const char* pchText, std::size_t nLength, std::string& strText) const
+{
+    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
+        strText.assign(pchText, nLength);
+    else
+        strText = FromWire(std::string(pchText, nLength));
+}
+
 // ------------------------------------------------------------------- TLS
 
 CTlsSocket* ControlChannel::Tls() const

@@ -252,7 +252,8 @@ public:
         m_strLine.append(vBuffer.data(), count);
         std::size_t start = 0, end;
         while ((end = m_strLine.find(eol, std::max(from, start))) != std::string::npos) {
-            if (!m_sink(m_control.FromWire(m_strLine.substr(start, end - start)))) {
+            m_control.FromWire(m_strLine.data() + start, end - start, m_strText);
+            if (!m_sink(m_strText)) {
                 Stop(FailureCause::Cancelled, nullptr);
                 return;
             }
@@ -282,6 +283,8 @@ private:
     const std::size_t m_nMaxBytes;
     const char* const m_pchTooLong;
     std::string m_strLine;
+    // The line handed on, its room reused from line to line.
+    std::string m_strText;
     std::size_t m_nReceived = 0;
     bool m_fStopped = false;
 };
