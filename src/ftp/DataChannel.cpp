@@ -86,12 +86,14 @@ bool DataChannel::OpenActive(IBlockingSocket& data, const std::string& strComman
     SocketGuard listener(m_control.Socket().CreateInstance());
     try {
         listener.socket->CreateForFamily(peer.Family(), kStreamSocket);
-        listener.socket->BindTo(peer.AnyOfFamily());
-        const unsigned short port = listener.socket->LocalAddress().Port();
+        // Only the address the server was reached from is offered, and only
+        // it listens: the port is not open on every other interface.
+        CSockAddrStorage local = m_control.Socket().LocalAddress();
+        local.SetPortNumber(0);
+        listener.socket->BindTo(local);
+        local.SetPortNumber(listener.socket->LocalAddress().Port());
         listener.socket->Listen();
 
-        CSockAddrStorage local = m_control.Socket().LocalAddress();
-        local.SetPortNumber(port);
         if (!AnnounceDataPort(local) || !Restart(ullRestartAt) || !Command(strCommandLine, reply, fAccepted) ||
             !AcceptFromServer(*listener.socket, data))
             return false;

@@ -57,6 +57,12 @@ bool sends(const CDatachannelCmd& cmd)
     return cmd == CDatachannelCmd::cmdSTOR || cmd == CDatachannelCmd::cmdSTOU || cmd == CDatachannelCmd::cmdAPPE;
 }
 
+// Image is "TYPE I" whatever its format.
+bool sameOnTheWire(const CRepresentation& a, const CRepresentation& b)
+{
+    return a == b || (a.Type() == CType::tyImage && b.Type() == CType::tyImage);
+}
+
 std::string commandLine(const CDatachannelCmd& command, const std::string& strPath)
 {
     const int value = static_cast<int>(command.AsEnum());
@@ -246,7 +252,8 @@ public:
         m_strLine.append(vBuffer.data(), count);
         std::size_t start = 0, end;
         while ((end = m_strLine.find(eol, std::max(from, start))) != std::string::npos) {
-            if (!m_sink(m_control.FromWire(m_strLine.substr(start, end - start)))) {
+            m_control.FromWire(m_strLine.data() + start, end - start, m_strText);
+            if (!m_sink(m_strText)) {
                 Stop(FailureCause::Cancelled, nullptr);
                 return;
             }
@@ -276,6 +283,8 @@ private:
     const std::size_t m_nMaxBytes;
     const char* const m_pchTooLong;
     std::string m_strLine;
+    // The line handed on, its room reused from line to line.
+    std::string m_strText;
     std::size_t m_nReceived = 0;
     bool m_fStopped = false;
 };
@@ -325,10 +334,10 @@ bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPat
         m_control.FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
-    // No remembered representation: the server's TYPE is unknown (FileSize
-    // changed it), so it is set whatever the transfer needs.
+    // No remembered representation: the server's TYPE is unknown (a refused
+    // TYPE I of FileSize), so it is set whatever the transfer needs.
     const CRepresentation* current = m_control.Representation();
-    if (current == nullptr || representation != *current) {
+    if (current == nullptr || !sameOnTheWire(representation, *current)) {
         if (m_client.RepresentationType(representation, 0) != 0)
             return false;
         // The command may have dropped the connection after all.

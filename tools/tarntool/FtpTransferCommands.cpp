@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -371,14 +372,73 @@ const char* exactnessOf(const CFTPFileStatus& s)
     }
 }
 
-std::string timeOf(const CFTPFileStatus& s)
+// The pieces a listing is written in, but to a terminal.
+constexpr std::size_t kListingOutputPiece = std::size_t(64) << 10;
+
+// The width digits of value (0 to 10^width - 1), zero-padded, at text.
+void putDigits(char* text, long long value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// The UTC date and time of a moment, by the civil calendar's arithmetic:
+// a listing of 100,000 entries asks this 100,000 times, and the C library's
+// gmtime and strftime took a tenth of the listing's time. False for a year
+// outside 1000 to 9999, whose text strftime writes in other widths.
+bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type)
+{
+    constexpr long long kSecondsPerDay = 86400;
+    long long days = t / kSecondsPerDay, seconds = t % kSecondsPerDay;
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        --days;
+    }
+    // Days since 0000-03-01 in eras of 400 years of 146,097 days each.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const long long month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1000 || year > 9999)
+        return false;
+    // "YYYY-MM-DD", then "THH:MM:SSZ" (utc) or " HH:MM" (minute).
+    char text[] = "YYYY-MM-DDTHH:MM:SSZ";
+    putDigits(text, year, 4);
+    putDigits(text + 5, month, 2);
+    putDigits(text + 8, day, 2);
+    putDigits(text + 11, seconds / 3600, 2);
+    putDigits(text + 14, seconds / 60 % 60, 2);
+    putDigits(text + 17, seconds % 60, 2);
+    switch (type) {
+    case CFTPFileStatus::mtUtc: out.append(text, 20); break;
+    case CFTPFileStatus::mtServerMinute:
+        text[10] = ' ';
+        out.append(text, 16);
+        break;
+    default: out.append(text, 10); break;
+    }
+    return true;
+}
+
+// The entry's time, in the form of its exactness, appended to out; false
+// (nothing appended) when it has none that can be written.
+bool appendTime(std::string& out, const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
-        return std::string();
+        return false;
     const std::time_t t = s.MTime();
+    if (appendUtc(out, static_cast<long long>(t), s.MTimeType()))
+        return true;
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
-        return std::string();
+        return false;
     char text[64];
     std::size_t n = 0;
     switch (s.MTimeType()) {
@@ -386,7 +446,15 @@ std::string timeOf(const CFTPFileStatus& s)
     case CFTPFileStatus::mtServerMinute: n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
     default: n = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
     }
-    return std::string(text, n);
+    out.append(text, n);
+    return n > 0;
+}
+
+std::string timeOf(const CFTPFileStatus& s)
+{
+    std::string time;
+    appendTime(time, s);
+    return time;
 }
 
 // The entry's name relative to the listed folder, as NLST gives it in any of
@@ -403,37 +471,54 @@ std::string bareName(const std::string& name)
 
 std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
 {
-    std::ostringstream out;
-    out << "{\"name\": " << jsonString(name);
+    std::string out = "{\"name\": " + jsonString(name);
     if (!isValidUtf8(name))
-        out << ", \"name_hex\": \"" << hexBytes(name) << "\"";
+        out += ", \"name_hex\": \"" + hexBytes(name) + "\"";
     if (longForm) {
-        out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
+        out += ", \"kind\": \"";
+        out += kindOf(s);
+        out += "\", \"size\": ";
         if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
-            out << s.Size64();
+            out += std::to_string(s.Size64());
         else
-            out << "null";
+            out += "null";
         const std::string time = timeOf(s);
-        out << ", \"time\": " << (time.empty() ? std::string("null") : jsonString(time)) << ", \"exactness\": \""
-            << exactnessOf(s) << "\", \"attributes\": " << jsonString(s.Attributes());
+        out += ", \"time\": " + (time.empty() ? std::string("null") : jsonString(time)) + ", \"exactness\": \"";
+        out += exactnessOf(s);
+        out += "\", \"attributes\": " + jsonString(s.Attributes());
     }
-    out << "}";
-    return out.str();
+    out += "}";
+    return out;
 }
 
-std::string textRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
+// The entry's line appended to out. Built by appending: a stream object,
+// or new texts, per entry cost more than the parse.
+void appendTextRecord(const CFTPFileStatus& s, const std::string& name, bool longForm, std::string& out)
 {
-    if (!longForm)
-        return printable(name) + "\n";
-    std::ostringstream out;
-    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
-        out << kindOf(s) << "\t" << s.Size64();
-    else
-        out << kindOf(s) << "\t-";
-    const std::string time = timeOf(s);
-    out << "\t" << (time.empty() ? "-" : time) << " (" << exactnessOf(s) << ")\t"
-        << (s.Attributes().empty() ? std::string("-") : printable(s.Attributes())) << "\t" << printable(name) << "\n";
-    return out.str();
+    if (longForm) {
+        out += kindOf(s);
+        out += '\t';
+        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0) {
+            char digits[24];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, s.Size64());
+            out.append(digits, r.ptr);
+        } else {
+            out += '-';
+        }
+        out += '\t';
+        if (!appendTime(out, s))
+            out += '-';
+        out += " (";
+        out += exactnessOf(s);
+        out += ")\t";
+        if (s.Attributes().empty())
+            out += '-';
+        else
+            appendPrintable(out, s.Attributes());
+        out += '\t';
+    }
+    appendPrintable(out, name);
+    out += '\n';
 }
 
 void ls(const ConnectionOptions& options, bool longForm, bool json)
@@ -447,24 +532,34 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
     // parent ("." and ".."), which a machine-readable listing names and some
     // servers' NLST gives as "/pub/.".
     bool first = true;
-    if (json)
-        writeOutput("[");
+    // The entries gather in pending, which goes out in pieces of 64 KiB: into
+    // a file or a pipe a long listing then takes one write for hundreds of
+    // entries, not one for every few. A terminal gets each entry at once.
+    const bool toTerminal = tarntools::platform::isTerminal(tarntools::platform::StandardStream::output);
+    std::string pending = json ? "[" : "";
+    const auto flush = [&pending] {
+        writeOutput(pending);
+        pending.clear();
+    };
     const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
         const std::string name = bareName(record.Name());
         if (name.empty() || name == "." || name == "..")
             return true;
         if (json)
-            writeOutput((first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm));
+            pending += (first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm);
         else
-            writeOutput(textRecord(record, name, longForm));
+            appendTextRecord(record, name, longForm, pending);
         first = false;
+        if (toTerminal || pending.size() >= kListingOutputPiece)
+            flush();
         return true;
     };
     const bool listed = longForm ? client.ListMachineReadable(session.url().path, print, session.passive())
                                  : client.NameList(session.url().path, print, session.passive());
     // The array is closed whatever happened: what was printed stays valid JSON.
     if (json)
-        writeOutput(first ? "]\n" : "\n]\n");
+        pending += first ? "]\n" : "\n]\n";
+    flush();
     if (!listed) {
         finishOutput();
         session.fail("listing of " + printable(options.url));
