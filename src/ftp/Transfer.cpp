@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace nsFTP::parts {
@@ -22,6 +23,27 @@ using nsSocket::IBlockingSocket;
 constexpr long long kAbortGraceMilliseconds = 900;
 // A listing line longer than this is no line of a listing.
 constexpr std::size_t kMaxListingLineBytes = std::size_t(16) << 20;
+
+// Where eol first stands in text from position from on, else npos: as
+// text.find(eol, from), but with no library call for each candidate, which a
+// listing of short lines pays once a line.
+std::size_t findLineEnd(const std::string& text, const std::string& eol, std::size_t from)
+{
+    if (eol.empty() || from >= text.size())
+        return text.find(eol, from);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + from;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, eol[0], static_cast<std::size_t>(end - p)));
+        if (p == nullptr || static_cast<std::size_t>(end - p) < eol.size())
+            return std::string::npos;
+        std::size_t same = 1;
+        while (same < eol.size() && p[same] == eol[same])
+            ++same;
+        if (same == eol.size())
+            return static_cast<std::size_t>(p - begin);
+    }
+}
 
 const char* const kDownloadNotComplete = "download not complete";
 const char* const kFileSizeMismatch = "file size missmatch";
@@ -251,7 +273,7 @@ public:
         std::size_t from = m_strLine.empty() ? 0 : m_strLine.size() - 1;
         m_strLine.append(vBuffer.data(), count);
         std::size_t start = 0, end;
-        while ((end = m_strLine.find(eol, std::max(from, start))) != std::string::npos) {
+        while ((end = findLineEnd(m_strLine, eol, std::max(from, start))) != std::string::npos) {
             m_control.FromWire(m_strLine.data() + start, end - start, m_strText);
             if (!m_sink(m_strText)) {
                 Stop(FailureCause::Cancelled, nullptr);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace tarntool {
@@ -351,7 +353,7 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     finishOutput();
 }
 
-const char* kindOf(const CFTPFileStatus& s)
+std::string_view kindOf(const CFTPFileStatus& s)
 {
     if (s.IsCwdPossible() && s.IsRetrPossible())
         return "link";
@@ -362,7 +364,7 @@ const char* kindOf(const CFTPFileStatus& s)
     return "other";
 }
 
-const char* exactnessOf(const CFTPFileStatus& s)
+std::string_view exactnessOf(const CFTPFileStatus& s)
 {
     switch (s.MTimeType()) {
     case CFTPFileStatus::mtUtc: return "utc";
@@ -384,18 +386,11 @@ void putDigits(char* text, long long value, int width)
     }
 }
 
-// The UTC date and time of a moment, by the civil calendar's arithmetic:
-// a listing of 100,000 entries asks this 100,000 times, and the C library's
-// gmtime and strftime took a tenth of the listing's time. False for a year
-// outside 1000 to 9999, whose text strftime writes in other widths.
-bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type)
+// The text "YYYY-MM-DD" of a day counted from 1970-01-01, by the civil
+// calendar's arithmetic; false for a year outside 1000 to 9999, whose text
+// strftime writes in other widths.
+bool putDate(char* text, long long days)
 {
-    constexpr long long kSecondsPerDay = 86400;
-    long long days = t / kSecondsPerDay, seconds = t % kSecondsPerDay;
-    if (seconds < 0) {
-        seconds += kSecondsPerDay;
-        --days;
-    }
     // Days since 0000-03-01 in eras of 400 years of 146,097 days each.
     const long long z = days + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -408,11 +403,40 @@ bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type
     const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1000 || year > 9999)
         return false;
+    putDigits(text, year, 4);
+    text[4] = '-';
+    putDigits(text + 5, month, 2);
+    text[7] = '-';
+    putDigits(text + 8, day, 2);
+    return true;
+}
+
+// The UTC date and time of a moment, by the civil calendar's arithmetic:
+// a listing of 100,000 entries asks this 100,000 times, and the C library's
+// gmtime and strftime took a tenth of the listing's time. False for a year
+// outside 1000 to 9999, whose text strftime writes in other widths.
+bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type)
+{
+    constexpr long long kSecondsPerDay = 86400;
+    long long days = t / kSecondsPerDay, seconds = t % kSecondsPerDay;
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        --days;
+    }
+    // The entries of a listing share few days: the last day's text is kept,
+    // and only a new day is worked out.
+    thread_local long long lastDay = LLONG_MIN;
+    thread_local bool lastDayWritable = false;
+    thread_local char lastDate[10];
+    if (days != lastDay) {
+        lastDayWritable = putDate(lastDate, days);
+        lastDay = days;
+    }
+    if (!lastDayWritable)
+        return false;
     // "YYYY-MM-DD", then "THH:MM:SSZ" (utc) or " HH:MM" (minute).
     char text[] = "YYYY-MM-DDTHH:MM:SSZ";
-    putDigits(text, year, 4);
-    putDigits(text + 5, month, 2);
-    putDigits(text + 8, day, 2);
+    std::memcpy(text, lastDate, sizeof lastDate);
     putDigits(text + 11, seconds / 3600, 2);
     putDigits(text + 14, seconds / 60 % 60, 2);
     putDigits(text + 17, seconds % 60, 2);
@@ -459,14 +483,15 @@ std::string timeOf(const CFTPFileStatus& s)
 
 // The entry's name relative to the listed folder, as NLST gives it in any of
 // its forms ("/pub/x", "/pub//x", "pub/x", "x"): what follows the last slash.
-std::string bareName(const std::string& name)
+// A view into name: no new text for each entry.
+std::string_view bareName(const std::string& name)
 {
     const std::size_t end = name.find_last_not_of('/');
     if (end == std::string::npos)
-        return std::string();
+        return std::string_view();
     const std::size_t slash = name.rfind('/', end);
-    return name.substr(slash == std::string::npos ? 0 : slash + 1,
-                       end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return std::string_view(name).substr(begin, end - begin + 1);
 }
 
 std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
@@ -541,10 +566,13 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
         writeOutput(pending);
         pending.clear();
     };
+    // The entry's bare name, its room reused from entry to entry.
+    std::string name;
     const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
-        const std::string name = bareName(record.Name());
-        if (name.empty() || name == "." || name == "..")
+        const std::string_view bare = bareName(record.Name());
+        if (bare.empty() || bare == "." || bare == "..")
             return true;
+        name.assign(bare);
         if (json)
             pending += (first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm);
         else
