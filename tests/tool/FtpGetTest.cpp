@@ -71,6 +71,40 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
     }
 }
 
+// SIZE 0 says nothing about whether the server sends the file: RETR goes
+// all the same, and its refusal is the failure.
+TEST(FtpGet, EmptyRemoteFileIsStillRetrieved)
+{
+    const struct {
+        const char* name;
+        bool refuseRetr;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"RETR refused", true, 6, "tarntool: download of /file.bin failed: the server answered: 550 no such file\n"},
+        {"empty file", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        HostileServer::Script script;
+        script.size = 0;
+        script.refuseRetr = c.refuseRetr;
+        HostileServer server(script);
+        const auto r = tool(dir.str(),
+                            "ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / "target") + " --timeout 3");
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(holds(server.commands(), "SIZE /file.bin"));
+        EXPECT_TRUE(holds(server.commands(), "RETR /file.bin"));
+        EXPECT_EQ(fs::exists(dir / "target"), c.exitCode == 0);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(fs::file_size(dir / "target"), 0u);
+        }
+        EXPECT_FALSE(fs::exists(dir / "target.part"));
+    }
+}
+
 // A connection cut off in the middle of the file keeps what came in the part,
 // never in the target, and --resume completes it.
 TEST(FtpGet, DroppedConnectionKeepsThePartForResume)

@@ -205,7 +205,7 @@ void HostileServer::session(SOCKET control)
             sendAll(control, reply);
         } else if (word == "RETR" || word == "LIST" || word == "NLST" || word == "MLSD" || word == "STOR" ||
                    word == "APPE" || word == "STOU") {
-            if (word == "RETR" && argument != script_.dataPath) {
+            if (word == "RETR" && (argument != script_.dataPath || script_.refuseRetr)) {
                 sendAll(control, script_.retrReply);
                 continue;
             }

@@ -28,6 +28,7 @@ public:
         std::string data;                               // what RETR, LIST, NLST and MLSD send (RETR from REST on)
         std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
+        bool refuseRetr = false;                    // RETR of dataPath gets retrReply as well (SIZE still answers)
         int dripMilliseconds = 0;                   // > 0: one byte at a time with this pause
         std::size_t stallAfter = std::string::npos; // stop sending (data kept open) after so many bytes
         std::size_t closeAfter = std::string::npos; // close data and control after so many bytes
