@@ -23,16 +23,7 @@ const char* const kAcceptTimeout = "Accept timeout";
 const char* const kForeignDataConnection = "Data connection refused: it does not come from the server's address ";
 const char* const kDataNotSecured = "The data connection cannot be secured: the control connection is not.";
 
-// A socket of the client's that must never reach its destructor open.
-struct SocketGuard {
-    std::unique_ptr<IBlockingSocket> socket;
-    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
-    ~SocketGuard()
-    {
-        if (socket)
-            socket->Cleanup();
-    }
-};
+} // namespace
 
 void closeQuietly(IBlockingSocket& socket)
 {
@@ -42,8 +33,6 @@ void closeQuietly(IBlockingSocket& socket)
         socket.Cleanup();
     }
 }
-
-} // namespace
 
 DataChannel::DataChannel(const CFTPClient& client, ControlChannel& control) : m_client(client), m_control(control) {}
 

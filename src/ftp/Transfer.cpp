@@ -94,26 +94,6 @@ std::string commandLine(const CDatachannelCmd& command, const std::string& strPa
     return strPath.empty() ? std::string(words.alone) : words.withPath + strPath;
 }
 
-// A socket of the client's that must never reach its destructor open.
-struct SocketGuard {
-    std::unique_ptr<IBlockingSocket> socket;
-    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
-    ~SocketGuard()
-    {
-        if (socket)
-            socket->Cleanup();
-    }
-};
-
-void closeQuietly(IBlockingSocket& socket)
-{
-    try {
-        socket.Close();
-    } catch (CBlockingSocketException&) {
-        socket.Cleanup();
-    }
-}
-
 // The observers of the moment, copied into storage that is reused from chunk to
 // chunk: an observer may detach itself while it is being called.
 template <class Set>
