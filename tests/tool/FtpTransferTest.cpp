@@ -202,3 +202,87 @@ INSTANTIATE_TEST_SUITE_P(Loopback, FtpTransferCommands, ::testing::Values("127.0
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == "::1" ? "IPv6" : "IPv4";
                          });
+
+// proftpd and pure-ftpd, unpacked from their packages: a STOU with a path
+// they store in the logon folder, so put --unique must land in the folder the
+// address names, under the name printed; and get and put are byte-exact.
+class FtpUnpackedServers : public ::testing::TestWithParam<RealFtpServer::Kind>
+{
+protected:
+    void SetUp() override
+    {
+        const std::string why = server_.start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+#ifdef _WIN32
+        _putenv_s("TARN_FTP_PASSWORD", server_.password().c_str());
+#else
+        ::setenv("TARN_FTP_PASSWORD", server_.password().c_str(), 1);
+#endif
+    }
+    std::string url(const std::string& path) const
+    {
+        return "ftp://" + server_.user() + "@127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+    // The names in a folder on the server's side, sorted.
+    std::vector<std::string> names(const std::string& folder) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    RealFtpServer server_{GetParam()};
+    TempDir local_;
+};
+
+TEST_P(FtpUnpackedServers, GetAndPutAreByteExact)
+{
+    auto r = tarntool("ftp get " + quote(url("/hello.txt")) + " " + quote(local_ / "hello.txt"));
+    EXPECT_EQ(r.exitCode, 0) << r.err << server_.log();
+    EXPECT_EQ(readFile(local_ / "hello.txt"), "hello world\n");
+
+    // Every byte value, and more than one buffer of the server's.
+    const std::string content = testsupport::randomBytes(300000, 7);
+    writeFile(local_ / "up.bin", content);
+    r = tarntool("ftp put " + quote(local_ / "up.bin") + " " + quote(url("/pub/up.bin")));
+    EXPECT_EQ(r.exitCode, 0) << r.err << server_.log();
+    EXPECT_TRUE(readFile(server_.root() + "/pub/up.bin") == content);
+    r = tarntool("ftp get " + quote(url("/pub/up.bin")) + " " + quote(local_ / "back.bin"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(local_ / "back.bin") == content);
+}
+
+TEST_P(FtpUnpackedServers, UniqueUploadLandsInTheNamedFolder)
+{
+    writeFile(local_ / "up.bin", "unique payload\n");
+    std::vector<std::string> chosen;
+    // Twice: the second upload gets a name of its own beside the first.
+    for (int i = 0; i < 2; ++i) {
+        const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url("/pub/")));
+        ASSERT_EQ(r.exitCode, 0) << r.err << server_.log();
+        ASSERT_EQ(r.out.rfind("/pub/", 0), 0u) << r.out;
+        ASSERT_EQ(r.out.back(), '\n') << r.out;
+        chosen.push_back(r.out.substr(5, r.out.size() - 6));
+        ASSERT_FALSE(chosen.back().empty());
+        EXPECT_EQ(chosen.back().find('/'), std::string::npos) << chosen.back();
+        EXPECT_EQ(readFile(server_.root() + "/pub/" + chosen.back()), "unique payload\n");
+    }
+    EXPECT_NE(chosen[0], chosen[1]);
+    // Nothing went to the logon folder.
+    EXPECT_EQ(names(server_.root()), (std::vector<std::string>{"hello.txt", "pub"}));
+    std::vector<std::string> expected{"data.bin", chosen[0], chosen[1]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(server_.root() + "/pub"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpUnpackedServers,
+                         ::testing::Values(RealFtpServer::Proftpd, RealFtpServer::PureFtpd),
+                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& server) {
+                             return std::string(server.param == RealFtpServer::Proftpd ? "proftpd" : "pureftpd");
+                         });
