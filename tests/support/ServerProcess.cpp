@@ -151,6 +151,10 @@ bool ServerProcess::start(const std::vector<std::string>& argv, const std::strin
     // The program runs in the background of a shell that has already ended;
     // a subshell waits for it and writes its exit status.
     const std::string pidFile = files_ / "pid", exitFile = files_ / "exit";
+    // A program started before in this object left its files.
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
+    std::filesystem::remove(exitFile, ec);
     std::string command;
     for (const std::string& a : argv)
         command += quote(a) + " ";
