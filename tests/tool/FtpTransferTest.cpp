@@ -261,24 +261,62 @@ TEST_P(FtpUnpackedServers, GetAndPutAreByteExact)
 TEST_P(FtpUnpackedServers, UniqueUploadLandsInTheNamedFolder)
 {
     writeFile(local_ / "up.bin", "unique payload\n");
-    std::vector<std::string> chosen;
-    // Twice: the second upload gets a name of its own beside the first.
-    for (int i = 0; i < 2; ++i) {
-        const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url("/pub/")));
-        ASSERT_EQ(r.exitCode, 0) << r.err << server_.log();
-        ASSERT_EQ(r.out.rfind("/pub/", 0), 0u) << r.out;
-        ASSERT_EQ(r.out.back(), '\n') << r.out;
-        chosen.push_back(r.out.substr(5, r.out.size() - 6));
-        ASSERT_FALSE(chosen.back().empty());
-        EXPECT_EQ(chosen.back().find('/'), std::string::npos) << chosen.back();
-        EXPECT_EQ(readFile(server_.root() + "/pub/" + chosen.back()), "unique payload\n");
+    // A folder below pub, writable by the server's user as pub is.
+    const std::string pub = server_.root() + "/pub", deep = pub + "/deep";
+    std::filesystem::create_directory(deep);
+    testsupport::run("chown --reference=" + quote(pub) + " " + quote(deep));
+    const struct {
+        const char* name;
+        const char* path;   // in the address
+        const char* folder; // where the file must land, as the address names it
+    } cases[] = {
+        {"folder", "/pub/", "/pub/"},
+        {"a name in the folder", "/pub/x.bin", "/pub/"},
+        {"a folder two levels down", "/pub/deep/", "/pub/deep/"},
+        {"the logon folder", "/", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = server_.root() + c.folder;
+        const std::vector<std::string> before = names(folder);
+        std::vector<std::string> chosen;
+        // Twice: the second upload gets a name of its own beside the first.
+        for (int i = 0; i < 2; ++i) {
+            const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url(c.path)));
+            ASSERT_EQ(r.exitCode, 0) << r.err << server_.log();
+            const std::string printed = c.folder;
+            ASSERT_EQ(r.out.rfind(printed, 0), 0u) << r.out;
+            ASSERT_EQ(r.out.back(), '\n') << r.out;
+            chosen.push_back(r.out.substr(printed.size(), r.out.size() - printed.size() - 1));
+            ASSERT_FALSE(chosen.back().empty());
+            EXPECT_EQ(chosen.back().find('/'), std::string::npos) << chosen.back();
+            EXPECT_EQ(readFile(folder + chosen.back()), "unique payload\n");
+        }
+        EXPECT_NE(chosen[0], chosen[1]);
+        // The folder holds what it held and the two new files, nothing else.
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), chosen.begin(), chosen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(folder), expected);
     }
-    EXPECT_NE(chosen[0], chosen[1]);
-    // Nothing went to the logon folder.
+    // Nothing went anywhere else: pub holds data.bin, deep and the files of
+    // two cases, the logon folder hello.txt, pub and those of its own case.
+    EXPECT_EQ(names(deep).size(), 2u);
+    EXPECT_EQ(names(pub).size(), 6u);
+    EXPECT_EQ(names(server_.root()).size(), 4u);
+}
+
+// A folder that is not there is the server's refusal, with its reply and the
+// tool's exit code for a refused transfer; no file is stored anywhere.
+TEST_P(FtpUnpackedServers, UniqueUploadIntoAMissingFolderIsRefused)
+{
+    writeFile(local_ / "up.bin", "unique payload\n");
+    const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url("/nope/")));
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tarntool: change into /nope failed: the server answered: 550 ", 0), 0u) << r.err;
     EXPECT_EQ(names(server_.root()), (std::vector<std::string>{"hello.txt", "pub"}));
-    std::vector<std::string> expected{"data.bin", chosen[0], chosen[1]};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names(server_.root() + "/pub"), expected);
+    EXPECT_EQ(names(server_.root() + "/pub"), (std::vector<std::string>{"data.bin"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpUnpackedServers,
