@@ -247,14 +247,14 @@ std::vector<std::string> RealFtpServer::unpackedServer(std::string& why)
                                                     "::" + home + ":/bin/sh\n");
         testsupport::writeFile(dir_ / "group", groupName + ":x:" + gid + ":\n");
         run("chmod 600 " + quote(dir_ / "passwd") + " " + quote(dir_ / "group"));
-        testsupport::writeFile(dir_ / "proftpd.conf",
-                               "ServerType standalone\nDefaultAddress 127.0.0.1\nPort " + std::to_string(port_) +
-                                   "\nUseIPv6 off\nUseReverseDNS off\nUser " + userName + "\nGroup " + groupName +
-                                   "\nPidFile " + files + "/proftpd.pid\nScoreboardFile " + files +
-                                   "/proftpd.scoreboard\nDelayTable none\nWtmpLog off\nTransferLog none\n"
-                                   "RequireValidShell off\nAuthOrder mod_auth_file.c\nAuthUserFile " +
-                                   files + "/passwd\nAuthGroupFile " + files +
-                                   "/group\nDefaultRoot ~\nAllowOverwrite on\nUmask 022\n");
+        testsupport::writeFile(
+            dir_ / "proftpd.conf",
+            "ServerType standalone\nDefaultAddress 127.0.0.1\nPort " + std::to_string(port_) +
+                "\nSocketBindTight on\nUseIPv6 off\nUseReverseDNS off\nUser " + userName + "\nGroup " + groupName +
+                "\nPidFile " + files + "/proftpd.pid\nScoreboardFile " + files +
+                "/proftpd.scoreboard\nDelayTable none\nWtmpLog off\nTransferLog none\n"
+                "RequireValidShell off\nAuthOrder mod_auth_file.c\nAuthUserFile " +
+                files + "/passwd\nAuthGroupFile " + files + "/group\nDefaultRoot ~\nAllowOverwrite on\nUmask 022\n");
         return {"env", libraries, base + "/usr/sbin/proftpd", "-n", "-c", files + "/proftpd.conf"};
     }
     const std::string passwd = files + "/pureftpd.passwd", db = files + "/pureftpd.pdb";
