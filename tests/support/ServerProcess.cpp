@@ -87,6 +87,13 @@ std::string awaitFile(const std::string& path, int milliseconds)
 }
 
 const char* const kVsftpd = "/usr/sbin/vsftpd";
+// Where scripts/fetch-ftp-servers unpacks proftpd and pure-ftpd, as the
+// Linux side's shell names it.
+const char* const kUnpackedServers = "${XDG_CACHE_HOME:-$HOME/.cache}/tarntools/ftp-servers/current";
+const char* const kVirtualUser = "tester";
+const char* const kVirtualPassword = "secret-Pa55";
+// A port that was free is taken by another program now and then: so many tries.
+constexpr int kStartTries = 3;
 const char* const kPython = "/usr/bin/python3";
 constexpr int kPidMilliseconds = 5000;
 
@@ -144,6 +151,10 @@ bool ServerProcess::start(const std::vector<std::string>& argv, const std::strin
     // The program runs in the background of a shell that has already ended;
     // a subshell waits for it and writes its exit status.
     const std::string pidFile = files_ / "pid", exitFile = files_ / "exit";
+    // A program started before in this object left its files.
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
+    std::filesystem::remove(exitFile, ec);
     std::string command;
     for (const std::string& a : argv)
         command += quote(a) + " ";
@@ -192,13 +203,115 @@ void ServerProcess::stop()
 
 RealFtpServer::RealFtpServer(Kind kind, std::string address) : kind_(kind), address_(std::move(address)) {}
 
+std::string RealFtpServer::user() const
+{
+    return kind_ == Proftpd || kind_ == PureFtpd ? kVirtualUser : "anonymous";
+}
+
+std::string RealFtpServer::password() const
+{
+    return kind_ == Proftpd || kind_ == PureFtpd ? kVirtualPassword : "guest@example.com";
+}
+
 std::string RealFtpServer::log() const
 {
     return testsupport::readFile(dir_ / "server.log");
 }
 
+std::vector<std::string> RealFtpServer::unpackedServer(std::string& why)
+{
+    const std::string name = kind_ == Proftpd ? "proftpd" : "pure-ftpd";
+    const auto tree = run(std::string("cd \"") + kUnpackedServers + "\" && test -x usr/sbin/" + name + " && pwd -P");
+    if (tree.exitCode != 0 || tree.out.empty()) {
+        why = name + " is not unpacked (scripts/fetch-ftp-servers)";
+        return {};
+    }
+    const std::string base = tree.out.substr(0, tree.out.find('\n'));
+    const std::string libraries = "LD_LIBRARY_PATH=" + base + "/usr/lib/x86_64-linux-gnu";
+    // The virtual user's files belong to an unprivileged user: the server's
+    // user when the tests run as root, the tests' own otherwise.
+    const bool root = run("test \"$(id -u)\" = 0").exitCode == 0;
+    const std::string owner = root ? "nobody" : "";
+    const auto text = [](const std::string& command) {
+        const std::string out = run(command).out;
+        return out.substr(0, out.find('\n'));
+    };
+    const std::string uid = text("id -u " + owner), gid = text("id -g " + owner);
+    const std::string userName = text("id -un " + owner), groupName = text("id -gn " + owner);
+    run("chown -R " + uid + ":" + gid + " " + quote(this->root()));
+    const std::string home = linuxSide(this->root()), files = linuxSide(dir_.str());
+    if (kind_ == Proftpd) {
+        // A crypt(3) hash for the user file, as proftpd's own ftpasswd writes it.
+        const std::string hash = text(std::string("openssl passwd -6 ") + kVirtualPassword);
+        testsupport::writeFile(dir_ / "passwd", std::string(kVirtualUser) + ":" + hash + ":" + uid + ":" + gid +
+                                                    "::" + home + ":/bin/sh\n");
+        testsupport::writeFile(dir_ / "group", groupName + ":x:" + gid + ":\n");
+        run("chmod 600 " + quote(dir_ / "passwd") + " " + quote(dir_ / "group"));
+        testsupport::writeFile(
+            dir_ / "proftpd.conf",
+            "ServerType standalone\nDefaultAddress 127.0.0.1\nPort " + std::to_string(port_) +
+                "\nSocketBindTight on\nUseIPv6 off\nUseReverseDNS off\nUser " + userName + "\nGroup " + groupName +
+                "\nPidFile " + files + "/proftpd.pid\nScoreboardFile " + files +
+                "/proftpd.scoreboard\nDelayTable none\nWtmpLog off\nTransferLog none\n"
+                "RequireValidShell off\nAuthOrder mod_auth_file.c\nAuthUserFile " +
+                files + "/passwd\nAuthGroupFile " + files + "/group\nDefaultRoot ~\nAllowOverwrite on\nUmask 022\n");
+        return {"env", libraries, base + "/usr/sbin/proftpd", "-n", "-c", files + "/proftpd.conf"};
+    }
+    const std::string passwd = files + "/pureftpd.passwd", db = files + "/pureftpd.pdb";
+    const std::string pw = libraries + " " + quote(base + "/usr/bin/pure-pw");
+    // In braces: run() gives the command line's last command /dev/null as stdin.
+    const auto added = run("{ printf '%s\\n%s\\n' " + quote(kVirtualPassword) + " " + quote(kVirtualPassword) + " | " +
+                           pw + " useradd " + kVirtualUser + " -u " + uid + " -g " + gid + " -d " + quote(home) +
+                           " -f " + quote(passwd) + "; }");
+    // pure-pw's argon2id hash costs seconds of every logon: a SHA-512 crypt
+    // hash, which pure-ftpd takes as well, stands in for it before mkdb.
+    std::string line = testsupport::readFile(dir_ / "pureftpd.passwd");
+    const std::size_t from = line.find(':'), to = line.find(':', from + 1);
+    if (added.exitCode != 0 || to == std::string::npos) {
+        why = "pure-pw did not add the user: " + added.err + added.out;
+        return {};
+    }
+    line.replace(from + 1, to - from - 1, text(std::string("openssl passwd -6 ") + kVirtualPassword));
+    testsupport::writeFile(dir_ / "pureftpd.passwd", line);
+    const auto made = run(pw + " mkdb " + quote(db) + " -f " + quote(passwd));
+    if (made.exitCode != 0) {
+        why = "pure-pw mkdb failed: " + made.err + made.out;
+        return {};
+    }
+    // -E: no anonymous logon, -A: everyone chrooted, -H: no name look-ups.
+    return {"env",
+            libraries,
+            base + "/usr/sbin/pure-ftpd",
+            "-S",
+            "127.0.0.1," + std::to_string(port_),
+            "-l",
+            "puredb:" + db,
+            "-E",
+            "-A",
+            "-H"};
+}
+
 std::string RealFtpServer::start()
 {
+    if (kind_ == Proftpd || kind_ == PureFtpd) {
+        const std::string root = this->root(), pub = root + "/pub";
+        std::filesystem::create_directory(root);
+        std::filesystem::create_directory(pub);
+        run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub));
+        testsupport::writeFile(root + "/hello.txt", "hello world\n");
+        testsupport::writeFile(pub + "/data.bin", std::string(1000, 'x'));
+        std::string why;
+        // proftpd takes no port 0 (it turns the server off): a free one, tried again when taken.
+        for (int attempt = 0; attempt < (kind_ == Proftpd ? kStartTries : 1); ++attempt) {
+            port_ = kind_ == Proftpd ? freeLoopbackPort() : 0;
+            const std::vector<std::string> argv = unpackedServer(why);
+            if (argv.empty())
+                return why;
+            if (process_.start(argv, dir_ / "server.log", port_, address_))
+                return std::string();
+        }
+        return std::string(kind_ == Proftpd ? "proftpd" : "pure-ftpd") + " did not start: " + log();
+    }
     const std::string program = kind_ == Vsftpd ? kVsftpd : kPython;
     if (run("test -x " + quote(program)).exitCode != 0)
         return program + " is not installed";

@@ -1,6 +1,7 @@
-// Real FTP servers for the tests: vsftpd and pyftpdlib, each started on a
-// loopback port of its own choosing with a temporary root of its own and
-// stopped by its process id.
+// Real FTP servers for the tests: vsftpd and pyftpdlib (installed), proftpd
+// and pure-ftpd (unpacked from their packages by scripts/fetch-ftp-servers),
+// each started on a loopback port with a temporary root and a configuration
+// of its own and stopped by its process id.
 #pragma once
 
 #include "Recorder.h"
@@ -62,15 +63,20 @@ private:
     long pid_ = -1;
 };
 
-// A server with an anonymous, writable folder "pub" inside its root. The root
-// holds "hello.txt" (12 bytes) and pub holds "data.bin" (1000 bytes). It
-// listens on the loopback address given: "127.0.0.1" or "::1".
+// A server with a writable folder "pub" inside its root. The root holds
+// "hello.txt" (12 bytes) and pub holds "data.bin" (1000 bytes). It listens on
+// the loopback address given: "127.0.0.1" or "::1" (proftpd and pure-ftpd:
+// 127.0.0.1 only). vsftpd and pyftpdlib take the anonymous user; proftpd and
+// pure-ftpd a virtual user of their own (user() and password()), chrooted
+// into the root, so that no system user's home is used.
 class RealFtpServer
 {
 public:
-    enum Kind { Vsftpd, Pyftpdlib };
+    enum Kind { Vsftpd, Pyftpdlib, Proftpd, PureFtpd };
     explicit RealFtpServer(Kind kind, std::string address = "127.0.0.1");
     const std::string& address() const { return address_; }
+    std::string user() const;
+    std::string password() const;
 
     // Empty when the server runs; otherwise why not.
     std::string start();
@@ -80,6 +86,10 @@ public:
     std::string log() const;
 
 private:
+    // The argument vector of proftpd or pure-ftpd, configured in dir_ for
+    // port_; empty, with why, when the unpacked server is missing.
+    std::vector<std::string> unpackedServer(std::string& why);
+
     Kind kind_;
     std::string address_;
     testsupport::TempDir dir_;

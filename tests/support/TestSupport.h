@@ -29,9 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#ifdef _WIN32
-#  include <process.h>
-#else
+#ifndef _WIN32
 #  include <csignal>
 #  include <fcntl.h>
 #  include <sys/wait.h>
@@ -142,6 +140,11 @@ inline std::string linuxName(const std::string& text)
 #endif
 
 #ifdef _WIN32
+// Starts the Linux shell on a script (its Linux name) without waiting; false
+// when Wine could not start it. The shell's standard handles are NUL (a script
+// redirects what it needs), so that it holds none of this program's.
+bool startLinuxShell(const std::string& script);
+
 // Text a Windows program wrote in text mode (lines ending in CR LF) with its
 // lines ending in LF, as the expected texts are written.
 inline std::string withLfLineEnds(const std::string& text)
@@ -174,7 +177,7 @@ inline CommandResult run(const std::string& commandLine)
                                          statusFile + ".part' && mv '" + statusFile + ".part' '" + statusFile + "'\n");
     writeFile(scratch / "command.sh", script);
     const std::string scriptName = linuxName(scratch / "command.sh");
-    if (_spawnl(_P_NOWAIT, "/bin/sh", "sh", scriptName.c_str(), nullptr) == -1)
+    if (!startLinuxShell(scriptName))
         return r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (!std::filesystem::exists(statusFile) && std::chrono::steady_clock::now() < deadline)

@@ -202,3 +202,124 @@ INSTANTIATE_TEST_SUITE_P(Loopback, FtpTransferCommands, ::testing::Values("127.0
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == "::1" ? "IPv6" : "IPv4";
                          });
+
+// proftpd and pure-ftpd, unpacked from their packages: a STOU with a path
+// they store in the logon folder, so put --unique must land in the folder the
+// address names, under the name printed; and get and put are byte-exact.
+class FtpUnpackedServers : public ::testing::TestWithParam<RealFtpServer::Kind>
+{
+protected:
+    void SetUp() override
+    {
+        const std::string why = server_.start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+#ifdef _WIN32
+        _putenv_s("TARN_FTP_PASSWORD", server_.password().c_str());
+#else
+        ::setenv("TARN_FTP_PASSWORD", server_.password().c_str(), 1);
+#endif
+    }
+    std::string url(const std::string& path) const
+    {
+        return "ftp://" + server_.user() + "@127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+    // The names in a folder on the server's side, sorted.
+    std::vector<std::string> names(const std::string& folder) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    RealFtpServer server_{GetParam()};
+    TempDir local_;
+};
+
+TEST_P(FtpUnpackedServers, GetAndPutAreByteExact)
+{
+    auto r = tarntool("ftp get " + quote(url("/hello.txt")) + " " + quote(local_ / "hello.txt"));
+    EXPECT_EQ(r.exitCode, 0) << r.err << server_.log();
+    EXPECT_EQ(readFile(local_ / "hello.txt"), "hello world\n");
+
+    // Every byte value, and more than one buffer of the server's.
+    const std::string content = testsupport::randomBytes(300000, 7);
+    writeFile(local_ / "up.bin", content);
+    r = tarntool("ftp put " + quote(local_ / "up.bin") + " " + quote(url("/pub/up.bin")));
+    EXPECT_EQ(r.exitCode, 0) << r.err << server_.log();
+    EXPECT_TRUE(readFile(server_.root() + "/pub/up.bin") == content);
+    r = tarntool("ftp get " + quote(url("/pub/up.bin")) + " " + quote(local_ / "back.bin"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(readFile(local_ / "back.bin") == content);
+}
+
+TEST_P(FtpUnpackedServers, UniqueUploadLandsInTheNamedFolder)
+{
+    // A folder below pub, writable by the server's user as pub is.
+    const std::string pub = server_.root() + "/pub", deep = pub + "/deep";
+    std::filesystem::create_directory(deep);
+    testsupport::run("chown --reference=" + quote(pub) + " " + quote(deep));
+    const struct {
+        const char* name;
+        const char* path;   // in the address
+        const char* folder; // where the file must land, as the address names it
+    } cases[] = {
+        {"folder", "/pub/", "/pub/"},
+        {"a name in the folder", "/pub/x.bin", "/pub/"},
+        {"a folder two levels down", "/pub/deep/", "/pub/deep/"},
+        {"the logon folder", "/", "/"},
+    };
+    // One upload a case, each with bytes of its own, so that a file found
+    // under a printed name can only be that upload's. (Two uploads into one
+    // folder within a second may draw the same name from pure-ftpd, which
+    // then stores the second under NAME.1 but still announces NAME.)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string payload = std::string("unique payload for ") + c.name + "\n";
+        writeFile(local_ / "up.bin", payload);
+        const std::string folder = server_.root() + c.folder;
+        std::vector<std::string> expected = names(folder);
+        const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url(c.path)));
+        ASSERT_EQ(r.exitCode, 0) << r.err << server_.log();
+        const std::string printed = c.folder;
+        ASSERT_EQ(r.out.rfind(printed, 0), 0u) << r.out;
+        ASSERT_EQ(r.out.back(), '\n') << r.out;
+        const std::string chosen = r.out.substr(printed.size(), r.out.size() - printed.size() - 1);
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_EQ(chosen.find('/'), std::string::npos) << chosen;
+        EXPECT_EQ(readFile(folder + chosen), payload);
+        // The folder holds what it held and the new file, nothing else.
+        expected.push_back(chosen);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(folder), expected);
+    }
+    // Nothing went anywhere else: pub holds data.bin, deep and the files of
+    // two cases, deep one, the logon folder hello.txt, pub and its own case's.
+    EXPECT_EQ(names(deep).size(), 1u);
+    EXPECT_EQ(names(pub).size(), 4u);
+    EXPECT_EQ(names(server_.root()).size(), 3u);
+}
+
+// A folder that is not there is the server's refusal, with its reply and the
+// tool's exit code for a refused transfer; no file is stored anywhere.
+TEST_P(FtpUnpackedServers, UniqueUploadIntoAMissingFolderIsRefused)
+{
+    writeFile(local_ / "up.bin", "unique payload\n");
+    const auto r = tarntool("ftp put --unique " + quote(local_ / "up.bin") + " " + quote(url("/nope/")));
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tarntool: change into /nope failed: the server answered: 550 ", 0), 0u) << r.err;
+    EXPECT_EQ(names(server_.root()), (std::vector<std::string>{"hello.txt", "pub"}));
+    EXPECT_EQ(names(server_.root() + "/pub"), (std::vector<std::string>{"data.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpUnpackedServers,
+                         ::testing::Values(RealFtpServer::Proftpd, RealFtpServer::PureFtpd),
+                         [](const ::testing::TestParamInfo<RealFtpServer::Kind>& server) {
+                             return std::string(server.param == RealFtpServer::Proftpd ? "proftpd" : "pureftpd");
+                         });

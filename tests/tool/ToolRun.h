@@ -192,7 +192,7 @@ inline ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const
                                                     quote(statusFile + ".part") + " && mv " +
                                                     quote(statusFile + ".part") + " " + quote(statusFile) + "\n");
     const std::string runScript = linuxName(scratch_ / "run.sh");
-    _spawnl(_P_NOWAIT, "/bin/sh", "sh", runScript.c_str(), nullptr);
+    testsupport::startLinuxShell(runScript);
 }
 
 inline ToolProcess::~ToolProcess()
