@@ -7,7 +7,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -42,6 +44,16 @@ struct Number {
 // long, on every system: a negative or oversized count is no size.
 Number readNumber(const char* b, const char* e)
 {
+    // Up to 19 digits cannot overflow 64 bits: a listing's numbers are read
+    // without a check per digit.
+    if (e - b <= 19) {
+        std::uint64_t value = 0;
+        const char* p = b;
+        for (; p < e && *p >= '0' && *p <= '9'; ++p)
+            value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p == e && p != b)
+            return Number{value, value <= static_cast<std::uint64_t>(LLONG_MAX)};
+    }
     Number n;
     const char* p = b;
     bool negative = false;
@@ -146,6 +158,11 @@ const char* find(const char* p, const char* e, char c)
 {
     const void* hit = p < e ? std::memchr(p, c, static_cast<std::size_t>(e - p)) : nullptr;
     return hit ? static_cast<const char*>(hit) : e;
+}
+
+std::string_view text(const char* b, const char* e)
+{
+    return std::string_view(b, static_cast<std::size_t>(e - b));
 }
 
 // The next field after a run of blanks; false when the line ends first.
@@ -361,7 +378,64 @@ MlsdType mlsdType(const char* b, const char* e)
     return MlsdType::Other;
 }
 
+// The first letter of a UNIX line, looked for without a call.
+bool isUnixType(char c)
+{
+    const char* const end = std::end(kUnixTypes) - 1;
+    return std::find(std::begin(kUnixTypes), end, c) != end;
+}
+
+// A listing's entries mostly share their owner, group, link count and
+// permissions: a text the record holds already is kept, not copied again.
+// These texts are a few bytes long, so they are compared here, not by a call.
+void setText(std::string& text, std::string_view value)
+{
+    if (text.size() == value.size()) {
+        std::size_t same = 0;
+        while (same < value.size() && text[same] == value[same])
+            ++same;
+        if (same == value.size())
+            return;
+    }
+    if (value.empty())
+        text.clear();
+    else
+        text.assign(value.data(), value.size());
+}
+
 } // namespace
+
+struct CFTPListParse::Entry {
+    std::string_view name, attributes, uid, gid, link, id;
+    bool cwdPossible = false;
+    bool retrPossible = false;
+    CFTPFileStatus::T_enSizeType sizeType = CFTPFileStatus::stUnknown;
+    long long size = -1;
+    CFTPFileStatus::T_enMTimeType mtimeType = CFTPFileStatus::mtUnknown;
+    std::int64_t mtime = 0;
+    CFTPFileStatus::T_enIDType idType = CFTPFileStatus::idUnknown;
+
+    // The record as Reset leaves it, with what the entry says.
+    void Store(CFTPFileStatus& status) const
+    {
+        // Names differ from entry to entry.
+        status.Name().assign(name.data(), name.size());
+        status.Path().clear();
+        status.CwdPossible() = cwdPossible;
+        status.RetrPossible() = retrPossible;
+        status.SizeType() = sizeType;
+        status.SetSize64(size);
+        status.MTimeType() = mtimeType;
+        status.MTime() = mtime;
+        setText(status.Attributes(), attributes);
+        setText(status.UID(), uid);
+        setText(status.GID(), gid);
+        setText(status.Link(), link);
+        status.IDType() = idType;
+        setText(status.ID(), id);
+        status.Perm().clear();
+    }
+};
 
 CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1), m_monthStarts{} {}
 
@@ -376,19 +450,21 @@ bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strL
 
 bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length)
 {
-    ftpFileStatus.Reset();
-    if (line == nullptr || length < 2)
-        return false;
-    const char* const end = line + length;
-    if (line[0] == '+')
-        return ParseEplf(ftpFileStatus, line, end);
-    if (std::memchr(kUnixTypes, line[0], sizeof kUnixTypes - 1) != nullptr)
-        return ParseUnixStyle(ftpFileStatus, line, end);
-    if (std::memchr(line, ';', length) != nullptr)
-        return ParseVms(ftpFileStatus, line, end);
-    if (line[0] >= '0' && line[0] <= '9')
-        return ParseMsDos(ftpFileStatus, line, end);
-    return false;
+    Entry entry;
+    bool accepted = false;
+    if (line != nullptr && length >= 2) {
+        const char* const end = line + length;
+        if (line[0] == '+')
+            accepted = ParseEplf(entry, line, end);
+        else if (isUnixType(line[0]))
+            accepted = ParseUnixStyle(entry, line, end);
+        else if (std::memchr(line, ';', length) != nullptr)
+            accepted = ParseVms(entry, line, end);
+        else if (line[0] >= '0' && line[0] <= '9')
+            accepted = ParseMsDos(entry, line, end);
+    }
+    entry.Store(ftpFileStatus);
+    return accepted;
 }
 
 std::int64_t CFTPListParse::GuessDate(int month, std::int64_t day)
@@ -417,32 +493,32 @@ std::int64_t CFTPListParse::GuessDate(int month, std::int64_t day)
 }
 
 // "+" facts separated by ",", each read at its closing ","; TAB; name.
-bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseEplf(Entry& entry, const char* begin, const char* end) const
 {
     const char* fact = begin + 1;
     for (const char* p = fact; p < end; ++p) {
         if (*p == '\t') {
-            status.Name().assign(p + 1, end);
+            entry.name = text(p + 1, end);
             return true;
         }
         if (*p != ',')
             continue;
         if (p > fact) {
             switch (*fact) {
-            case '/': status.CwdPossible() = true; break;
-            case 'r': status.RetrPossible() = true; break;
+            case '/': entry.cwdPossible = true; break;
+            case 'r': entry.retrPossible = true; break;
             case 's':
-                status.SizeType() = CFTPFileStatus::stBytes;
-                status.SetSize64(sizeOf(fact + 1, p));
+                entry.sizeType = CFTPFileStatus::stBytes;
+                entry.size = sizeOf(fact + 1, p);
                 break;
             case 'm':
-                status.MTimeType() = CFTPFileStatus::mtUtc;
-                status.MTime() = static_cast<std::int64_t>(readNumber(fact + 1, p).value +
-                                                           static_cast<std::uint64_t>(m_tmBase));
+                entry.mtimeType = CFTPFileStatus::mtUtc;
+                entry.mtime = static_cast<std::int64_t>(readNumber(fact + 1, p).value +
+                                                        static_cast<std::uint64_t>(m_tmBase));
                 break;
             case 'i':
-                status.IDType() = CFTPFileStatus::idUnique;
-                status.ID().assign(fact + 1, p);
+                entry.idType = CFTPFileStatus::idUnique;
+                entry.id = text(fact + 1, p);
                 break;
             default: break;
             }
@@ -452,14 +528,14 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
     return false;
 }
 
-bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end)
+bool CFTPListParse::ParseUnixStyle(Entry& entry, const char* begin, const char* end)
 {
     switch (*begin) {
-    case '-': status.RetrPossible() = true; break;
-    case 'd': status.CwdPossible() = true; break;
+    case '-': entry.retrPossible = true; break;
+    case 'd': entry.cwdPossible = true; break;
     case 'l':
-        status.CwdPossible() = true;
-        status.RetrPossible() = true;
+        entry.cwdPossible = true;
+        entry.retrPossible = true;
         break;
     default: break;
     }
@@ -468,27 +544,27 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
     const char *fb, *fe;
     if (!nextField(p, end, fb, fe))
         return false;
-    status.Attributes().assign(fb, fe);
+    entry.attributes = text(fb, fe);
 
     if (!nextField(p, end, fb, fe))
         return false;
-    status.Link().assign(fb, fe);
+    entry.link = text(fb, fe);
     const bool noOwner = fe - fb == 6 && *fb == 'f';
 
     if (!noOwner) {
         if (!nextField(p, end, fb, fe))
             return false;
-        status.UID().assign(fb, fe);
+        entry.uid = text(fb, fe);
     }
 
     if (!nextField(p, end, fb, fe))
         return false;
     const Number groupOrSize = readNumber(fb, fe);
     if (groupOrSize.exact) {
-        status.SetSize64(static_cast<long long>(groupOrSize.value));
+        entry.size = static_cast<long long>(groupOrSize.value);
     } else {
-        status.SetSize64(-1);
-        status.GID().assign(fb, fe);
+        entry.size = -1;
+        entry.gid = text(fb, fe);
     }
 
     int month;
@@ -498,7 +574,7 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         month = monthIndex(fb, fe);
         if (month >= 0)
             break;
-        status.SetSize64(sizeOf(fb, fe));
+        entry.size = sizeOf(fb, fe);
     }
 
     if (!nextField(p, end, fb, fe))
@@ -512,19 +588,19 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         const char* colon = fb + (width - 3);
         const std::int64_t hours = dateNumber(fb, colon);
         const std::int64_t minutes = dateNumber(colon + 1, fe);
-        status.MTimeType() = CFTPFileStatus::mtServerMinute;
-        status.MTime() = GuessDate(month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+        entry.mtimeType = CFTPFileStatus::mtServerMinute;
+        entry.mtime = GuessDate(month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     } else if (width < 4) {
         return false;
     } else {
-        status.MTimeType() = CFTPFileStatus::mtServerDay;
-        status.MTime() = dateToSeconds(dateNumber(fb, fe), month, day) + m_tmBase;
+        entry.mtimeType = CFTPFileStatus::mtServerDay;
+        entry.mtime = dateToSeconds(dateNumber(fb, fe), month, day) + m_tmBase;
     }
 
     const char* name = fe + 1;
     if (name >= end)
         return false;
-    status.SizeType() = CFTPFileStatus::stBytes;
+    entry.sizeType = CFTPFileStatus::stBytes;
 
     const char* nameEnd = end;
     if (*begin == 'l') {
@@ -535,12 +611,12 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
     if ((begin[1] == ' ' || begin[1] == '[') && static_cast<std::size_t>(nameEnd - name) > indent &&
         std::memcmp(name, kNetWareIndent, indent) == 0)
         name += indent;
-    status.Name().assign(name, nameEnd);
+    entry.name = text(name, nameEnd);
     return true;
 }
 
 // MM-DD-YY  hh:mmAM  <DIR>|size  name
-bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseMsDos(Entry& entry, const char* begin, const char* end) const
 {
     const char* dash = find(begin, end, '-');
     if (dash == end)
@@ -584,34 +660,34 @@ bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const 
         return false;
     const char* fieldEnd = skipToBlank(p, end);
     if (*p == '<') {
-        status.CwdPossible() = true;
+        entry.cwdPossible = true;
     } else {
-        status.SizeType() = CFTPFileStatus::stBytes;
-        status.SetSize64(sizeOf(p, fieldEnd));
-        status.RetrPossible() = true;
+        entry.sizeType = CFTPFileStatus::stBytes;
+        entry.size = sizeOf(p, fieldEnd);
+        entry.retrPossible = true;
     }
 
     p = skipBlanks(fieldEnd, end);
     if (p == end)
         return false;
-    status.Name().assign(p, end);
-    status.MTimeType() = CFTPFileStatus::mtServerMinute;
-    status.MTime() = dateToSeconds(year, month - 1, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    entry.name = text(p, end);
+    entry.mtimeType = CFTPFileStatus::mtServerMinute;
+    entry.mtime = dateToSeconds(year, month - 1, day) + hours * 3600 + minutes * 60 + m_tmBase;
     return true;
 }
 
 // NAME.EXT;version  blocks  DD-MMM-YYYY hh:mm[:ss]  ...
-bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseVms(Entry& entry, const char* begin, const char* end) const
 {
     const char* semicolon = find(begin, end, ';');
     const std::size_t nameLength = static_cast<std::size_t>(semicolon - begin);
     const std::size_t suffixLength = sizeof kVmsFolderSuffix - 1;
     if (nameLength >= 5 && std::memcmp(semicolon - suffixLength, kVmsFolderSuffix, suffixLength) == 0) {
-        status.Name().assign(begin, semicolon - suffixLength);
-        status.CwdPossible() = true;
+        entry.name = text(begin, semicolon - suffixLength);
+        entry.cwdPossible = true;
     } else {
-        status.Name().assign(begin, semicolon);
-        status.RetrPossible() = true;
+        entry.name = text(begin, semicolon);
+        entry.retrPossible = true;
     }
 
     const char* p = skipToBlank(semicolon, end);
@@ -641,8 +717,8 @@ bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const ch
         ++minutesEnd;
     const std::int64_t minutes = dateNumber(colon + 1, minutesEnd);
 
-    status.MTimeType() = CFTPFileStatus::mtServerMinute;
-    status.MTime() = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    entry.mtimeType = CFTPFileStatus::mtServerMinute;
+    entry.mtime = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     return true;
 }
 
