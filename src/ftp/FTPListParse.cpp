@@ -406,6 +406,12 @@ void setText(std::string& text, std::string_view value)
 } // namespace
 
 struct CFTPListParse::Entry {
+    // Every text starts empty at the line's start. (Views of nothing would
+    // all be zero, which the compiler clears with a slow block store.)
+    explicit Entry(const char* line)
+        : name(line, 0), attributes(line, 0), uid(line, 0), gid(line, 0), link(line, 0), id(line, 0)
+    {}
+
     std::string_view name, attributes, uid, gid, link, id;
     bool cwdPossible = false;
     bool retrPossible = false;
@@ -450,7 +456,7 @@ bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strL
 
 bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length)
 {
-    Entry entry;
+    Entry entry(line);
     bool accepted = false;
     if (line != nullptr && length >= 2) {
         const char* const end = line + length;
