@@ -163,7 +163,10 @@ bool CFTPClient::List(const std::string& strPath, const TRecordSink& sink, bool 
     const TLineSink parse = [&](const std::string& line) {
         if (!parser.Parse(status, line))
             return true;
-        status.Path() = strPath;
+        // The parse left the path empty, as a listing of the working folder
+        // (an empty path) has it.
+        if (!strPath.empty())
+            status.Path() = strPath;
         return sink(status);
     };
     return List(strPath, parse, fPasv);
