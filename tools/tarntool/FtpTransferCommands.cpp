@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -498,6 +499,9 @@ char* put(char* p, std::string_view text)
 // A view into name: no new text for each entry.
 std::string_view bareName(const std::string& name)
 {
+    // A record's name from LIST or MLSD holds no slash, nearly always.
+    if (std::memchr(name.data(), '/', name.size()) == nullptr)
+        return name;
     const char* const begin = name.data();
     const char* end = begin + name.size();
     while (end != begin && end[-1] == '/')
@@ -530,14 +534,34 @@ std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool lo
     return out;
 }
 
+// Whether the eight bytes of word are all printable ASCII (0x20 to 0x7E): no
+// byte borrows below 0x20 and none carries into or holds its high bit. A
+// borrow or carry runs only from a byte that is not printable itself.
+bool plainWord(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+    const std::uint64_t below = (word - 0x20 * kOnes) & ~word;
+    const std::uint64_t above = (word + kOnes) | word;
+    return ((below | above) & kHighBits) == 0;
+}
+
 // The text at p when it is printable ASCII throughout, as nearly every name
-// is; the end of the copy, or nullptr at the first other byte.
+// is; the end of the copy, or nullptr at the first other byte. Eight bytes a
+// step, the rest one by one.
 char* putPlain(char* p, std::string_view text)
 {
-    for (const char c : text) {
-        if (c < 0x20 || c >= 0x7F)
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    for (std::uint64_t word; end - from >= 8; from += 8, p += 8) {
+        std::memcpy(&word, from, 8);
+        if (!plainWord(word))
             return nullptr;
-        *p++ = c;
+        std::memcpy(p, &word, 8);
+    }
+    for (; from < end; ++from) {
+        if (*from < 0x20 || *from >= 0x7F)
+            return nullptr;
+        *p++ = *from;
     }
     return p;
 }
