@@ -742,7 +742,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto json = std::make_shared<bool>(false);
     auto* ls = ftp->add_subcommand(
         "ls", "List a folder: names (NLST), or with --long its records: MLSD where the server offers it (exact UTC "
-              "times), else the parsed LIST." +
+              "times), else the parsed LIST (of the folder, entered first with CWD; a file by its name)." +
                   passwords);
     ls->add_option("url", lsOptions->url, "ftp[s]://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);
