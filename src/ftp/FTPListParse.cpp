@@ -409,7 +409,12 @@ struct CFTPListParse::Entry {
     // Every text starts empty at the line's start. (Views of nothing would
     // all be zero, which the compiler clears with a slow block store.)
     explicit Entry(const char* line)
-        : name(line, 0), attributes(line, 0), uid(line, 0), gid(line, 0), link(line, 0), id(line, 0)
+        : name(text(line, line)),
+          attributes(text(line, line)),
+          uid(text(line, line)),
+          gid(text(line, line)),
+          link(text(line, line)),
+          id(text(line, line))
     {}
 
     std::string_view name, attributes, uid, gid, link, id;

@@ -500,7 +500,7 @@ char* put(char* p, std::string_view text)
 std::string_view bareName(const std::string& name)
 {
     // A record's name from LIST or MLSD holds no slash, nearly always.
-    if (std::memchr(name.data(), '/', name.size()) == nullptr)
+    if (name.find('/') == std::string::npos)
         return name;
     const char* const begin = name.data();
     const char* end = begin + name.size();
