@@ -194,43 +194,70 @@ template <std::size_t N> bool startsLower(const char* b, const char* e, const ch
 
 enum class MlsdFact { Other, Type, Size, Modify, Perm, Unique, Mode, Owner, Uid, Group, Gid };
 
+// The n (one to seven) bytes at p as one number, bit 5 of every byte set: a
+// letter in either case gives its lower-case value, so that a fact name is
+// compared with a lower-case name in one step. Of the bytes the names hold,
+// only '.' is also given by another byte (0x0E), so it is compared apart.
+// The bytes are read in loads of their own width: one wider load of bytes
+// just stored in pieces would wait for the stores.
+std::uint64_t folded(const char* p, std::size_t n)
+{
+    std::uint64_t value = 0;
+    std::size_t at = 0;
+    if (n >= 4) {
+        std::uint32_t four;
+        std::memcpy(&four, p, 4);
+        value = four;
+        at = 4;
+    }
+    if (n - at >= 2) {
+        std::uint16_t two;
+        std::memcpy(&two, p + at, 2);
+        value |= static_cast<std::uint64_t>(two) << (8 * at);
+        at += 2;
+    }
+    if (n - at == 1)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[at])) << (8 * at);
+    return value | (0x2020202020202020u >> (64 - 8 * n));
+}
+
 // The fact a name stands for; by length first, since a listing line holds a
 // handful of facts and every one of them is looked up.
 MlsdFact mlsdFact(const char* b, const char* e)
 {
-    switch (e - b) {
-    case 4:
-        if (equalsLower(b, e, "type"))
+    const std::ptrdiff_t length = e - b;
+    if (length == 4) {
+        const std::uint64_t name = folded(b, 4);
+        if (name == folded("type", 4))
             return MlsdFact::Type;
-        if (equalsLower(b, e, "size") || equalsLower(b, e, "sizd"))
+        if (name == folded("size", 4) || name == folded("sizd", 4))
             return MlsdFact::Size;
-        if (equalsLower(b, e, "perm"))
+        if (name == folded("perm", 4))
             return MlsdFact::Perm;
-        break;
-    case 6:
-        if (equalsLower(b, e, "modify"))
-            return MlsdFact::Modify;
-        if (equalsLower(b, e, "unique"))
-            return MlsdFact::Unique;
-        break;
-    case 8:
-        if (equalsLower(b, e, "unix.uid"))
-            return MlsdFact::Uid;
-        if (equalsLower(b, e, "unix.gid"))
-            return MlsdFact::Gid;
-        break;
-    case 9:
-        if (equalsLower(b, e, "unix.mode"))
-            return MlsdFact::Mode;
-        break;
-    case 10:
-        if (equalsLower(b, e, "unix.owner"))
-            return MlsdFact::Owner;
-        if (equalsLower(b, e, "unix.group"))
-            return MlsdFact::Group;
-        break;
-    default: break;
+        return MlsdFact::Other;
     }
+    if (length == 6) {
+        const std::uint64_t name = folded(b, 6);
+        if (name == folded("modify", 6))
+            return MlsdFact::Modify;
+        if (name == folded("unique", 6))
+            return MlsdFact::Unique;
+        return MlsdFact::Other;
+    }
+    // The UNIX facts: "unix.", then the rest, of three to five letters.
+    if (length < 8 || length > 10 || b[4] != '.' || folded(b, 4) != folded("unix", 4))
+        return MlsdFact::Other;
+    const std::uint64_t rest = folded(b + 5, static_cast<std::size_t>(length - 5));
+    if (length == 8 && rest == folded("uid", 3))
+        return MlsdFact::Uid;
+    if (length == 8 && rest == folded("gid", 3))
+        return MlsdFact::Gid;
+    if (length == 9 && rest == folded("mode", 4))
+        return MlsdFact::Mode;
+    if (length == 10 && rest == folded("owner", 5))
+        return MlsdFact::Owner;
+    if (length == 10 && rest == folded("group", 5))
+        return MlsdFact::Group;
     return MlsdFact::Other;
 }
 
@@ -290,17 +317,14 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     return true;
 }
 
-// The permission text a UNIX listing would show for a type letter and a mode,
-// written into text (which keeps its storage).
-void unixPermissionText(char type, unsigned mode, std::string& text)
+// The permission text a UNIX listing would show for a type letter and a mode.
+void unixPermissionText(char type, unsigned mode, char (&letters)[10])
 {
     // The letters of one of owner, group and others, by its three bits.
     constexpr char kTriples[8][4] = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
-    char letters[10];
     letters[0] = type;
     for (int i = 0; i < 3; ++i)
         std::memcpy(letters + 1 + 3 * i, kTriples[(mode >> (6 - 3 * i)) & 7u], 3);
-    text.assign(letters, sizeof letters);
     const struct {
         unsigned bit;
         std::size_t at;
@@ -308,7 +332,7 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
     } specials[] = {{04000u, 3, 's'}, {02000u, 6, 's'}, {01000u, 9, 't'}};
     for (const auto& special : specials)
         if (mode & special.bit)
-            text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
+            letters[special.at] = letters[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
 struct FactEnds {
@@ -365,14 +389,18 @@ enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Oth
 
 MlsdType mlsdType(const char* b, const char* e)
 {
-    if (equalsLower(b, e, "file"))
-        return MlsdType::File;
-    if (equalsLower(b, e, "dir"))
+    if (e - b == 4) {
+        const std::uint64_t type = folded(b, 4);
+        if (type == folded("file", 4))
+            return MlsdType::File;
+        if (type == folded("cdir", 4))
+            return MlsdType::ThisFolder;
+        if (type == folded("pdir", 4))
+            return MlsdType::ParentFolder;
+        return MlsdType::Other;
+    }
+    if (e - b == 3 && folded(b, 3) == folded("dir", 3))
         return MlsdType::Folder;
-    if (equalsLower(b, e, "cdir"))
-        return MlsdType::ThisFolder;
-    if (equalsLower(b, e, "pdir"))
-        return MlsdType::ParentFolder;
     if (equalsLower(b, e, "os.unix=symlink") || startsLower(b, e, "os.unix=slink"))
         return MlsdType::Link;
     return MlsdType::Other;
@@ -414,10 +442,11 @@ struct CFTPListParse::Entry {
           uid(text(line, line)),
           gid(text(line, line)),
           link(text(line, line)),
-          id(text(line, line))
+          id(text(line, line)),
+          perm(text(line, line))
     {}
 
-    std::string_view name, attributes, uid, gid, link, id;
+    std::string_view name, attributes, uid, gid, link, id, perm;
     bool cwdPossible = false;
     bool retrPossible = false;
     CFTPFileStatus::T_enSizeType sizeType = CFTPFileStatus::stUnknown;
@@ -444,7 +473,7 @@ struct CFTPListParse::Entry {
         setText(status.Link(), link);
         status.IDType() = idType;
         setText(status.ID(), id);
-        status.Perm().clear();
+        setText(status.Perm(), perm);
     }
 };
 
@@ -749,42 +778,45 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& 
 // ";" before a blank rejects the line.
 bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length) const
 {
-    ftpFileStatus.Reset();
-    if (line == nullptr)
+    if (line == nullptr) {
+        ftpFileStatus.Reset();
         return false;
+    }
+    Entry entry(line);
     const char* const end = line + length;
     MlsdType type = MlsdType::Unknown;
     long mode = -1;
     bool haveOwnerName = false, haveGroupName = false;
     const char* p = line;
+    bool accepted = true;
     while (p < end && *p != ' ') {
         // The name up to its "=", then the value, both found in one pass.
         const FactEnds ends = findFactEnds(p, end);
         const char* const equals = ends.name;
         const char* const factEnd = ends.value;
-        if (factEnd == end || *factEnd != ';')
-            return false;
+        if (factEnd == end || *factEnd != ';') {
+            accepted = false;
+            break;
+        }
         const char* const value = equals + 1;
         switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
         case MlsdFact::Type: type = mlsdType(value, factEnd); break;
-        case MlsdFact::Size: {
-            const long long size = sizeOf(value, factEnd);
-            ftpFileStatus.SizeType() = size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
-            ftpFileStatus.SetSize64(size);
+        case MlsdFact::Size:
+            entry.size = sizeOf(value, factEnd);
+            entry.sizeType = entry.size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
             break;
-        }
         case MlsdFact::Modify: {
             std::int64_t seconds = 0;
             if (readMlsdTime(value, factEnd, seconds)) {
-                ftpFileStatus.MTimeType() = CFTPFileStatus::mtUtc;
-                ftpFileStatus.MTime() = seconds + m_tmBase;
+                entry.mtimeType = CFTPFileStatus::mtUtc;
+                entry.mtime = seconds + m_tmBase;
             }
             break;
         }
-        case MlsdFact::Perm: ftpFileStatus.Perm().assign(value, factEnd); break;
+        case MlsdFact::Perm: entry.perm = text(value, factEnd); break;
         case MlsdFact::Unique:
-            ftpFileStatus.IDType() = CFTPFileStatus::idUnique;
-            ftpFileStatus.ID().assign(value, factEnd);
+            entry.idType = CFTPFileStatus::idUnique;
+            entry.id = text(value, factEnd);
             break;
         case MlsdFact::Mode: {
             // Python's octal text ("0o644", as pyftpdlib writes it) counts too.
@@ -800,59 +832,63 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             break;
         }
         case MlsdFact::Owner:
-            ftpFileStatus.UID().assign(value, factEnd);
+            entry.uid = text(value, factEnd);
             haveOwnerName = true;
             break;
         case MlsdFact::Uid:
             if (!haveOwnerName)
-                ftpFileStatus.UID().assign(value, factEnd);
+                entry.uid = text(value, factEnd);
             break;
         case MlsdFact::Group:
-            ftpFileStatus.GID().assign(value, factEnd);
+            entry.gid = text(value, factEnd);
             haveGroupName = true;
             break;
         case MlsdFact::Gid:
             if (!haveGroupName)
-                ftpFileStatus.GID().assign(value, factEnd);
+                entry.gid = text(value, factEnd);
             break;
         case MlsdFact::Other: break;
         }
         p = factEnd + 1;
     }
     if (p == end || p + 1 == end)
-        return false;
+        accepted = false;
 
     char typeLetter = '?';
     switch (type) {
     case MlsdType::File:
-        ftpFileStatus.RetrPossible() = true;
+        entry.retrPossible = true;
         typeLetter = '-';
         break;
     case MlsdType::Folder:
-        ftpFileStatus.CwdPossible() = true;
+        entry.cwdPossible = true;
         typeLetter = 'd';
         break;
     case MlsdType::ThisFolder:
     case MlsdType::ParentFolder:
         // The listed folder and its parent, under the names a LIST gives them,
         // so that IsDot finds them whatever path the server names.
-        ftpFileStatus.CwdPossible() = true;
-        ftpFileStatus.Name() = type == MlsdType::ThisFolder ? "." : "..";
+        entry.cwdPossible = true;
+        entry.name = type == MlsdType::ThisFolder ? std::string_view(".") : std::string_view("..");
         typeLetter = 'd';
         break;
     case MlsdType::Link:
-        ftpFileStatus.CwdPossible() = true;
-        ftpFileStatus.RetrPossible() = true;
+        entry.cwdPossible = true;
+        entry.retrPossible = true;
         typeLetter = 'l';
         break;
     case MlsdType::Unknown:
     case MlsdType::Other: break;
     }
-    if (mode >= 0)
-        unixPermissionText(typeLetter, static_cast<unsigned>(mode), ftpFileStatus.Attributes());
-    if (ftpFileStatus.Name().empty())
-        ftpFileStatus.Name().assign(p + 1, end);
-    return true;
+    char permissions[10];
+    if (mode >= 0) {
+        unixPermissionText(typeLetter, static_cast<unsigned>(mode), permissions);
+        entry.attributes = std::string_view(permissions, sizeof permissions);
+    }
+    if (accepted && entry.name.empty())
+        entry.name = text(p + 1, end);
+    entry.Store(ftpFileStatus);
+    return accepted;
 }
 
 } // namespace nsFTP
