@@ -305,8 +305,10 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     const char* fraction = b + 14;
     if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
         return false;
-    const std::int64_t year = fixedDigits(b, b + 4), month = twoDigits(b + 4), day = twoDigits(b + 6),
-                       hour = twoDigits(b + 8), minute = twoDigits(b + 10), second = twoDigits(b + 12);
+    const std::int64_t century = twoDigits(b), yearOfCentury = twoDigits(b + 2);
+    const std::int64_t year = century < 0 || yearOfCentury < 0 ? -1 : century * 100 + yearOfCentury;
+    const std::int64_t month = twoDigits(b + 4), day = twoDigits(b + 6), hour = twoDigits(b + 8),
+                       minute = twoDigits(b + 10), second = twoDigits(b + 12);
     if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return false;
