@@ -415,18 +415,46 @@ bool isUnixType(char c)
     return std::find(std::begin(kUnixTypes), end, c) != end;
 }
 
+// A word of the bytes at p, which need not be aligned.
+template <typename Word> Word load(const char* p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The n bytes, at least one word and at most two, compared as the first word
+// and the last, which may overlap.
+template <typename Word> bool sameWords(const char* a, const char* b, std::size_t n)
+{
+    const std::size_t last = n - sizeof(Word);
+    return load<Word>(a) == load<Word>(b) && load<Word>(a + last) == load<Word>(b + last);
+}
+
+// Whether the n bytes at a and at b are the same. The texts compared are a few
+// bytes long, so they are compared here, not by a call: by words, the last
+// word overlapping the one before when n is not a multiple of its size.
+bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            if (load<std::uint64_t>(a + at) != load<std::uint64_t>(b + at))
+                return false;
+        return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+        return sameWords<std::uint32_t>(a, b, n);
+    if (n >= 2)
+        return sameWords<std::uint16_t>(a, b, n);
+    return n == 0 || *a == *b;
+}
+
 // A listing's entries mostly share their owner, group, link count and
 // permissions: a text the record holds already is kept, not copied again.
-// These texts are a few bytes long, so they are compared here, not by a call.
 void setText(std::string& text, std::string_view value)
 {
-    if (text.size() == value.size()) {
-        std::size_t same = 0;
-        while (same < value.size() && text[same] == value[same])
-            ++same;
-        if (same == value.size())
-            return;
-    }
+    if (text.size() == value.size() && sameBytes(text.data(), value.data(), value.size()))
+        return;
     if (value.empty())
         text.clear();
     else
