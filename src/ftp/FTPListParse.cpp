@@ -296,6 +296,11 @@ std::int64_t daysOfDate(std::int64_t year, std::int64_t month, std::int64_t day)
     return y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 719468 - 146097;
 }
 
+bool isLeapYear(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
 // "YYYYMMDDHHMMSS" with optional ".fraction", UTC; false for anything else,
 // including dates that do not exist (the fraction is dropped).
 bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
@@ -312,8 +317,8 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
+    // Whether the year is a leap year is asked only of the 29th of February.
+    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !isLeapYear(year)))
         return false;
     seconds = daysOfDate(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
