@@ -456,14 +456,18 @@ bool sameBytes(const char* a, const char* b, std::size_t n)
 
 // A listing's entries mostly share their owner, group, link count and
 // permissions: a text the record holds already is kept, not copied again.
+void keepOrCopy(std::string& text, std::string_view value)
+{
+    if (text.size() != value.size() || !sameBytes(text.data(), value.data(), value.size()))
+        text.assign(value.data(), value.size());
+}
+
+// The record's text set to value. Most texts of a record stay empty for the
+// whole listing, which this small test, made in place, finds.
 void setText(std::string& text, std::string_view value)
 {
-    if (text.size() == value.size() && sameBytes(text.data(), value.data(), value.size()))
-        return;
-    if (value.empty())
-        text.clear();
-    else
-        text.assign(value.data(), value.size());
+    if (!text.empty() || !value.empty())
+        keepOrCopy(text, value);
 }
 
 } // namespace
