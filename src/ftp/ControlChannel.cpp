@@ -371,10 +371,15 @@ std::string ControlChannel::FromWire(const std::string& strText) const
 
 void ControlChannel::FromWire(const char* pchText, std::size_t nLength, std::string& strText) const
 {
-    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
+    if (!ConvertsNames())
         strText.assign(pchText, nLength);
     else
         strText = FromWire(std::string(pchText, nLength));
+}
+
+bool ControlChannel::ConvertsNames() const
+{
+    return m_fUtf8Names && !tarntools::platform::narrowCodePageIsUtf8();
 }
 
 // ------------------------------------------------------------------- TLS

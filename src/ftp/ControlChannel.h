@@ -75,6 +75,8 @@ public:
     std::string FromWire(const std::string& strText) const;
     // The same into strText, whose room is reused (a listing's lines).
     void FromWire(const char* pchText, std::size_t nLength, std::string& strText) const;
+    // Whether FromWire changes a text at all (UTF-8 names, another code page).
+    bool ConvertsNames() const;
 
     // ---- TLS
     // Readies the socket for the logon's TLS mode (wraps it in a CTlsSocket).

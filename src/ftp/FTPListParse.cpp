@@ -7,7 +7,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -42,6 +44,16 @@ struct Number {
 // long, on every system: a negative or oversized count is no size.
 Number readNumber(const char* b, const char* e)
 {
+    // Up to 19 digits cannot overflow 64 bits: a listing's numbers are read
+    // without a check per digit.
+    if (e - b <= 19) {
+        std::uint64_t value = 0;
+        const char* p = b;
+        for (; p < e && *p >= '0' && *p <= '9'; ++p)
+            value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p == e && p != b)
+            return Number{value, value <= static_cast<std::uint64_t>(LLONG_MAX)};
+    }
     Number n;
     const char* p = b;
     bool negative = false;
@@ -148,6 +160,11 @@ const char* find(const char* p, const char* e, char c)
     return hit ? static_cast<const char*>(hit) : e;
 }
 
+std::string_view text(const char* b, const char* e)
+{
+    return std::string_view(b, static_cast<std::size_t>(e - b));
+}
+
 // The next field after a run of blanks; false when the line ends first.
 bool nextField(const char*& p, const char* e, const char*& fieldBegin, const char*& fieldEnd)
 {
@@ -177,43 +194,70 @@ template <std::size_t N> bool startsLower(const char* b, const char* e, const ch
 
 enum class MlsdFact { Other, Type, Size, Modify, Perm, Unique, Mode, Owner, Uid, Group, Gid };
 
+// The n (one to seven) bytes at p as one number, bit 5 of every byte set: a
+// letter in either case gives its lower-case value, so that a fact name is
+// compared with a lower-case name in one step. Of the bytes the names hold,
+// only '.' is also given by another byte (0x0E), so it is compared apart.
+// The bytes are read in loads of their own width: one wider load of bytes
+// just stored in pieces would wait for the stores.
+std::uint64_t folded(const char* p, std::size_t n)
+{
+    std::uint64_t value = 0;
+    std::size_t at = 0;
+    if (n >= 4) {
+        std::uint32_t four;
+        std::memcpy(&four, p, 4);
+        value = four;
+        at = 4;
+    }
+    if (n - at >= 2) {
+        std::uint16_t two;
+        std::memcpy(&two, p + at, 2);
+        value |= static_cast<std::uint64_t>(two) << (8 * at);
+        at += 2;
+    }
+    if (n - at == 1)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[at])) << (8 * at);
+    return value | (0x2020202020202020u >> (64 - 8 * n));
+}
+
 // The fact a name stands for; by length first, since a listing line holds a
 // handful of facts and every one of them is looked up.
 MlsdFact mlsdFact(const char* b, const char* e)
 {
-    switch (e - b) {
-    case 4:
-        if (equalsLower(b, e, "type"))
+    const std::ptrdiff_t length = e - b;
+    if (length == 4) {
+        const std::uint64_t name = folded(b, 4);
+        if (name == folded("type", 4))
             return MlsdFact::Type;
-        if (equalsLower(b, e, "size") || equalsLower(b, e, "sizd"))
+        if (name == folded("size", 4) || name == folded("sizd", 4))
             return MlsdFact::Size;
-        if (equalsLower(b, e, "perm"))
+        if (name == folded("perm", 4))
             return MlsdFact::Perm;
-        break;
-    case 6:
-        if (equalsLower(b, e, "modify"))
-            return MlsdFact::Modify;
-        if (equalsLower(b, e, "unique"))
-            return MlsdFact::Unique;
-        break;
-    case 8:
-        if (equalsLower(b, e, "unix.uid"))
-            return MlsdFact::Uid;
-        if (equalsLower(b, e, "unix.gid"))
-            return MlsdFact::Gid;
-        break;
-    case 9:
-        if (equalsLower(b, e, "unix.mode"))
-            return MlsdFact::Mode;
-        break;
-    case 10:
-        if (equalsLower(b, e, "unix.owner"))
-            return MlsdFact::Owner;
-        if (equalsLower(b, e, "unix.group"))
-            return MlsdFact::Group;
-        break;
-    default: break;
+        return MlsdFact::Other;
     }
+    if (length == 6) {
+        const std::uint64_t name = folded(b, 6);
+        if (name == folded("modify", 6))
+            return MlsdFact::Modify;
+        if (name == folded("unique", 6))
+            return MlsdFact::Unique;
+        return MlsdFact::Other;
+    }
+    // The UNIX facts: "unix.", then the rest, of three to five letters.
+    if (length < 8 || length > 10 || b[4] != '.' || folded(b, 4) != folded("unix", 4))
+        return MlsdFact::Other;
+    const std::uint64_t rest = folded(b + 5, static_cast<std::size_t>(length - 5));
+    if (length == 8 && rest == folded("uid", 3))
+        return MlsdFact::Uid;
+    if (length == 8 && rest == folded("gid", 3))
+        return MlsdFact::Gid;
+    if (length == 9 && rest == folded("mode", 4))
+        return MlsdFact::Mode;
+    if (length == 10 && rest == folded("owner", 5))
+        return MlsdFact::Owner;
+    if (length == 10 && rest == folded("group", 5))
+        return MlsdFact::Group;
     return MlsdFact::Other;
 }
 
@@ -252,6 +296,11 @@ std::int64_t daysOfDate(std::int64_t year, std::int64_t month, std::int64_t day)
     return y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 719468 - 146097;
 }
 
+bool isLeapYear(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
 // "YYYYMMDDHHMMSS" with optional ".fraction", UTC; false for anything else,
 // including dates that do not exist (the fraction is dropped).
 bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
@@ -261,29 +310,28 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     const char* fraction = b + 14;
     if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
         return false;
-    const std::int64_t year = fixedDigits(b, b + 4), month = twoDigits(b + 4), day = twoDigits(b + 6),
-                       hour = twoDigits(b + 8), minute = twoDigits(b + 10), second = twoDigits(b + 12);
+    const std::int64_t century = twoDigits(b), yearOfCentury = twoDigits(b + 2);
+    const std::int64_t year = century < 0 || yearOfCentury < 0 ? -1 : century * 100 + yearOfCentury;
+    const std::int64_t month = twoDigits(b + 4), day = twoDigits(b + 6), hour = twoDigits(b + 8),
+                       minute = twoDigits(b + 10), second = twoDigits(b + 12);
     if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
+    // Whether the year is a leap year is asked only of the 29th of February.
+    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !isLeapYear(year)))
         return false;
     seconds = daysOfDate(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
 }
 
-// The permission text a UNIX listing would show for a type letter and a mode,
-// written into text (which keeps its storage).
-void unixPermissionText(char type, unsigned mode, std::string& text)
+// The permission text a UNIX listing would show for a type letter and a mode.
+void unixPermissionText(char type, unsigned mode, char (&letters)[10])
 {
     // The letters of one of owner, group and others, by its three bits.
     constexpr char kTriples[8][4] = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
-    char letters[10];
     letters[0] = type;
     for (int i = 0; i < 3; ++i)
         std::memcpy(letters + 1 + 3 * i, kTriples[(mode >> (6 - 3 * i)) & 7u], 3);
-    text.assign(letters, sizeof letters);
     const struct {
         unsigned bit;
         std::size_t at;
@@ -291,7 +339,7 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
     } specials[] = {{04000u, 3, 's'}, {02000u, 6, 's'}, {01000u, 9, 't'}};
     for (const auto& special : specials)
         if (mode & special.bit)
-            text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
+            letters[special.at] = letters[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
 struct FactEnds {
@@ -348,20 +396,125 @@ enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Oth
 
 MlsdType mlsdType(const char* b, const char* e)
 {
-    if (equalsLower(b, e, "file"))
-        return MlsdType::File;
-    if (equalsLower(b, e, "dir"))
+    if (e - b == 4) {
+        const std::uint64_t type = folded(b, 4);
+        if (type == folded("file", 4))
+            return MlsdType::File;
+        if (type == folded("cdir", 4))
+            return MlsdType::ThisFolder;
+        if (type == folded("pdir", 4))
+            return MlsdType::ParentFolder;
+        return MlsdType::Other;
+    }
+    if (e - b == 3 && folded(b, 3) == folded("dir", 3))
         return MlsdType::Folder;
-    if (equalsLower(b, e, "cdir"))
-        return MlsdType::ThisFolder;
-    if (equalsLower(b, e, "pdir"))
-        return MlsdType::ParentFolder;
     if (equalsLower(b, e, "os.unix=symlink") || startsLower(b, e, "os.unix=slink"))
         return MlsdType::Link;
     return MlsdType::Other;
 }
 
+// The first letter of a UNIX line, looked for without a call.
+bool isUnixType(char c)
+{
+    const char* const end = std::end(kUnixTypes) - 1;
+    return std::find(std::begin(kUnixTypes), end, c) != end;
+}
+
+// A word of the bytes at p, which need not be aligned.
+template <typename Word> Word load(const char* p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The n bytes, at least one word and at most two, compared as the first word
+// and the last, which may overlap.
+template <typename Word> bool sameWords(const char* a, const char* b, std::size_t n)
+{
+    const std::size_t last = n - sizeof(Word);
+    return load<Word>(a) == load<Word>(b) && load<Word>(a + last) == load<Word>(b + last);
+}
+
+// Whether the n bytes at a and at b are the same. The texts compared are a few
+// bytes long, so they are compared here, not by a call: by words, the last
+// word overlapping the one before when n is not a multiple of its size.
+bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            if (load<std::uint64_t>(a + at) != load<std::uint64_t>(b + at))
+                return false;
+        return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+        return sameWords<std::uint32_t>(a, b, n);
+    if (n >= 2)
+        return sameWords<std::uint16_t>(a, b, n);
+    return n == 0 || *a == *b;
+}
+
+// A listing's entries mostly share their owner, group, link count and
+// permissions: a text the record holds already is kept, not copied again.
+void keepOrCopy(std::string& text, std::string_view value)
+{
+    if (text.size() != value.size() || !sameBytes(text.data(), value.data(), value.size()))
+        text.assign(value.data(), value.size());
+}
+
+// The record's text set to value. Most texts of a record stay empty for the
+// whole listing, which this small test, made in place, finds.
+void setText(std::string& text, std::string_view value)
+{
+    if (!text.empty() || !value.empty())
+        keepOrCopy(text, value);
+}
+
 } // namespace
+
+struct CFTPListParse::Entry {
+    // Every text starts empty at the line's start. (Views of nothing would
+    // all be zero, which the compiler clears with a slow block store.)
+    explicit Entry(const char* line)
+        : name(text(line, line)),
+          attributes(text(line, line)),
+          uid(text(line, line)),
+          gid(text(line, line)),
+          link(text(line, line)),
+          id(text(line, line)),
+          perm(text(line, line))
+    {}
+
+    std::string_view name, attributes, uid, gid, link, id, perm;
+    bool cwdPossible = false;
+    bool retrPossible = false;
+    CFTPFileStatus::T_enSizeType sizeType = CFTPFileStatus::stUnknown;
+    long long size = -1;
+    CFTPFileStatus::T_enMTimeType mtimeType = CFTPFileStatus::mtUnknown;
+    std::int64_t mtime = 0;
+    CFTPFileStatus::T_enIDType idType = CFTPFileStatus::idUnknown;
+
+    // The record as Reset leaves it, with what the entry says.
+    void Store(CFTPFileStatus& status) const
+    {
+        // Names differ from entry to entry.
+        status.Name().assign(name.data(), name.size());
+        status.Path().clear();
+        status.CwdPossible() = cwdPossible;
+        status.RetrPossible() = retrPossible;
+        status.SizeType() = sizeType;
+        status.SetSize64(size);
+        status.MTimeType() = mtimeType;
+        status.MTime() = mtime;
+        setText(status.Attributes(), attributes);
+        setText(status.UID(), uid);
+        setText(status.GID(), gid);
+        setText(status.Link(), link);
+        status.IDType() = idType;
+        setText(status.ID(), id);
+        setText(status.Perm(), perm);
+    }
+};
 
 CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1), m_monthStarts{} {}
 
@@ -376,19 +529,21 @@ bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strL
 
 bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length)
 {
-    ftpFileStatus.Reset();
-    if (line == nullptr || length < 2)
-        return false;
-    const char* const end = line + length;
-    if (line[0] == '+')
-        return ParseEplf(ftpFileStatus, line, end);
-    if (std::memchr(kUnixTypes, line[0], sizeof kUnixTypes - 1) != nullptr)
-        return ParseUnixStyle(ftpFileStatus, line, end);
-    if (std::memchr(line, ';', length) != nullptr)
-        return ParseVms(ftpFileStatus, line, end);
-    if (line[0] >= '0' && line[0] <= '9')
-        return ParseMsDos(ftpFileStatus, line, end);
-    return false;
+    Entry entry(line);
+    bool accepted = false;
+    if (line != nullptr && length >= 2) {
+        const char* const end = line + length;
+        if (line[0] == '+')
+            accepted = ParseEplf(entry, line, end);
+        else if (isUnixType(line[0]))
+            accepted = ParseUnixStyle(entry, line, end);
+        else if (std::memchr(line, ';', length) != nullptr)
+            accepted = ParseVms(entry, line, end);
+        else if (line[0] >= '0' && line[0] <= '9')
+            accepted = ParseMsDos(entry, line, end);
+    }
+    entry.Store(ftpFileStatus);
+    return accepted;
 }
 
 std::int64_t CFTPListParse::GuessDate(int month, std::int64_t day)
@@ -417,32 +572,32 @@ std::int64_t CFTPListParse::GuessDate(int month, std::int64_t day)
 }
 
 // "+" facts separated by ",", each read at its closing ","; TAB; name.
-bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseEplf(Entry& entry, const char* begin, const char* end) const
 {
     const char* fact = begin + 1;
     for (const char* p = fact; p < end; ++p) {
         if (*p == '\t') {
-            status.Name().assign(p + 1, end);
+            entry.name = text(p + 1, end);
             return true;
         }
         if (*p != ',')
             continue;
         if (p > fact) {
             switch (*fact) {
-            case '/': status.CwdPossible() = true; break;
-            case 'r': status.RetrPossible() = true; break;
+            case '/': entry.cwdPossible = true; break;
+            case 'r': entry.retrPossible = true; break;
             case 's':
-                status.SizeType() = CFTPFileStatus::stBytes;
-                status.SetSize64(sizeOf(fact + 1, p));
+                entry.sizeType = CFTPFileStatus::stBytes;
+                entry.size = sizeOf(fact + 1, p);
                 break;
             case 'm':
-                status.MTimeType() = CFTPFileStatus::mtUtc;
-                status.MTime() = static_cast<std::int64_t>(readNumber(fact + 1, p).value +
-                                                           static_cast<std::uint64_t>(m_tmBase));
+                entry.mtimeType = CFTPFileStatus::mtUtc;
+                entry.mtime = static_cast<std::int64_t>(readNumber(fact + 1, p).value +
+                                                        static_cast<std::uint64_t>(m_tmBase));
                 break;
             case 'i':
-                status.IDType() = CFTPFileStatus::idUnique;
-                status.ID().assign(fact + 1, p);
+                entry.idType = CFTPFileStatus::idUnique;
+                entry.id = text(fact + 1, p);
                 break;
             default: break;
             }
@@ -452,14 +607,14 @@ bool CFTPListParse::ParseEplf(CFTPFileStatus& status, const char* begin, const c
     return false;
 }
 
-bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end)
+bool CFTPListParse::ParseUnixStyle(Entry& entry, const char* begin, const char* end)
 {
     switch (*begin) {
-    case '-': status.RetrPossible() = true; break;
-    case 'd': status.CwdPossible() = true; break;
+    case '-': entry.retrPossible = true; break;
+    case 'd': entry.cwdPossible = true; break;
     case 'l':
-        status.CwdPossible() = true;
-        status.RetrPossible() = true;
+        entry.cwdPossible = true;
+        entry.retrPossible = true;
         break;
     default: break;
     }
@@ -468,27 +623,27 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
     const char *fb, *fe;
     if (!nextField(p, end, fb, fe))
         return false;
-    status.Attributes().assign(fb, fe);
+    entry.attributes = text(fb, fe);
 
     if (!nextField(p, end, fb, fe))
         return false;
-    status.Link().assign(fb, fe);
+    entry.link = text(fb, fe);
     const bool noOwner = fe - fb == 6 && *fb == 'f';
 
     if (!noOwner) {
         if (!nextField(p, end, fb, fe))
             return false;
-        status.UID().assign(fb, fe);
+        entry.uid = text(fb, fe);
     }
 
     if (!nextField(p, end, fb, fe))
         return false;
     const Number groupOrSize = readNumber(fb, fe);
     if (groupOrSize.exact) {
-        status.SetSize64(static_cast<long long>(groupOrSize.value));
+        entry.size = static_cast<long long>(groupOrSize.value);
     } else {
-        status.SetSize64(-1);
-        status.GID().assign(fb, fe);
+        entry.size = -1;
+        entry.gid = text(fb, fe);
     }
 
     int month;
@@ -498,7 +653,7 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         month = monthIndex(fb, fe);
         if (month >= 0)
             break;
-        status.SetSize64(sizeOf(fb, fe));
+        entry.size = sizeOf(fb, fe);
     }
 
     if (!nextField(p, end, fb, fe))
@@ -512,19 +667,19 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         const char* colon = fb + (width - 3);
         const std::int64_t hours = dateNumber(fb, colon);
         const std::int64_t minutes = dateNumber(colon + 1, fe);
-        status.MTimeType() = CFTPFileStatus::mtServerMinute;
-        status.MTime() = GuessDate(month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+        entry.mtimeType = CFTPFileStatus::mtServerMinute;
+        entry.mtime = GuessDate(month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     } else if (width < 4) {
         return false;
     } else {
-        status.MTimeType() = CFTPFileStatus::mtServerDay;
-        status.MTime() = dateToSeconds(dateNumber(fb, fe), month, day) + m_tmBase;
+        entry.mtimeType = CFTPFileStatus::mtServerDay;
+        entry.mtime = dateToSeconds(dateNumber(fb, fe), month, day) + m_tmBase;
     }
 
     const char* name = fe + 1;
     if (name >= end)
         return false;
-    status.SizeType() = CFTPFileStatus::stBytes;
+    entry.sizeType = CFTPFileStatus::stBytes;
 
     const char* nameEnd = end;
     if (*begin == 'l') {
@@ -535,12 +690,12 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
     if ((begin[1] == ' ' || begin[1] == '[') && static_cast<std::size_t>(nameEnd - name) > indent &&
         std::memcmp(name, kNetWareIndent, indent) == 0)
         name += indent;
-    status.Name().assign(name, nameEnd);
+    entry.name = text(name, nameEnd);
     return true;
 }
 
 // MM-DD-YY  hh:mmAM  <DIR>|size  name
-bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseMsDos(Entry& entry, const char* begin, const char* end) const
 {
     const char* dash = find(begin, end, '-');
     if (dash == end)
@@ -584,34 +739,34 @@ bool CFTPListParse::ParseMsDos(CFTPFileStatus& status, const char* begin, const 
         return false;
     const char* fieldEnd = skipToBlank(p, end);
     if (*p == '<') {
-        status.CwdPossible() = true;
+        entry.cwdPossible = true;
     } else {
-        status.SizeType() = CFTPFileStatus::stBytes;
-        status.SetSize64(sizeOf(p, fieldEnd));
-        status.RetrPossible() = true;
+        entry.sizeType = CFTPFileStatus::stBytes;
+        entry.size = sizeOf(p, fieldEnd);
+        entry.retrPossible = true;
     }
 
     p = skipBlanks(fieldEnd, end);
     if (p == end)
         return false;
-    status.Name().assign(p, end);
-    status.MTimeType() = CFTPFileStatus::mtServerMinute;
-    status.MTime() = dateToSeconds(year, month - 1, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    entry.name = text(p, end);
+    entry.mtimeType = CFTPFileStatus::mtServerMinute;
+    entry.mtime = dateToSeconds(year, month - 1, day) + hours * 3600 + minutes * 60 + m_tmBase;
     return true;
 }
 
 // NAME.EXT;version  blocks  DD-MMM-YYYY hh:mm[:ss]  ...
-bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const
+bool CFTPListParse::ParseVms(Entry& entry, const char* begin, const char* end) const
 {
     const char* semicolon = find(begin, end, ';');
     const std::size_t nameLength = static_cast<std::size_t>(semicolon - begin);
     const std::size_t suffixLength = sizeof kVmsFolderSuffix - 1;
     if (nameLength >= 5 && std::memcmp(semicolon - suffixLength, kVmsFolderSuffix, suffixLength) == 0) {
-        status.Name().assign(begin, semicolon - suffixLength);
-        status.CwdPossible() = true;
+        entry.name = text(begin, semicolon - suffixLength);
+        entry.cwdPossible = true;
     } else {
-        status.Name().assign(begin, semicolon);
-        status.RetrPossible() = true;
+        entry.name = text(begin, semicolon);
+        entry.retrPossible = true;
     }
 
     const char* p = skipToBlank(semicolon, end);
@@ -641,8 +796,8 @@ bool CFTPListParse::ParseVms(CFTPFileStatus& status, const char* begin, const ch
         ++minutesEnd;
     const std::int64_t minutes = dateNumber(colon + 1, minutesEnd);
 
-    status.MTimeType() = CFTPFileStatus::mtServerMinute;
-    status.MTime() = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+    entry.mtimeType = CFTPFileStatus::mtServerMinute;
+    entry.mtime = dateToSeconds(year, month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     return true;
 }
 
@@ -662,42 +817,45 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const std::string& 
 // ";" before a blank rejects the line.
 bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, std::size_t length) const
 {
-    ftpFileStatus.Reset();
-    if (line == nullptr)
+    if (line == nullptr) {
+        ftpFileStatus.Reset();
         return false;
+    }
+    Entry entry(line);
     const char* const end = line + length;
     MlsdType type = MlsdType::Unknown;
     long mode = -1;
     bool haveOwnerName = false, haveGroupName = false;
     const char* p = line;
+    bool accepted = true;
     while (p < end && *p != ' ') {
         // The name up to its "=", then the value, both found in one pass.
         const FactEnds ends = findFactEnds(p, end);
         const char* const equals = ends.name;
         const char* const factEnd = ends.value;
-        if (factEnd == end || *factEnd != ';')
-            return false;
+        if (factEnd == end || *factEnd != ';') {
+            accepted = false;
+            break;
+        }
         const char* const value = equals + 1;
         switch (equals == factEnd ? MlsdFact::Other : mlsdFact(p, equals)) {
         case MlsdFact::Type: type = mlsdType(value, factEnd); break;
-        case MlsdFact::Size: {
-            const long long size = sizeOf(value, factEnd);
-            ftpFileStatus.SizeType() = size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
-            ftpFileStatus.SetSize64(size);
+        case MlsdFact::Size:
+            entry.size = sizeOf(value, factEnd);
+            entry.sizeType = entry.size < 0 ? CFTPFileStatus::stUnknown : CFTPFileStatus::stBytes;
             break;
-        }
         case MlsdFact::Modify: {
             std::int64_t seconds = 0;
             if (readMlsdTime(value, factEnd, seconds)) {
-                ftpFileStatus.MTimeType() = CFTPFileStatus::mtUtc;
-                ftpFileStatus.MTime() = seconds + m_tmBase;
+                entry.mtimeType = CFTPFileStatus::mtUtc;
+                entry.mtime = seconds + m_tmBase;
             }
             break;
         }
-        case MlsdFact::Perm: ftpFileStatus.Perm().assign(value, factEnd); break;
+        case MlsdFact::Perm: entry.perm = text(value, factEnd); break;
         case MlsdFact::Unique:
-            ftpFileStatus.IDType() = CFTPFileStatus::idUnique;
-            ftpFileStatus.ID().assign(value, factEnd);
+            entry.idType = CFTPFileStatus::idUnique;
+            entry.id = text(value, factEnd);
             break;
         case MlsdFact::Mode: {
             // Python's octal text ("0o644", as pyftpdlib writes it) counts too.
@@ -713,59 +871,63 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
             break;
         }
         case MlsdFact::Owner:
-            ftpFileStatus.UID().assign(value, factEnd);
+            entry.uid = text(value, factEnd);
             haveOwnerName = true;
             break;
         case MlsdFact::Uid:
             if (!haveOwnerName)
-                ftpFileStatus.UID().assign(value, factEnd);
+                entry.uid = text(value, factEnd);
             break;
         case MlsdFact::Group:
-            ftpFileStatus.GID().assign(value, factEnd);
+            entry.gid = text(value, factEnd);
             haveGroupName = true;
             break;
         case MlsdFact::Gid:
             if (!haveGroupName)
-                ftpFileStatus.GID().assign(value, factEnd);
+                entry.gid = text(value, factEnd);
             break;
         case MlsdFact::Other: break;
         }
         p = factEnd + 1;
     }
     if (p == end || p + 1 == end)
-        return false;
+        accepted = false;
 
     char typeLetter = '?';
     switch (type) {
     case MlsdType::File:
-        ftpFileStatus.RetrPossible() = true;
+        entry.retrPossible = true;
         typeLetter = '-';
         break;
     case MlsdType::Folder:
-        ftpFileStatus.CwdPossible() = true;
+        entry.cwdPossible = true;
         typeLetter = 'd';
         break;
     case MlsdType::ThisFolder:
     case MlsdType::ParentFolder:
         // The listed folder and its parent, under the names a LIST gives them,
         // so that IsDot finds them whatever path the server names.
-        ftpFileStatus.CwdPossible() = true;
-        ftpFileStatus.Name() = type == MlsdType::ThisFolder ? "." : "..";
+        entry.cwdPossible = true;
+        entry.name = type == MlsdType::ThisFolder ? std::string_view(".") : std::string_view("..");
         typeLetter = 'd';
         break;
     case MlsdType::Link:
-        ftpFileStatus.CwdPossible() = true;
-        ftpFileStatus.RetrPossible() = true;
+        entry.cwdPossible = true;
+        entry.retrPossible = true;
         typeLetter = 'l';
         break;
     case MlsdType::Unknown:
     case MlsdType::Other: break;
     }
-    if (mode >= 0)
-        unixPermissionText(typeLetter, static_cast<unsigned>(mode), ftpFileStatus.Attributes());
-    if (ftpFileStatus.Name().empty())
-        ftpFileStatus.Name().assign(p + 1, end);
-    return true;
+    char permissions[10];
+    if (mode >= 0) {
+        unixPermissionText(typeLetter, static_cast<unsigned>(mode), permissions);
+        entry.attributes = std::string_view(permissions, sizeof permissions);
+    }
+    if (accepted && entry.name.empty())
+        entry.name = text(p + 1, end);
+    entry.Store(ftpFileStatus);
+    return accepted;
 }
 
 } // namespace nsFTP

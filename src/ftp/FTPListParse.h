@@ -46,10 +46,15 @@ public:
     static bool ParseMlsdTime(const char* text, std::size_t length, std::int64_t& seconds);
 
 private:
-    bool ParseEplf(CFTPFileStatus& status, const char* begin, const char* end) const;
-    bool ParseUnixStyle(CFTPFileStatus& status, const char* begin, const char* end);
-    bool ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const;
-    bool ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const;
+    // What a listing line says, its texts as views of the line (FTPListParse.cpp).
+    struct Entry;
+
+    // The formats read the line into an entry without copying a text; Parse
+    // then writes the entry into the record.
+    bool ParseEplf(Entry& entry, const char* begin, const char* end) const;
+    bool ParseUnixStyle(Entry& entry, const char* begin, const char* end);
+    bool ParseMsDos(Entry& entry, const char* begin, const char* end) const;
+    bool ParseVms(Entry& entry, const char* begin, const char* end) const;
 
     // Seconds since 1970 of the start of a day given without a year, in the
     // year it most likely belongs to.

@@ -64,7 +64,9 @@ bool collect(Transfer& transfer, ControlChannel& control, const CDatachannelCmd&
     std::size_t allowed = kMemoryAllowance;
     std::size_t heap = 0;
     bool tooLarge = false;
-    const TLineSink keep = [&](const std::string& line) {
+    std::string line;
+    const Transfer::TLineView keep = [&](const char* pchLine, std::size_t nLength) {
+        line.assign(pchLine, nLength);
         allowed += kMemoryPerListingByte * (line.size() + 2);
         Element element;
         if (!make(line, element))
@@ -81,6 +83,16 @@ bool collect(Transfer& transfer, ControlChannel& control, const CDatachannelCmd&
     }
     out.swap(kept);
     return true;
+}
+
+// The caller's line sink, each line given to it as a text (text, whose room
+// is reused from line to line).
+Transfer::TLineView asText(const TLineSink& sink, std::string& text)
+{
+    return [&sink, &text](const char* pchLine, std::size_t nLength) {
+        text.assign(pchLine, nLength);
+        return sink(text);
+    };
 }
 
 } // namespace
@@ -148,37 +160,44 @@ bool CFTPClient::ListMachineReadable(const std::string& strPath, TFTPFileStatusS
 
 bool CFTPClient::List(const std::string& strPath, const TLineSink& sink, bool fPasv) const
 {
-    return m_pTransfer->Lines(CDatachannelCmd::LIST(), strPath, sink, fPasv, kUnbounded, kLineTooLong);
+    std::string line;
+    return m_pTransfer->Lines(CDatachannelCmd::LIST(), strPath, asText(sink, line), fPasv, kUnbounded, kLineTooLong);
 }
 
 bool CFTPClient::NameList(const std::string& strPath, const TLineSink& sink, bool fPasv) const
 {
-    return m_pTransfer->Lines(CDatachannelCmd::NLST(), strPath, sink, fPasv, kUnbounded, kLineTooLong);
+    std::string line;
+    return m_pTransfer->Lines(CDatachannelCmd::NLST(), strPath, asText(sink, line), fPasv, kUnbounded, kLineTooLong);
 }
 
+// The records are parsed straight from the received lines: no line is
+// copied into a text of its own.
 bool CFTPClient::List(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
 {
     CFTPListParse parser;
     CFTPFileStatus status;
-    const TLineSink parse = [&](const std::string& line) {
-        if (!parser.Parse(status, line))
+    const Transfer::TLineView parse = [&](const char* pchLine, std::size_t nLength) {
+        if (!parser.Parse(status, pchLine, nLength))
             return true;
-        status.Path() = strPath;
+        // The parse left the path empty, as a listing of the working folder
+        // (an empty path) has it.
+        if (!strPath.empty())
+            status.Path() = strPath;
         return sink(status);
     };
-    return List(strPath, parse, fPasv);
+    return m_pTransfer->Lines(CDatachannelCmd::LIST(), strPath, parse, fPasv, kUnbounded, kLineTooLong);
 }
 
 bool CFTPClient::NameList(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
 {
     CFTPFileStatus status;
-    const TLineSink name = [&](const std::string& line) {
+    const Transfer::TLineView name = [&](const char* pchLine, std::size_t nLength) {
         status.Reset();
-        status.Name() = line;
+        status.Name().assign(pchLine, nLength);
         status.Path() = strPath;
         return sink(status);
     };
-    return NameList(strPath, name, fPasv);
+    return m_pTransfer->Lines(CDatachannelCmd::NLST(), strPath, name, fPasv, kUnbounded, kLineTooLong);
 }
 
 bool CFTPClient::ListMachineReadable(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
@@ -187,8 +206,8 @@ bool CFTPClient::ListMachineReadable(const std::string& strPath, const TRecordSi
         return List(strPath, sink, fPasv);
     const CFTPListParse parser;
     CFTPFileStatus status;
-    const TLineSink parse = [&](const std::string& line) {
-        if (!parser.ParseMlsd(status, line))
+    const Transfer::TLineView parse = [&](const char* pchLine, std::size_t nLength) {
+        if (!parser.ParseMlsd(status, pchLine, nLength))
             return true;
         status.Path() = strPath;
         return sink(status);

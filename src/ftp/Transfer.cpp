@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace nsFTP::parts {
 namespace {
@@ -27,7 +28,7 @@ constexpr std::size_t kMaxListingLineBytes = std::size_t(16) << 20;
 // Where eol first stands in text from position from on, else npos: as
 // text.find(eol, from), but with no library call for each candidate, which a
 // listing of short lines pays once a line.
-std::size_t findLineEnd(const std::string& text, const std::string& eol, std::size_t from)
+std::size_t findLineEnd(std::string_view text, const std::string& eol, std::size_t from)
 {
     if (eol.empty() || from >= text.size())
         return text.find(eol, from);
@@ -229,13 +230,19 @@ private:
 };
 
 // Cuts the received text into lines at CR LF and hands each on as it is
-// complete; only the unfinished line is held.
+// complete, from the received chunk itself where no name needs converting;
+// only the unfinished line is held.
 class LineFeed : public ITransferNotification
 {
 public:
-    LineFeed(const TLineSink& sink, ControlChannel& control, Transfer& transfer, std::size_t nMaxBytes,
+    LineFeed(const Transfer::TLineView& sink, ControlChannel& control, Transfer& transfer, std::size_t nMaxBytes,
              const char* pchTooLong)
-        : m_sink(sink), m_control(control), m_transfer(transfer), m_nMaxBytes(nMaxBytes), m_pchTooLong(pchTooLong)
+        : m_sink(sink),
+          m_control(control),
+          m_transfer(transfer),
+          m_nMaxBytes(nMaxBytes),
+          m_pchTooLong(pchTooLong),
+          m_fConvert(control.ConvertsNames())
     {}
 
     void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
@@ -249,20 +256,32 @@ public:
         }
         m_nReceived += count;
         const std::string& eol = m_control.EndOfLine();
-        // A CR at the end of the held text may begin the CR LF of this chunk.
-        std::size_t from = m_strLine.empty() ? 0 : m_strLine.size() - 1;
-        m_strLine.append(vBuffer.data(), count);
-        std::size_t start = 0, end;
-        while ((end = findLineEnd(m_strLine, eol, std::max(from, start))) != std::string::npos) {
-            m_control.FromWire(m_strLine.data() + start, end - start, m_strText);
-            if (!m_sink(m_strText)) {
-                Stop(FailureCause::Cancelled, nullptr);
+        const std::string_view chunk(vBuffer.data(), count);
+        std::size_t start = 0;
+        if (!m_strLine.empty()) {
+            // The held line ends at the chunk's first line end, or at one that
+            // begins in the held text's last bytes; the held text takes the
+            // chunk up to there.
+            const std::size_t held = m_strLine.size();
+            const std::size_t first = chunk.find(eol);
+            m_strLine.append(chunk.data(), first == std::string_view::npos ? count : first + eol.size());
+            const std::size_t end = m_strLine.find(eol, held >= eol.size() ? held - (eol.size() - 1) : 0);
+            if (end == std::string::npos) {
+                if (m_strLine.size() > kMaxListingLineBytes)
+                    Stop(FailureCause::ProtocolError, kLineTooLong);
                 return;
             }
-            start = end + eol.size();
-            from = start;
+            if (!HandOn(m_strLine.data(), end))
+                return;
+            start = end + eol.size() - held;
+            m_strLine.clear();
         }
-        m_strLine.erase(0, start);
+        for (std::size_t end; (end = findLineEnd(chunk, eol, start)) != std::string_view::npos;
+             start = end + eol.size()) {
+            if (!HandOn(chunk.data() + start, end - start))
+                return;
+        }
+        m_strLine.assign(chunk.data() + start, count - start);
         if (m_strLine.size() > kMaxListingLineBytes)
             Stop(FailureCause::ProtocolError, kLineTooLong);
     }
@@ -271,6 +290,21 @@ public:
     bool Stopped() const { return m_fStopped; }
 
 private:
+    // The line to the sink, converted first where names need it; false when
+    // the sink stopped the listing.
+    bool HandOn(const char* pchLine, std::size_t nLength)
+    {
+        if (m_fConvert) {
+            m_control.FromWire(pchLine, nLength, m_strText);
+            pchLine = m_strText.data();
+            nLength = m_strText.size();
+        }
+        if (m_sink(pchLine, nLength))
+            return true;
+        Stop(FailureCause::Cancelled, nullptr);
+        return false;
+    }
+
     void Stop(FailureCause cause, const char* text)
     {
         m_fStopped = true;
@@ -279,13 +313,14 @@ private:
         m_transfer.StopFromFeed();
     }
 
-    const TLineSink& m_sink;
+    const Transfer::TLineView& m_sink;
     ControlChannel& m_control;
     Transfer& m_transfer;
     const std::size_t m_nMaxBytes;
     const char* const m_pchTooLong;
+    const bool m_fConvert;
     std::string m_strLine;
-    // The line handed on, its room reused from line to line.
+    // A converted line, its room reused from line to line.
     std::string m_strText;
     std::size_t m_nReceived = 0;
     bool m_fStopped = false;
@@ -646,7 +681,7 @@ bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, lon
     return result;
 }
 
-bool Transfer::Lines(const CDatachannelCmd& command, const std::string& strPath, const TLineSink& sink, bool fPasv,
+bool Transfer::Lines(const CDatachannelCmd& command, const std::string& strPath, const TLineView& sink, bool fPasv,
                      std::size_t nMaxBytes, const char* pchTooLong)
 {
     m_control.ClearFailure();

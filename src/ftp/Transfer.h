@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace nsFTP::parts {
@@ -47,11 +48,15 @@ public:
     // before the next read (an abort from an observer gets one more read).
     void StopFromFeed();
 
+    // A listing line: its bytes, valid during the call; false stops the listing.
+    using TLineView = std::function<bool(const char* pchLine, std::size_t nLength)>;
+
     // The lines of a listing command, each handed to the sink as it arrives
     // (in the narrow code page, without its CR LF; a last line without CR LF
-    // is dropped). With nMaxBytes, a listing longer than that is aborted with
+    // is dropped), straight from the received data where no name needs
+    // converting. With nMaxBytes, a listing longer than that is aborted with
     // strTooLong reported.
-    bool Lines(const CDatachannelCmd& command, const std::string& strPath, const TLineSink& sink, bool fPasv,
+    bool Lines(const CDatachannelCmd& command, const std::string& strPath, const TLineView& sink, bool fPasv,
                std::size_t nMaxBytes, const char* pchTooLong);
 
 private:

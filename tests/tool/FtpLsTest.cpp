@@ -2,6 +2,7 @@
 // terminal is escaped, the JSON is always valid, output errors are failures,
 // and sizes past 32 bits are shown whole.
 #include "HostileServer.h"
+#include "ServerProcess.h"
 #include "ToolRun.h"
 
 #include "support/TestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utime.h>
 #include <vector>
 
 using testsupport::quote;
@@ -250,5 +252,44 @@ TEST(FtpLs, NamesAreBareInEveryForm)
                                            " " + quote(home / "out"));
         EXPECT_EQ(read.exitCode, 0) << read.err << r.out;
         EXPECT_EQ(read.out, expected) << r.out;
+    }
+}
+
+// A long listing by LIST (vsftpd offers no MLSD) enters a folder first and
+// lists it as the working folder; a path whose CWD is refused, a file, is
+// named to LIST as before and shows the file's entry. Both print the same
+// record as a LIST of the path gives.
+TEST(FtpLs, LongListingEntersTheFolderAndNamesAFileToList)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    // Older than half a year: vsftpd shows the year, so the record is fixed.
+    utimbuf times{1700000077, 1700000077};
+    ASSERT_EQ(::utime((server.root() + "/pub/data.bin").c_str(), &times), 0);
+    ASSERT_EQ(::utime((server.root() + "/hello.txt").c_str(), &times), 0);
+    const struct {
+        const char* path;
+        const char* cwdReply; // the start of the CWD's reply
+        const char* list;     // the LIST command sent
+        const char* out;
+    } cases[] = {
+        {"/pub", "250 ", "LIST", "file\t1000\t2023-11-14 (day)\t-rw-r--r--\tdata.bin\n"},
+        {"/hello.txt", "550 ", "LIST /hello.txt", "file\t12\t2023-11-14 (day)\t-rw-r--r--\thello.txt\n"},
+    };
+    TempDir home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string address = "ftp://127.0.0.1:" + std::to_string(server.port()) + c.path;
+        const auto r = tool(home.str(), "ftp ls --long -v " + quote(address) + " --timeout 5",
+                            "TARN_FTP_PASSWORD=guest@example.com");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find("> CWD " + std::string(c.path) + "\n< " + c.cwdReply), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\n> " + std::string(c.list) + "\n< 150 "), std::string::npos) << r.err;
     }
 }

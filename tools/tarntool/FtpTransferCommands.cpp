@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -411,11 +412,12 @@ bool putDate(char* text, long long days)
     return true;
 }
 
-// The UTC date and time of a moment, by the civil calendar's arithmetic:
-// a listing of 100,000 entries asks this 100,000 times, and the C library's
-// gmtime and strftime took a tenth of the listing's time. False for a year
-// outside 1000 to 9999, whose text strftime writes in other widths.
-bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type)
+// The UTC date and time of a moment, by the civil calendar's arithmetic,
+// written at p; the end of the text, or nullptr for a year outside 1000 to
+// 9999, whose text strftime writes in other widths. A listing of 100,000
+// entries asks this 100,000 times, and the C library's gmtime and strftime
+// took a tenth of the listing's time.
+char* putUtc(char* p, long long t, CFTPFileStatus::T_enMTimeType type)
 {
     constexpr long long kSecondsPerDay = 86400;
     long long days = t / kSecondsPerDay, seconds = t % kSecondsPerDay;
@@ -433,52 +435,63 @@ bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type
         lastDay = days;
     }
     if (!lastDayWritable)
-        return false;
+        return nullptr;
     // "YYYY-MM-DD", then "THH:MM:SSZ" (utc) or " HH:MM" (minute).
-    char text[] = "YYYY-MM-DDTHH:MM:SSZ";
-    std::memcpy(text, lastDate, sizeof lastDate);
-    putDigits(text + 11, seconds / 3600, 2);
-    putDigits(text + 14, seconds / 60 % 60, 2);
-    putDigits(text + 17, seconds % 60, 2);
+    std::memcpy(p, lastDate, sizeof lastDate);
     switch (type) {
-    case CFTPFileStatus::mtUtc: out.append(text, 20); break;
+    case CFTPFileStatus::mtUtc:
+        p[10] = 'T';
+        putDigits(p + 11, seconds / 3600, 2);
+        p[13] = ':';
+        putDigits(p + 14, seconds / 60 % 60, 2);
+        p[16] = ':';
+        putDigits(p + 17, seconds % 60, 2);
+        p[19] = 'Z';
+        return p + 20;
     case CFTPFileStatus::mtServerMinute:
-        text[10] = ' ';
-        out.append(text, 16);
-        break;
-    default: out.append(text, 10); break;
+        p[10] = ' ';
+        putDigits(p + 11, seconds / 3600, 2);
+        p[13] = ':';
+        putDigits(p + 14, seconds / 60 % 60, 2);
+        return p + 16;
+    default: return p + 10;
     }
-    return true;
 }
 
-// The entry's time, in the form of its exactness, appended to out; false
-// (nothing appended) when it has none that can be written.
-bool appendTime(std::string& out, const CFTPFileStatus& s)
+// Room for any text putTime writes.
+constexpr std::size_t kTimeRoom = 64;
+
+// The entry's time, in the form of its exactness, written at p (which has
+// kTimeRoom bytes); the end of the text, or p when it has none that can be
+// written.
+char* putTime(char* p, const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
-        return false;
+        return p;
     const std::time_t t = s.MTime();
-    if (appendUtc(out, static_cast<long long>(t), s.MTimeType()))
-        return true;
+    if (char* end = putUtc(p, static_cast<long long>(t), s.MTimeType()))
+        return end;
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
-        return false;
-    char text[64];
-    std::size_t n = 0;
+        return p;
     switch (s.MTimeType()) {
-    case CFTPFileStatus::mtUtc: n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", tm); break;
-    case CFTPFileStatus::mtServerMinute: n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
-    default: n = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
+    case CFTPFileStatus::mtUtc: return p + std::strftime(p, kTimeRoom, "%Y-%m-%dT%H:%M:%SZ", tm);
+    case CFTPFileStatus::mtServerMinute: return p + std::strftime(p, kTimeRoom, "%Y-%m-%d %H:%M", tm);
+    default: return p + std::strftime(p, kTimeRoom, "%Y-%m-%d", tm);
     }
-    out.append(text, n);
-    return n > 0;
 }
 
 std::string timeOf(const CFTPFileStatus& s)
 {
-    std::string time;
-    appendTime(time, s);
-    return time;
+    char text[kTimeRoom];
+    return std::string(text, putTime(text, s));
+}
+
+// The text at p; its end.
+char* put(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // The entry's name relative to the listed folder, as NLST gives it in any of
@@ -486,12 +499,17 @@ std::string timeOf(const CFTPFileStatus& s)
 // A view into name: no new text for each entry.
 std::string_view bareName(const std::string& name)
 {
-    const std::size_t end = name.find_last_not_of('/');
-    if (end == std::string::npos)
-        return std::string_view();
-    const std::size_t slash = name.rfind('/', end);
-    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-    return std::string_view(name).substr(begin, end - begin + 1);
+    // A record's name from LIST or MLSD holds no slash, nearly always.
+    if (name.find('/') == std::string::npos)
+        return name;
+    const char* const begin = name.data();
+    const char* end = begin + name.size();
+    while (end != begin && end[-1] == '/')
+        --end;
+    const char* start = end;
+    while (start != begin && start[-1] != '/')
+        --start;
+    return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
@@ -516,34 +534,105 @@ std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool lo
     return out;
 }
 
-// The entry's line appended to out. Built by appending: a stream object,
-// or new texts, per entry cost more than the parse.
-void appendTextRecord(const CFTPFileStatus& s, const std::string& name, bool longForm, std::string& out)
+// Whether the eight bytes of word are all printable ASCII (0x20 to 0x7E): no
+// byte borrows below 0x20 and none carries into or holds its high bit. A
+// borrow or carry runs only from a byte that is not printable itself.
+bool plainWord(std::uint64_t word)
 {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+    const std::uint64_t below = (word - 0x20 * kOnes) & ~word;
+    const std::uint64_t above = (word + kOnes) | word;
+    return ((below | above) & kHighBits) == 0;
+}
+
+// The text at p when it is printable ASCII throughout, as nearly every name
+// is; the end of the copy, or nullptr at the first other byte. Eight bytes a
+// step, the rest one by one.
+char* putPlain(char* p, std::string_view text)
+{
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    for (std::uint64_t word; end - from >= 8; from += 8, p += 8) {
+        std::memcpy(&word, from, 8);
+        if (!plainWord(word))
+            return nullptr;
+        std::memcpy(p, &word, 8);
+    }
+    for (; from < end; ++from) {
+        if (*from < 0x20 || *from >= 0x7F)
+            return nullptr;
+        *p++ = *from;
+    }
+    return p;
+}
+
+// Room for the fields putRecordHead writes: kind, size (at most 20 digits),
+// time, exactness, and their separators.
+constexpr std::size_t kRecordHeadRoom = 8 + 24 + kTimeRoom + 16;
+
+// The fields of a long record before its attributes, written at p; their end.
+char* putRecordHead(char* p, const CFTPFileStatus& s)
+{
+    p = put(p, kindOf(s));
+    *p++ = '\t';
+    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
+        p = std::to_chars(p, p + 24, s.Size64()).ptr;
+    else
+        *p++ = '-';
+    *p++ = '\t';
+    char* const time = p;
+    p = putTime(p, s);
+    if (p == time)
+        *p++ = '-';
+    p = put(p, " (");
+    p = put(p, exactnessOf(s));
+    return put(p, ")\t");
+}
+
+// The entry's line appended to out. It is written in place, in out's room:
+// an append per field cost more than the parse. Only a line with a text to
+// escape is finished field by field.
+void appendTextRecord(const CFTPFileStatus& s, std::string_view name, bool longForm, std::string& out)
+{
+    const std::string_view attributes = s.Attributes().empty() ? std::string_view("-") : s.Attributes();
+    const std::size_t at = out.size();
+    out.resize(at + kRecordHeadRoom + attributes.size() + name.size() + 2);
+    char* p = &out[at];
+    if (longForm)
+        p = putRecordHead(p, s);
+    const std::size_t headEnd = static_cast<std::size_t>(p - out.data());
+    if (longForm && (p = putPlain(p, attributes)) != nullptr)
+        *p++ = '\t';
+    if (p != nullptr && (p = putPlain(p, name)) != nullptr) {
+        *p++ = '\n';
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return;
+    }
+    out.resize(headEnd);
     if (longForm) {
-        out += kindOf(s);
-        out += '\t';
-        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0) {
-            char digits[24];
-            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, s.Size64());
-            out.append(digits, r.ptr);
-        } else {
-            out += '-';
-        }
-        out += '\t';
-        if (!appendTime(out, s))
-            out += '-';
-        out += " (";
-        out += exactnessOf(s);
-        out += ")\t";
-        if (s.Attributes().empty())
-            out += '-';
-        else
-            appendPrintable(out, s.Attributes());
+        appendPrintable(out, attributes);
         out += '\t';
     }
     appendPrintable(out, name);
     out += '\n';
+}
+
+// The parsed LIST of the address's path. A server builds every entry's path
+// when LIST names the folder (vsftpd: some 6 ms more for 100,000 entries),
+// so a folder is entered first and listed as the working folder, as curl
+// does. A path CWD refuses (a file, a pattern) is named to LIST as before; the
+// root, where the logon left the session, needs no CWD and is listed as before.
+bool listFromTheFolder(FtpSession& session, const nsFTP::TRecordSink& print)
+{
+    CFTPClient& client = session.client();
+    const std::string& path = session.url().path;
+    if (path.empty() || path == "/")
+        return client.ListMachineReadable(path, print, session.passive());
+    switch (client.ChangeWorkingDirectory(path)) {
+    case 0: return client.ListMachineReadable(std::string(), print, session.passive());
+    case -1: return false;
+    default: return client.ListMachineReadable(path, print, session.passive());
+    }
 }
 
 void ls(const ConnectionOptions& options, bool longForm, bool json)
@@ -566,24 +655,30 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
         writeOutput(pending);
         pending.clear();
     };
-    // The entry's bare name, its room reused from entry to entry.
+    // The entry's bare name for JSON, its room reused from entry to entry.
     std::string name;
     const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
         const std::string_view bare = bareName(record.Name());
         if (bare.empty() || bare == "." || bare == "..")
             return true;
-        name.assign(bare);
-        if (json)
+        if (json) {
+            name.assign(bare);
             pending += (first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm);
-        else
-            appendTextRecord(record, name, longForm, pending);
+        } else {
+            appendTextRecord(record, bare, longForm, pending);
+        }
         first = false;
         if (toTerminal || pending.size() >= kListingOutputPiece)
             flush();
         return true;
     };
-    const bool listed = longForm ? client.ListMachineReadable(session.url().path, print, session.passive())
-                                 : client.NameList(session.url().path, print, session.passive());
+    bool listed = false;
+    if (!longForm)
+        listed = client.NameList(session.url().path, print, session.passive());
+    else if (!client.Features().Mlst())
+        listed = listFromTheFolder(session, print);
+    else
+        listed = client.ListMachineReadable(session.url().path, print, session.passive());
     // The array is closed whatever happened: what was printed stays valid JSON.
     if (json)
         pending += first ? "]\n" : "\n]\n";
@@ -647,7 +742,7 @@ void addFtpTransferCommands(CLI::App& app)
     auto json = std::make_shared<bool>(false);
     auto* ls = ftp->add_subcommand(
         "ls", "List a folder: names (NLST), or with --long its records: MLSD where the server offers it (exact UTC "
-              "times), else the parsed LIST." +
+              "times), else the parsed LIST (of the folder, entered first with CWD; a file by its name)." +
                   passwords);
     ls->add_option("url", lsOptions->url, "ftp[s]://[user@]host[:port]/folder")->required();
     addConnectionOptions(ls, *lsOptions);

@@ -11,7 +11,7 @@ const char* const kReplacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 // The length of the valid UTF-8 sequence at text[i], or 0 when there is none;
 // code receives the character.
-std::size_t sequenceAt(const std::string& text, std::size_t i, unsigned long& code)
+std::size_t sequenceAt(std::string_view text, std::size_t i, unsigned long& code)
 {
     const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -57,7 +57,7 @@ bool isControl(unsigned long code)
            (code >= 0x2066 && code <= 0x2069);
 }
 
-std::string hexEscape(const std::string& bytes)
+std::string hexEscape(std::string_view bytes)
 {
     std::string out;
     char escape[8];
@@ -77,7 +77,7 @@ std::string printable(const std::string& text)
     return out;
 }
 
-void appendPrintable(std::string& out, const std::string& text)
+void appendPrintable(std::string& out, std::string_view text)
 {
     // Most names are printable ASCII throughout: they pass as they are.
     const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
@@ -98,7 +98,10 @@ void appendPrintable(std::string& out, const std::string& text)
             ++i;
             continue;
         }
-        out += isControl(code) ? hexEscape(text.substr(i, length)) : text.substr(i, length);
+        if (isControl(code))
+            out += hexEscape(text.substr(i, length));
+        else
+            out += text.substr(i, length);
         i += length;
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarntool {
 
@@ -12,7 +13,7 @@ namespace tarntool {
 // of valid UTF-8 shown as \xHH, byte by byte; everything else unchanged.
 std::string printable(const std::string& text);
 // The same, appended to out.
-void appendPrintable(std::string& out, const std::string& text);
+void appendPrintable(std::string& out, std::string_view text);
 
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(const std::string& text);
