@@ -12,6 +12,7 @@
 #include <tarntools/files/FileList.h>
 #include <tarntools/files/FileName.h>
 #include <tarntools/files/FilePath.h>
+#include <tarntools/files/RemoteName.h>
 
 // units
 #include <tarntools/units/TarnUnit.h>
