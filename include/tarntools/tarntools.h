@@ -32,7 +32,9 @@
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/FTPOneCall.h>
 #include <tarntools/ftp/FirewallType.h>
+#include <tarntools/ftp/Glob.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/MirrorPlan.h>
 #include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
