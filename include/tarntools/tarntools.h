@@ -38,6 +38,7 @@
 #include <tarntools/ftp/RCIPtr.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
+#include <tarntools/ftp/RetryPolicy.h>
 #include <tarntools/ftp/SocketTypes.h>
 #include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/TransferNotification.h>
