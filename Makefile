@@ -74,6 +74,7 @@ test-windows: windows build
 	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
 
 bench: deps
+	@scripts/install-deps --bench
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do "$$b" || exit 1; done

@@ -12,7 +12,8 @@
 # peer see the same caches and neither migrates.
 
 # bench_start NAME TOOL...: the tools must exist and the user must be root
-# (vsftpd chroots its anonymous user); sets $work.
+# (vsftpd chroots its anonymous user); sets $work. The file to download is
+# $bench_big_size (head -c units) large, 1 GiB unless the script sets it.
 bench_start() {
   local name=$1 tool
   shift
@@ -29,7 +30,7 @@ bench_start() {
   chmod 755 "$work"
   mkdir -p "$work/root/pub" "$work/empty" "$work/local"
   chown ftp:ftp "$work/root/pub"
-  head -c 1G /dev/zero > "$work/root/big.bin"
+  head -c "${bench_big_size:-1G}" /dev/zero > "$work/root/big.bin"
   cp "$work/root/big.bin" "$work/local/up.bin"
   export TARN_FTP_PASSWORD=bench@localhost
 }
@@ -43,9 +44,13 @@ idle_cores() {
     awk '{ printf "%s ", $2 }'
 }
 
+# Run at the end after the servers are stopped: the commands a script adds
+# to bench_cleanup_steps (its own network namespaces, helper processes).
+bench_cleanup_steps=()
 bench_cleanup() {
-  local pid
+  local pid step
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  for step in "${bench_cleanup_steps[@]}"; do eval "$step" || true; done
   rm -rf "$work"
 }
 
@@ -55,7 +60,9 @@ free_port() {
 }
 
 # start_vsftpd NAME LISTEN-LINES PORT [EXTRA-LINES]: an anonymous server with
-# uploads allowed, rooted in $work/root, waited for until it answers.
+# uploads allowed, rooted in $work/root, waited for until it answers. With
+# $server_netns set it runs in that network namespace, and is asked from
+# $client_netns.
 start_vsftpd() {
   local conf="$work/vsftpd-$1.conf" host
   cat > "$conf" <<CONF
@@ -78,11 +85,15 @@ connect_from_port_20=NO
 pasv_enable=YES
 ${4:-}
 CONF
-  taskset -c "$server_cpu" /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
+  local -a in_server=() in_client=()
+  [ -z "${server_netns:-}" ] || in_server=(ip netns exec "$server_netns")
+  [ -z "${client_netns:-}" ] || in_client=(ip netns exec "$client_netns")
+  taskset -c "$server_cpu" "${in_server[@]}" /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
   server_pids+=($!)
-  case $2 in *listen_address6=*) host=::1 ;; *) host=127.0.0.1 ;; esac
+  case $2 in *listen_address6=*) host=::1 ;; *listen_address=*) host=${2##*listen_address=} ;; *) host=127.0.0.1 ;; esac
+  host=${host%%$'\n'*}
   for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/$host/$3") 2>/dev/null && return 0
+    "${in_client[@]}" bash -c "exec 3<>/dev/tcp/$host/$3" 2>/dev/null && return 0
     sleep 0.05
   done
   echo "vsftpd ($1) did not answer on port $3" >&2
