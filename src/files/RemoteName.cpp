@@ -37,15 +37,6 @@ constexpr const char* kDeviceNames[] = {
 
 constexpr std::string_view kWindowsForbidden = "<>:\"|?*";
 
-bool windowsRules(NameRules rules)
-{
-#ifdef _WIN32
-    return rules != NameRules::Posix;
-#else
-    return rules == NameRules::Windows;
-#endif
-}
-
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -76,9 +67,18 @@ bool startsWithDrive(std::string_view name)
 
 } // namespace
 
+bool RemoteName::WindowsRules(NameRules rules)
+{
+#ifdef _WIN32
+    return rules != NameRules::Posix;
+#else
+    return rules == NameRules::Windows;
+#endif
+}
+
 NameFault RemoteName::CheckName(const std::string& name, NameRules rules)
 {
-    const bool windows = windowsRules(rules);
+    const bool windows = RemoteName::WindowsRules(rules);
     if (name.empty())
         return NameFault::Empty;
     if (name.find('\0') != std::string::npos)
@@ -110,7 +110,7 @@ NameFault RemoteName::CheckPath(const std::string& path, NameRules rules, std::s
         *position = 0;
     if (path.empty())
         return NameFault::Empty;
-    if (isSeparator(path.front()) || (windowsRules(rules) && startsWithDrive(path)))
+    if (isSeparator(path.front()) || (RemoteName::WindowsRules(rules) && startsWithDrive(path)))
         return NameFault::Absolute;
     std::size_t begin = 0;
     for (;;) {

@@ -3,52 +3,21 @@
 // character of the name moves every live position), so no input backtracks.
 #include <tarntools/ftp/Glob.h>
 
+#include "Utf8Character.h"
+
 #include <cstddef>
 
 namespace nsFTP {
-namespace {
-
-// Bytes that are not UTF-8 still count as one character each, apart from
-// every real character.
-constexpr char32_t kRawByte = 0x110000;
-
-// The character at text[i], moving i past it.
-char32_t nextCharacter(const std::string& text, std::size_t& i)
-{
-    const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return kRawByte + lead;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return kRawByte + lead;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return c;
-}
-
-} // namespace
 
 CGlob::CGlob(const std::string& pattern) : m_pattern(pattern)
 {
     std::size_t i = 0;
     while (i < pattern.size()) {
         const std::size_t start = i;
-        const char32_t c = nextCharacter(pattern, i);
+        const char32_t c = nextUtf8Character(pattern, i);
         Token token;
         if (c == '\\' && i < pattern.size()) {
-            token.character = nextCharacter(pattern, i);
+            token.character = nextUtf8Character(pattern, i);
         } else if (c == '?') {
             token.kind = Token::AnyOne;
         } else if (c == '*') {
@@ -80,13 +49,13 @@ CGlob::CGlob(const std::string& pattern) : m_pattern(pattern)
                 first = false;
                 if (pattern[k] == '\\' && k + 1 < pattern.size())
                     ++k;
-                const char32_t low = nextCharacter(pattern, k);
+                const char32_t low = nextUtf8Character(pattern, k);
                 char32_t high = low;
                 if (k + 1 < pattern.size() && pattern[k] == '-' && pattern[k + 1] != ']') {
                     ++k;
                     if (pattern[k] == '\\' && k + 1 < pattern.size())
                         ++k;
-                    high = nextCharacter(pattern, k);
+                    high = nextUtf8Character(pattern, k);
                 }
                 set.ranges.emplace_back(low, high);
             }
@@ -128,7 +97,7 @@ bool CGlob::Matches(const std::string& name) const
     skipEmpty(live);
     std::size_t i = 0;
     while (i < name.size()) {
-        const char32_t c = nextCharacter(name, i);
+        const char32_t c = nextUtf8Character(name, i);
         const bool slash = c == '/';
         bool any = false;
         next.assign(n + 1, 0);

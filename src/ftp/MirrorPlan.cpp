@@ -4,6 +4,8 @@
 
 #include <tarntools/ftp/Glob.h>
 
+#include "Utf8Character.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
@@ -66,15 +68,6 @@ std::string lastElement(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool windowsRules(tarnsdll::NameRules rules)
-{
-#ifdef _WIN32
-    return rules != tarnsdll::NameRules::Posix;
-#else
-    return rules == tarnsdll::NameRules::Windows;
-#endif
 }
 
 std::string foldedAscii(std::string text)
@@ -155,8 +148,8 @@ public:
             const MirrorOptions& options)
         : m_options(options),
           m_selection(options),
-          m_source(indexSide(source, windowsRules(options.nameRules))),
-          m_target(indexSide(target, windowsRules(options.nameRules)))
+          m_source(indexSide(source, RemoteName::WindowsRules(options.nameRules))),
+          m_target(indexSide(target, RemoteName::WindowsRules(options.nameRules)))
     {}
 
     std::vector<MirrorStep> Steps()
@@ -278,11 +271,12 @@ private:
                 present->type == MirrorEntryType::Link ? reason::kLinkInPlace : reason::kFolderInPlace);
             return;
         }
-        const char* why = present ? compare(entry, *present) : reason::kNew;
-        if (why == reason::kUnchanged || why == reason::kSameHash) {
-            add(MirrorAction::Skip, entry, why);
+        const Verdict verdict = present ? compare(entry, *present) : Verdict{false, reason::kNew};
+        if (verdict.same) {
+            add(MirrorAction::Skip, entry, verdict.reason);
             return;
         }
+        const char* why = verdict.reason;
         const std::string partPath = entry.path + m_options.partSuffix;
         const MirrorEntry* part = m_source.byPath.count(partPath) ? nullptr : targetAt(partPath);
         if (part && part->type == MirrorEntryType::File) {
@@ -296,23 +290,30 @@ private:
         add(MirrorAction::Transfer, entry, why);
     }
 
-    // Why a file present on both sides is to be transferred, or kUnchanged / kSameHash.
-    const char* compare(const MirrorEntry& source, const MirrorEntry& target) const
+    struct Verdict {
+        bool same;
+        const char* reason;
+    };
+
+    // Whether a file both sides hold is the same, and why it is or is not.
+    // Anything unknown counts as a difference: a needless transfer costs
+    // time, a wrong skip leaves a wrong file.
+    Verdict compare(const MirrorEntry& source, const MirrorEntry& target) const
     {
         if (source.size >= 0 && target.size >= 0 && source.size != target.size)
-            return reason::kSizeDiffers;
-        if (m_options.verify && !source.hashAlgorithm.empty() &&
-            sameHashText(source.hashAlgorithm, target.hashAlgorithm))
-            return sameHashText(source.hash, target.hash) ? reason::kSameHash : reason::kHashDiffers;
+            return {false, reason::kSizeDiffers};
+        if (m_options.verify && sameHashText(source.hashAlgorithm, target.hashAlgorithm)) {
+            const bool same = sameHashText(source.hash, target.hash);
+            return {same, same ? reason::kSameHash : reason::kHashDiffers};
+        }
         if (source.size < 0 || target.size < 0)
-            return reason::kSizeUnknown;
+            return {false, reason::kSizeUnknown};
         if (source.modified < 0 || target.modified < 0)
-            return reason::kTimeUnknown;
+            return {false, reason::kTimeUnknown};
         const std::int64_t tolerance = m_options.timeTolerance;
-        if (target.modified >= source.modified - tolerance &&
-            (m_options.targetMayBeNewer || target.modified <= source.modified + tolerance))
-            return reason::kUnchanged;
-        return reason::kTimeDiffers;
+        const bool same = target.modified >= source.modified - tolerance &&
+                          (m_options.targetMayBeNewer || target.modified <= source.modified + tolerance);
+        return {same, same ? reason::kUnchanged : reason::kTimeDiffers};
     }
 
     // A part belongs to this version of the file when it carries the file's
@@ -380,27 +381,16 @@ private:
 std::string printable(const std::string& name)
 {
     std::string out;
-    const auto byte = [&name](std::size_t k) { return static_cast<unsigned char>(name[k]); };
     for (std::size_t i = 0; i < name.size();) {
-        const unsigned char lead = byte(i);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        bool valid = length > 0 && i + length <= name.size() && lead >= 0x20 && lead != 0x7F && lead != 0xC0 &&
-                     lead != 0xC1 && lead < 0xF5;
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (byte(i + k) & 0xC0) == 0x80;
-        if (valid) {
-            out.append(name, i, length);
-            i += length;
-        } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", lead);
-            out += escape;
-            ++i;
+        const std::size_t start = i;
+        const char32_t c = nextUtf8Character(name, i);
+        if (c >= 0x20 && c != 0x7F && c < kNotUtf8) {
+            out.append(name, start, i - start);
+            continue;
         }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(name[start])));
+        out += escape;
     }
     return out;
 }

@@ -68,7 +68,9 @@ TEST(RemoteNameTest, NamesOfAListing)
         EXPECT_EQ(RemoteName::CheckName(c.name, NameRules::Windows), c.windows);
 #ifdef _WIN32
         EXPECT_EQ(RemoteName::CheckName(c.name), c.windows);
+        EXPECT_TRUE(RemoteName::WindowsRules(NameRules::Native));
 #else
+        EXPECT_FALSE(RemoteName::WindowsRules(NameRules::Native));
         EXPECT_EQ(RemoteName::CheckName(c.name), c.posix);
 #endif
     }

@@ -25,7 +25,9 @@ TEST(GlobTest, PatternsAgainstNames)
         {"scan??.ptx", "scan1.ptx", false},
         {"?", "\xC3\xA4", true}, // one umlaut is one character
         {"??", "\xC3\xA4", false},
-        {"?", "\xFF", true}, // a byte that is not UTF-8 counts as one
+        {"?", "\xFF", true},      // a byte that is not UTF-8 counts as one
+        {"??", "\xC0\xAF", true}, // an overlong form of '/' is two such bytes, never a '/'
+        {"?", "\xF0\x9F\x93\xB7", true},
         {"a?b", "a/b", false},
         {"[abc].txt", "b.txt", true},
         {"[abc].txt", "d.txt", false},

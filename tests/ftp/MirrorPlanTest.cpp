@@ -405,10 +405,17 @@ TEST(MirrorPlanTest, OrderOfTheListingDoesNotMatter)
 
 TEST(MirrorPlanTest, PrintedNamesShowControlBytes)
 {
-    const CMirrorPlan plan({file("a\x1b[2Jb", 1), file("bad\xFF", 2), file("gr\xC3\xBC\xC3\x9F", 3)}, {},
-                           MirrorOptions());
+    const CMirrorPlan plan({file("a\x1b[2Jb", 1), file("bad\xFF", 2), file("gr\xC3\xBC\xC3\x9F", 3),
+                            file("long\xC0\xAF", 4), file("half\xED\xA0\x80", 5), file("cut\xE2\x82", 6),
+                            file("del\x7F", 7), file("emoji\xF0\x9F\x93\xB7", 8)},
+                           {}, MirrorOptions());
     EXPECT_EQ(plan.Print(), "transfer  a\\x1B[2Jb  1 bytes, new\n"
                             "transfer  bad\\xFF  2 bytes, new\n"
+                            "transfer  cut\\xE2\\x82  6 bytes, new\n"
+                            "transfer  del\\x7F  7 bytes, new\n"
+                            "transfer  emoji\xF0\x9F\x93\xB7  8 bytes, new\n"
                             "transfer  gr\xC3\xBC\xC3\x9F  3 bytes, new\n"
-                            "3 files to transfer (6 bytes), 0 folders to make, 0 to delete, 0 unchanged, 0 refused\n");
+                            "transfer  half\\xED\\xA0\\x80  5 bytes, new\n"
+                            "transfer  long\\xC0\\xAF  4 bytes, new\n"
+                            "8 files to transfer (36 bytes), 0 folders to make, 0 to delete, 0 unchanged, 0 refused\n");
 }

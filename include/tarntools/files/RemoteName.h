@@ -48,6 +48,10 @@ public:
     static NameFault CheckPath(const std::string& path, NameRules rules = NameRules::Native,
                                std::size_t* position = nullptr);
 
+    // Whether the rules are Windows's (Native on a Windows build): names that
+    // differ only in letter case then name one file.
+    static bool WindowsRules(NameRules rules);
+
     // A fixed English text for the fault ("the name is \"..\"").
     static const char* Describe(NameFault fault);
 };
