@@ -192,12 +192,16 @@ for round in $(seq "$rounds"); do
   interleave "$round" "${steps[@]}"
 done
 
-# compare_times LABEL OURS OTHER OTHER-NAME [FILES]: the medians in seconds
-# (and per file), each side's spread, and the other side's time over ours.
+# compare_times LABEL OURS OTHER OTHER-NAME [FILES [RTT-MS]]: the medians in
+# seconds (and per file, and in round trips per file), each side's spread, and
+# the other side's time over ours.
 compare_times() {
   local ours other per=""
   ours=$(median "${times[$2]}"); other=$(median "${times[$3]}")
-  [ -z "${5:-}" ] || per=$(awk -v o="$ours" -v c="$other" -v n="$5" 'BEGIN { printf " (%.1f / %.1f ms a file)", 1000 * o / n, 1000 * c / n }')
+  [ -z "${5:-}" ] || per=$(awk -v o="$ours" -v c="$other" -v n="$5" -v rtt="${6:-0}" 'BEGIN {
+    printf " (%.1f / %.1f ms a file", 1000 * o / n, 1000 * c / n
+    if (rtt > 0) printf ", %.1f / %.1f round trips", 1000 * o / n / rtt, 1000 * c / n / rtt
+    printf ")" }')
   printf '%-34s ours %7.3f s (%s)  %-14s %7.3f s (%s)  ratio %.2f; by round %s%s\n' "$1" \
     "$ours" "$(spread "${times[$2]}")" "$4" "$other" "$(spread "${times[$3]}")" \
     "$(awk -v o="$ours" -v c="$other" 'BEGIN { printf "%.3f", c / o }')" "$(round_ratios "${times[$2]}" "${times[$3]}")" "$per"
@@ -216,6 +220,6 @@ compare_times "" medium_ours medium_curl "curl -Z" 200
 compare_times "unchanged 2,000 files, loopback" again_ours again_lftp8 "lftp mirror -P" 2000
 compare_times "256 MiB, loopback" big_ours big_pget "lftp pget -n" 
 compare_times "" big_ours big_curl "curl"
-compare_times "$rtt_files x 8 KiB, ${measured_rtt} ms round trip" rtt_ours rtt_curl "curl -Z" "$rtt_files"
-compare_times "" rtt_ours rtt_lftp8 "lftp mirror -P" "$rtt_files"
+compare_times "$rtt_files x 8 KiB, ${measured_rtt} ms round trip" rtt_ours rtt_curl "curl -Z" "$rtt_files" "$measured_rtt"
+compare_times "" rtt_ours rtt_lftp8 "lftp mirror -P" "$rtt_files" "$measured_rtt"
 compare_times "256 MiB, ${measured_rtt} ms round trip" rttbig_ours rttbig_pget "lftp pget -n"

@@ -403,12 +403,16 @@ TEST(MirrorPlanTest, OrderOfTheListingDoesNotMatter)
     EXPECT_EQ(CMirrorPlan(source, target, options).Print(), expected);
 }
 
+// Names printed as the POSIX rules take them: Windows would refuse the
+// control characters before they are printed.
 TEST(MirrorPlanTest, PrintedNamesShowControlBytes)
 {
+    MirrorOptions posix;
+    posix.nameRules = tarnsdll::NameRules::Posix;
     const CMirrorPlan plan({file("a\x1b[2Jb", 1), file("bad\xFF", 2), file("gr\xC3\xBC\xC3\x9F", 3),
                             file("long\xC0\xAF", 4), file("half\xED\xA0\x80", 5), file("cut\xE2\x82", 6),
                             file("del\x7F", 7), file("emoji\xF0\x9F\x93\xB7", 8)},
-                           {}, MirrorOptions());
+                           {}, posix);
     EXPECT_EQ(plan.Print(), "transfer  a\\x1B[2Jb  1 bytes, new\n"
                             "transfer  bad\\xFF  2 bytes, new\n"
                             "transfer  cut\\xE2\\x82  6 bytes, new\n"
