@@ -24,6 +24,7 @@ constexpr struct {
     {NameFault::DeviceName, "the name is a Windows device name"},
     {NameFault::TrailingDotOrBlank, "the name ends with a dot or a blank"},
     {NameFault::ForbiddenCharacter, "the name holds a character Windows forbids"},
+    {NameFault::TooLong, "the name is too long"},
 };
 
 // Windows opens a device for these names whatever their extension and case;
@@ -60,6 +61,19 @@ bool isDeviceName(std::string_view name)
                        [stem](const char* device) { return equalsIgnoringAsciiCase(stem, device); });
 }
 
+// UTF-16 units of UTF-8 text: one for each character, two for those past
+// U+FFFF (a four-byte sequence); a byte that is not UTF-8 counts as one.
+std::size_t utf16Length(std::string_view name)
+{
+    std::size_t units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
+
 bool startsWithDrive(std::string_view name)
 {
     return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
@@ -91,6 +105,8 @@ NameFault RemoteName::CheckName(const std::string& name, NameRules rules)
         return NameFault::Absolute;
     if (std::any_of(name.begin(), name.end(), isSeparator))
         return NameFault::Separator;
+    if ((windows ? utf16Length(name) : name.size()) > kMaxNameLength)
+        return NameFault::TooLong;
     if (!windows)
         return NameFault::None;
     if (std::any_of(name.begin(), name.end(), [](char c) {
@@ -112,6 +128,8 @@ NameFault RemoteName::CheckPath(const std::string& path, NameRules rules, std::s
         return NameFault::Empty;
     if (isSeparator(path.front()) || (RemoteName::WindowsRules(rules) && startsWithDrive(path)))
         return NameFault::Absolute;
+    if (path.size() > kMaxPathBytes)
+        return NameFault::TooLong;
     std::size_t begin = 0;
     for (;;) {
         const std::size_t end = std::min(path.find('/', begin), path.size());

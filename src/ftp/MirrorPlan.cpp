@@ -189,23 +189,30 @@ private:
 
     // The outcome of the folder above a path; a folder the source listing
     // does not name counts as one (and is made where the target lacks it).
+    // The folders above whose outcome is not known yet are decided from the
+    // top down, without recursion: a listing's path may be thousands deep.
     Outcome parentOutcome(const std::string& path)
     {
-        const std::string parent = parentOf(path);
-        if (parent.empty())
-            return Outcome::Folder;
-        const auto known = m_outcome.find(parent);
-        if (known != m_outcome.end())
-            return known->second;
-        Outcome above = parentOutcome(parent);
-        if (above == Outcome::Folder) {
-            MirrorEntry implied;
-            implied.path = parent;
-            implied.type = MirrorEntryType::Folder;
-            above = planFolder(implied, reason::kImpliedFolder);
+        std::vector<std::string> undecided; // nearest first
+        Outcome outcome = Outcome::Folder;
+        for (std::string parent = parentOf(path); !parent.empty(); parent = parentOf(parent)) {
+            const auto known = m_outcome.find(parent);
+            if (known != m_outcome.end()) {
+                outcome = known->second;
+                break;
+            }
+            undecided.push_back(parent);
         }
-        m_outcome[parent] = above;
-        return above;
+        for (auto it = undecided.rbegin(); it != undecided.rend(); ++it) {
+            if (outcome == Outcome::Folder) {
+                MirrorEntry implied;
+                implied.path = *it;
+                implied.type = MirrorEntryType::Folder;
+                outcome = planFolder(implied, reason::kImpliedFolder);
+            }
+            m_outcome[*it] = outcome;
+        }
+        return outcome;
     }
 
     void planSource(const MirrorEntry& entry)

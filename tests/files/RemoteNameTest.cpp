@@ -12,6 +12,24 @@ using tarnsdll::RemoteName;
 
 namespace {
 
+// count times "ä": two bytes of UTF-8, one UTF-16 unit each.
+std::string umlauts(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "\xC3\xA4";
+    return text;
+}
+
+// "a/a/.../a": elements times "a", joined by '/'.
+std::string deepPath(std::size_t elements)
+{
+    std::string path = "a";
+    for (std::size_t i = 1; i < elements; ++i)
+        path += "/a";
+    return path;
+}
+
 struct NameCase {
     std::string name;
     NameFault posix;
@@ -61,6 +79,10 @@ TEST(RemoteNameTest, NamesOfAListing)
         {"lpt5", NameFault::None, NameFault::DeviceName},
         {"LPT\xC2\xB9", NameFault::None, NameFault::DeviceName},
         {"conout$", NameFault::None, NameFault::DeviceName},
+        {std::string(255, 'x'), NameFault::None, NameFault::None},
+        {std::string(256, 'x'), NameFault::TooLong, NameFault::TooLong},
+        {umlauts(255), NameFault::TooLong, NameFault::None}, // 510 bytes, 255 UTF-16 units
+        {umlauts(256), NameFault::TooLong, NameFault::TooLong},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +119,8 @@ TEST(RemoteNameTest, PathsBelowTheTarget)
         {"a/", NameFault::Empty, 2},
         {"", NameFault::Empty, 0},
         {"ok/con.txt", NameFault::None, 0},
+        {deepPath(2048), NameFault::None, 0},    // 4095 bytes
+        {deepPath(2049), NameFault::TooLong, 0}, // 4097 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

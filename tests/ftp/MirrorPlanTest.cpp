@@ -405,6 +405,24 @@ TEST(MirrorPlanTest, OrderOfTheListingDoesNotMatter)
 
 // Names printed as the POSIX rules take them: Windows would refuse the
 // control characters before they are printed.
+// A path thousands of folders deep that the listing does not name: every
+// folder is made, the top first; a path too long is refused.
+TEST(MirrorPlanTest, DeepPathsOfAHostileListing)
+{
+    std::string deep = "d";
+    for (int i = 1; i < 2000; ++i)
+        deep += "/d";
+    const CMirrorPlan plan({file(deep + "/x", 1), file(deep + std::string(200, 'd') + "/x", 1)}, {}, MirrorOptions());
+    ASSERT_EQ(plan.Steps().size(), 2002u);
+    EXPECT_EQ(plan.Totals().folders, 2000);
+    EXPECT_EQ(plan.Steps()[0].path, "d");
+    EXPECT_EQ(plan.Steps()[1999].path, deep);
+    EXPECT_EQ(plan.Steps()[2000].action, MirrorAction::Transfer);
+    EXPECT_EQ(plan.Steps()[2000].path, deep + "/x");
+    EXPECT_EQ(plan.Steps()[2001].action, MirrorAction::Refuse);
+    EXPECT_STREQ(plan.Steps()[2001].reason, "the name is too long");
+}
+
 TEST(MirrorPlanTest, PrintedNamesShowControlBytes)
 {
     MirrorOptions posix;

@@ -26,6 +26,7 @@ enum class NameFault {
     DeviceName,         // Windows: CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
     TrailingDotOrBlank, // Windows drops them, so "a." and "a" would be one file
     ForbiddenCharacter, // Windows: a control character or one of < > : " | ? *
+    TooLong,            // a name past kMaxNameLength, a path past kMaxPathBytes
 };
 
 // Names are the bytes the server sent (UTF-8 where it speaks it); the check
@@ -39,6 +40,13 @@ enum class NameFault {
 class TARNTOOLS_API RemoteName
 {
 public:
+    // The longest name a file system takes: bytes on POSIX (NAME_MAX), UTF-16
+    // units on Windows.
+    static constexpr std::size_t kMaxNameLength = 255;
+    // The longest relative path: what POSIX takes as a whole path (PATH_MAX,
+    // its NUL included), and a bound on the work a path of a listing causes.
+    static constexpr std::size_t kMaxPathBytes = 4095;
+
     // One element of a listing: a file's or folder's own name, no path.
     static NameFault CheckName(const std::string& name, NameRules rules = NameRules::Native);
 
