@@ -20,7 +20,8 @@
 # file, and OURS_FILE one `tarntool ftp get`; a folder command replaces them:
 #   OURS_TREE='"$tarntool" ftp mirror "$url" "$dir"' bench/ftp_mirror.sh TOOL
 # The round-trip tree holds BENCH_RTT_FILES (default 200) of the small files,
-# as a loop of single logons spends seconds per file there.
+# as a loop of single logons spends a third of a second per file there.
+# BENCH_ONLY picks steps by name (see below).
 # Needs root (vsftpd chroots its anonymous user, and the namespaces), lftp,
 # curl and wget.
 # Usage: ftp_mirror.sh TARNTOOL [ROUNDS]
@@ -188,15 +189,24 @@ steps=(step_small_ours step_small_lftp step_small_lftp8 step_small_curl step_sma
        step_big_ours step_big_pget step_big_curl
        step_rtt_ours step_rtt_curl step_rtt_lftp8
        step_rttbig_ours step_rttbig_pget)
+# BENCH_ONLY, an extended regular expression, keeps the steps whose names
+# match (BENCH_ONLY='small|again' leaves out the slow round-trip cases).
+if [ -n "${BENCH_ONLY:-}" ]; then
+  mapfile -t steps < <(printf '%s\n' "${steps[@]}" | grep -E "^step_(${BENCH_ONLY})")
+  [ ${#steps[@]} -gt 0 ] || { echo "ftp_mirror: BENCH_ONLY=$BENCH_ONLY names no step" >&2; exit 1; }
+fi
 for round in $(seq "$rounds"); do
   interleave "$round" "${steps[@]}"
 done
 
 # compare_times LABEL OURS OTHER OTHER-NAME [FILES [RTT-MS]]: the medians in
 # seconds (and per file, and in round trips per file), each side's spread, and
-# the other side's time over ours.
+# the other side's time over ours; below, as compare does, each side's
+# processor time (for a namespace's client: that of `ip netns exec` and all
+# it ran).
 compare_times() {
   local ours other per=""
+  [ -n "${times[$2]:-}" ] && [ -n "${times[$3]:-}" ] || return 0
   ours=$(median "${times[$2]}"); other=$(median "${times[$3]}")
   [ -z "${5:-}" ] || per=$(awk -v o="$ours" -v c="$other" -v n="$5" -v rtt="${6:-0}" 'BEGIN {
     printf " (%.1f / %.1f ms a file", 1000 * o / n, 1000 * c / n
@@ -205,6 +215,10 @@ compare_times() {
   printf '%-34s ours %7.3f s (%s)  %-14s %7.3f s (%s)  ratio %.2f; by round %s%s\n' "$1" \
     "$ours" "$(spread "${times[$2]}")" "$4" "$other" "$(spread "${times[$3]}")" \
     "$(awk -v o="$ours" -v c="$other" 'BEGIN { printf "%.3f", c / o }')" "$(round_ratios "${times[$2]}" "${times[$3]}")" "$per"
+  printf '%-34s processor s: client %.2f (core %.2f), server core %.2f  %-14s client %.2f (core %.2f), server core %.2f\n' \
+    "" "$(median "${client_cpu_times[$2]}")" "$(median "${client_core_times[$2]}")" \
+    "$(median "${server_core_times[$2]}")" "$4" "$(median "${client_cpu_times[$3]}")" \
+    "$(median "${client_core_times[$3]}")" "$(median "${server_core_times[$3]}")"
 }
 
 echo "tarntool's side: tree: $OURS_TREE"
