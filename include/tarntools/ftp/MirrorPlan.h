@@ -91,8 +91,10 @@ public:
     // every step by its path (a folder before what it holds), then the
     // deletions, what a folder holds before the folder. No step is lost: every
     // entry of the source, and every entry of the target that the source
-    // lacks, has one step. A path named twice by one side (on Windows: twice
-    // but for letter case) is refused after its first entry.
+    // lacks, has one step; a part file found has none of its own, the step
+    // of its file (Resume, or Transfer anew) stands for it. A path named
+    // twice by one side (on Windows: twice but for letter case) is refused
+    // after its first entry.
     CMirrorPlan(const std::vector<MirrorEntry>& source, const std::vector<MirrorEntry>& target,
                 const MirrorOptions& options);
 
