@@ -7,7 +7,7 @@ CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 600
 # what the build folder was configured with (off in a fresh one).
 TEST_FLAGS := -DTARNTOOLS_WERROR=ON
 
-.PHONY: all deps build demo test test-normal test-asan test-fuzz test-tsan windows test-windows bench package clean
+.PHONY: all deps build demo test test-normal test-asan test-fuzz test-tsan windows test-windows lint bench package clean
 
 # The Windows build's dependencies, cross-built once into a cache outside the tree.
 WINDOWS_DEPS_CACHE ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/tarntools/windows-deps
@@ -24,7 +24,7 @@ build: deps
 demo: build
 	./build/tarntool demo
 
-test: test-normal test-asan test-fuzz test-tsan test-windows
+test: test-normal lint test-asan test-fuzz test-tsan test-windows
 
 test-normal: BUILD_FLAGS = $(TEST_FLAGS)
 test-normal: build
@@ -67,11 +67,18 @@ windows: deps
 # time-out, in both cold runs on 2 cores): the services are started before
 # the tests (scripts/wine-run --prepare). A test that fails or times out under
 # Wine still runs once more, one that fails twice fails, and the first failure
-# stays in the log.
+# stays in the log; the run ends by naming every test that passed only when
+# run again (scripts/wine-reruns), so that a flake cannot hide.
 test-windows: windows build
 	scripts/wine-run $(CURDIR)/build-windows - --prepare
-	cd build-windows && $(CTEST) --repeat until-pass:2; status=$$?; \
-	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; exit $$status
+	cd build-windows && $(CTEST) --repeat until-pass:2 --output-log wine-tests.log; status=$$?; \
+	  WINEPREFIX=$(CURDIR)/build-windows/wineprefix wineserver -k 2>/dev/null; \
+	  $(CURDIR)/scripts/wine-reruns wine-tests.log; exit $$status
+
+# clang-tidy-14 with the checks of .clang-tidy over the library's and the tool's
+# sources, from build/'s compile database; any finding fails.
+lint: build
+	run-clang-tidy-14 -p build -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option '$(CURDIR)/(src|tools)/'
 
 bench: deps
 	@scripts/install-deps --bench

@@ -3,7 +3,7 @@
 // When the bytes run out the server either closes or falls silent.
 #pragma once
 
-#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -37,15 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.AttachObserver(&watch);
     nsFTP::CLogonInfo info("ftp.example", 2121, "alice", "secret", "acct", "fw.example", "gate", "secret2", 21,
                            nsFTP::CFirewallType(static_cast<nsFTP::CFirewallType::T_enFirewallType>(type)));
-    client.Login(info);
+    // The results do not matter here: every reply is played whatever came before.
+    static_cast<void>(client.Login(info));
     client.Noop();
     unsigned long address = 0;
     unsigned short port = 0;
-    client.Passive(address, port);
+    static_cast<void>(client.Passive(address, port));
     long fileSize = 0;
-    client.FileSize("f", fileSize);
+    static_cast<void>(client.FileSize("f", fileSize));
     tm time{};
-    client.FileModificationTime("f", time);
+    static_cast<void>(client.FileModificationTime("f", time));
     client.Rename("a", "b");
     client.Reinitialize();
     client.Restart(10);

@@ -5,7 +5,7 @@
 #include "FuzzSocket.h"
 
 #include <tarntools/ftp/FTPClient.h>
-#include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/sockets/TlsSocket.h>
 
 #include <cstdlib>
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         info.SetTls(nsFTP::CLogonInfo::tlsImplicit, verificationFor(choice));
         if (client.Login(info)) {
             std::vector<std::string> lines;
-            client.List("/", lines, true);
+            static_cast<void>(client.List("/", lines, true));
         }
         return 0;
     }
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         socket.StartTls((data[0] & 0x04u) != 0 ? "192.0.2.1" : "ftp.example", 1);
         char buffer[512];
-        socket.CheckReadability();
-        socket.Receive(buffer, sizeof buffer, 1);
+        static_cast<void>(socket.CheckReadability());
+        static_cast<void>(socket.Receive(buffer, sizeof buffer, 1));
         socket.Write("NOOP\r\n", 6, 1);
         socket.Close();
     } catch (nsSocket::CBlockingSocketException& e) {

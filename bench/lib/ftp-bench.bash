@@ -11,10 +11,10 @@
 # idle the longest in the second before the runs), so that the tool and its
 # peer see the same caches and neither migrates.
 
-# bench_start NAME TOOL...: the tools must exist and the user must be root
-# (vsftpd chroots its anonymous user); sets $work. The file to download is
-# $bench_big_size (head -c units) large, 1 GiB unless the script sets it.
-bench_start() {
+# bench_prepare NAME TOOL...: the tools must exist and the user must be root
+# (vsftpd chroots its anonymous user); picks the cores and sets $work, with
+# the server's root, its empty chroot folder and a local folder in it.
+bench_prepare() {
   local name=$1 tool
   shift
   for tool in /usr/sbin/vsftpd /usr/bin/python3 "$@"; do
@@ -28,11 +28,19 @@ bench_start() {
   server_pids=()
   trap bench_cleanup EXIT
   chmod 755 "$work"
-  mkdir -p "$work/root/pub" "$work/empty" "$work/local"
+  mkdir -p "$work/root" "$work/empty" "$work/local"
+  export TARN_FTP_PASSWORD=bench@localhost
+}
+
+# bench_start NAME TOOL...: bench_prepare, then a file to download, one to
+# upload and a folder to upload into. The file is $bench_big_size (head -c
+# units) large, 1 GiB unless the script sets it.
+bench_start() {
+  bench_prepare "$@"
+  mkdir -p "$work/root/pub"
   chown ftp:ftp "$work/root/pub"
   head -c "${bench_big_size:-1G}" /dev/zero > "$work/root/big.bin"
   cp "$work/root/big.bin" "$work/local/up.bin"
-  export TARN_FTP_PASSWORD=bench@localhost
 }
 
 # idle_cores N: the N cores that were idle the longest over one second.

@@ -24,13 +24,22 @@
 #include <tarntools/dxf/DxfFileWriter.h>
 #include <tarntools/dxf/TarnVec3dDxf.h>
 
-// ftp
+// sockets
+#include <tarntools/sockets/BlockingSocket.h>
+#include <tarntools/sockets/Deadline.h>
+#include <tarntools/sockets/SocketDecorator.h>
+#include <tarntools/sockets/SocketTypes.h>
+#include <tarntools/sockets/TlsSocket.h>
+
+// ftp (BlockingSocket.h, SocketTypes.h and TlsSocket.h bring in the sockets'
+// headers from their old place)
 #include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/FTPClient.h>
 #include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/FTPOneCall.h>
+#include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/FirewallType.h>
 #include <tarntools/ftp/Glob.h>
 #include <tarntools/ftp/LogonInfo.h>

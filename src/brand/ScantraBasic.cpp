@@ -4,7 +4,7 @@
 #include <tarntools/files/FileName.h>
 
 #include "platform/Config.h"
-#include "platform/Files.h"
+#include "platform/FileAccess.h"
 #include "platform/NativeName.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ std::wstring ScantraBasic::Prj4Scantra(const std::wstring& project)
 
 std::wstring ScantraBasic::copyPrj4Scantra(const std::wstring& project)
 {
-    const std::wstring target = Prj4Scantra(project);
+    std::wstring target = Prj4Scantra(project);
     if (!tarntools::platform::copyFile(project, target))
         return std::wstring();
     return target;

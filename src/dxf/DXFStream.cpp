@@ -5,7 +5,7 @@
 #include "dxf/DxfOutput.h"
 #include "dxf/DxfPrecision.h"
 #include "dxf/DxfStreamState.h"
-#include "platform/DxfOutputFile.h"
+#include "platform/FileAccess.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "dxf/DxfFragments.h"
 #include "dxf/DxfOutput.h"
 #include "dxf/DxfPrecision.h"
-#include "platform/DxfOutputFile.h"
+#include "platform/FileAccess.h"
 
 #include <algorithm>
 #include <iterator>

@@ -5,6 +5,8 @@
 
 #include "dxf/DxfFragments.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,44 @@ constexpr int kMaxNonZeroDecimals = 1074;
 // Sign, the 309 integer digits of the largest double and the point.
 constexpr std::size_t kMaxFixedPrefix = 1 + 309 + 1;
 constexpr std::size_t kMaxIntLength = 12;
+
+// Code page 1252 from 0x80 to 0x9F (0 where it has no character); below and
+// above, its characters are those of Latin-1.
+constexpr unsigned kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::string_view kUnicodeEscape = "\\U+";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Text in the process's code page, in code page 1252 with \U+XXXX for the rest.
+std::string drawingText(const std::string& text)
+{
+    std::wstring units;
+    platform::decodeToUtf16(text.c_str(), std::strlen(text.c_str()), platform::narrowCodePage(), units);
+    std::string out;
+    for (const wchar_t w : units) {
+        const unsigned unit = static_cast<unsigned>(w);
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            out += static_cast<char>(unit);
+            continue;
+        }
+        const unsigned* high = std::find(std::begin(kCp1252High), std::end(kCp1252High), unit);
+        if (high != std::end(kCp1252High)) {
+            out += static_cast<char>(0x80 + (high - std::begin(kCp1252High)));
+            continue;
+        }
+        out += kUnicodeEscape;
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kHexDigits[(unit >> shift) & 0xFu];
+    }
+    return out;
+}
 
 } // namespace
 
@@ -64,7 +104,11 @@ void DxfOutput::put(std::string_view text)
 
 void DxfOutput::putValue(const std::string& text)
 {
-    const char* rest = text.c_str();
+    if (!isAscii(text) && text != lastText_) {
+        lastText_ = text;
+        lastDrawingText_ = drawingText(text);
+    }
+    const char* rest = isAscii(text) ? text.c_str() : lastDrawingText_.c_str();
     std::size_t left = std::strlen(rest);
     while (left > 0) {
         const std::size_t n = std::min(left, kCapacity);

@@ -25,7 +25,12 @@ public:
     // Fixed text, as it is.
     void put(std::string_view text);
     // A name or label as one group value, then the line end: as "%s" writes
-    // it (up to a NUL), with every CR and LF written as a blank.
+    // it (up to a NUL), with every CR and LF written as a blank, and in the
+    // drawing's code page. The drawing declares none, so its readers take
+    // ANSI_1252: text in the process's code page is written in code page
+    // 1252, a character that has none there as AutoCAD's escape \U+XXXX (one
+    // per UTF-16 unit). ASCII, and any text when the process's code page is
+    // 1252, is written as it is.
     void putValue(const std::string& text);
     // An integer value as "%d", then the line end.
     void putValue(int value);
@@ -45,6 +50,10 @@ private:
     // On the heap: the writers must run on a thread with a small stack.
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    // The last text that needed converting and its form in the drawing: a
+    // layer's name comes with every entity.
+    std::string lastText_;
+    std::string lastDrawingText_;
 };
 
 } // namespace tarntools::dxf

@@ -1,7 +1,7 @@
 // Free space of the file system that holds a path.
 #include <tarntools/files/CheckFreeSpace.h>
 
-#include "platform/Files.h"
+#include "platform/FileSystem.h"
 
 #include <climits>
 

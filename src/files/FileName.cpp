@@ -4,7 +4,8 @@
 
 #include <tarntools/core/TarnConvert.h>
 
-#include "platform/Files.h"
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cctype>

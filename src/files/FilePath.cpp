@@ -5,7 +5,7 @@
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/files/FileName.h>
 
-#include "platform/Files.h"
+#include "platform/FileSystem.h"
 #include "platform/NativeName.h"
 
 namespace {

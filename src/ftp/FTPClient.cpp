@@ -1,13 +1,12 @@
-// The FTP client: control connection, logon sequences, replies and the
-// single-reply commands.
+// The FTP client: its parts, the logon sequences, the single-reply commands
+// and the transfers it hands to its transfer part.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "ftp/ControlChannel.h"
+#include "ftp/DataChannel.h"
 #include "ftp/FTPListParse.h"
 #include "ftp/SaturatedLong.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
-
-#include <tarntools/core/TarnConvert.h>
+#include "ftp/Transfer.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,18 +16,11 @@
 namespace nsFTP {
 namespace {
 
-using nsSocket::CBlockingSocketException;
+using parts::ControlChannel;
+using parts::DataChannel;
+using parts::Transfer;
 
-constexpr int kStreamSocket = 1;
-constexpr unsigned int kMinimumBufferSize = 2;
-// A reply larger than this is not a reply but a flood.
-constexpr std::size_t kMaxReplyBytes = 16u * 1024u * 1024u;
-
-const char* const kEndOfLine = "\r\n";
 const char* const kLogonFailed = "Logon failed.";
-const char* const kCommandRefused = "Command refused: its text holds CR, LF or NUL.";
-const char* const kReplyTooLong = "Reply exceeds 16 MiB; control connection dropped.";
-const char* const kMaskedPassword = "PASS ****";
 const char* const kRootDirectory = "/";
 
 // Command words.
@@ -37,7 +29,6 @@ const char* const kPass = "PASS ";
 const char* const kAcct = "ACCT ";
 const char* const kSite = "SITE ";
 const char* const kOpen = "OPEN ";
-const char* const kQuit = "QUIT";
 const char* const kCwd = "CWD ";
 const char* const kCdup = "CDUP";
 const char* const kMkd = "MKD ";
@@ -189,16 +180,6 @@ std::string lineOf(LogonForm form, const CLogonInfo& info, const std::string& ho
     return std::string();
 }
 
-bool isPasswordLine(const std::string& command)
-{
-    return command.compare(0, 4, "PASS") == 0 && (command.size() == 4 || command[4] == ' ');
-}
-
-bool holdsLineBreakOrNul(const std::string& command)
-{
-    return command.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
-
 // strtoll over the characters from pos on; 0 when the text ends before pos.
 long long numberAt(const std::string& text, std::size_t pos)
 {
@@ -313,11 +294,10 @@ void CFTPClient::CNotification::OnUploadEnd64(const std::wstring& strLocalFile, 
 
 CFTPClient::CFTPClient(nsSocket::IBlockingSocket* apSocket, unsigned int uiTimeout, unsigned int uiBufferSize,
                        unsigned int uiResponseWait)
-    : m_uiTimeout(uiTimeout),
-      m_uiResponseWait(uiResponseWait),
-      m_strEolCharacterSequence(kEndOfLine),
-      m_vBuffer(std::max(uiBufferSize, kMinimumBufferSize)),
-      m_apSckControlConnection(apSocket ? apSocket : nsSocket::CreateDefaultBlockingSocketInstance())
+    : m_pControl(std::make_unique<ControlChannel>(apSocket, uiTimeout, uiBufferSize, uiResponseWait, m_setObservers)),
+      m_pData(std::make_unique<DataChannel>(*this, *m_pControl)),
+      m_pTransfer(std::make_unique<Transfer>(*this, *m_pControl, *m_pData, m_fTransferInProgress, m_fAbortRequested,
+                                             m_fResumeIfPossible))
 {}
 
 CFTPClient::~CFTPClient()
@@ -328,12 +308,27 @@ CFTPClient::~CFTPClient()
         Logout();
     // A logout without a reply leaves the socket open; it must not outlive us.
     if (IsConnected())
-        m_apSckControlConnection->Cleanup();
+        m_pControl->Socket().Cleanup();
 }
 
 bool CFTPClient::IsConnected() const
 {
-    return static_cast<SOCKET>(*m_apSckControlConnection) != 0;
+    return m_pControl->IsConnected();
+}
+
+const nsSocket::CSockAddrStorage& CFTPClient::ControlPeer() const
+{
+    return m_pControl->Peer();
+}
+
+const Failure& CFTPClient::LastFailure() const
+{
+    return m_pControl->LastFailure();
+}
+
+nsSocket::CDeadline& CFTPClient::Deadline() const
+{
+    return m_pControl->Deadline();
 }
 
 void CFTPClient::AttachObserver(CNotification* pObserver)
@@ -350,10 +345,12 @@ void CFTPClient::DetachObserver(CNotification* pObserver)
 
 bool CFTPClient::Login(const CLogonInfo& loginInfo)
 {
+    ControlChannel& control = *m_pControl;
+    control.ClearFailure();
     m_LastLogonInfo = loginInfo;
     const int type = static_cast<int>(loginInfo.FwType().AsEnum());
     if (type < 0 || type >= kSequenceCount) {
-        ReportError(kLogonFailed, __FILE__, __LINE__);
+        control.Fail(FailureCause::LogonRefused, kLogonFailed, __LINE__);
         return false;
     }
     const bool viaFirewall = loginInfo.FwType() != CFirewallType::None();
@@ -366,42 +363,66 @@ bool CFTPClient::Login(const CLogonInfo& loginInfo)
 
     if (IsConnected())
         Logout();
-    PrepareTls(loginInfo, targetHost);
-    if (!OpenControlChannel(targetHost, targetPort) || !StartTlsBeforeGreeting(loginInfo))
+    control.ClearFailure();
+    m_Features = CFTPFeatures();
+    m_pData->Reset();
+    control.PrepareTls(loginInfo, targetHost);
+    if (!control.Open(targetHost, targetPort) || !control.StartTlsBeforeGreeting(loginInfo))
         return false;
 
     CReply reply;
-    if (!GetResponse(reply) || reply.Code()[0] != '2')
+    if (!control.Response(reply))
         return false;
-    if (!StartTlsAfterGreeting(loginInfo))
+    if (reply.Code()[0] != '2') {
+        control.Refused(FailureCause::LogonRefused);
+        return false;
+    }
+    if (!control.StartTlsAfterGreeting(loginInfo))
         return false;
 
-    const LogonSequence& sequence = kLogonSequences[type];
+    if (!RunLogonSequence(type, loginInfo, remoteHost) || !control.ProtectDataConnections(loginInfo))
+        return false;
+    if (ChangeWorkingDirectory(kRootDirectory) != 0) {
+        // A logon that cannot reach "/" has not ended.
+        Failure failure = control.LastFailure();
+        if (failure.cause == FailureCause::RemoteFileRefused)
+            failure.cause = FailureCause::LogonRefused;
+        control.SetFailure(failure);
+        return false;
+    }
+    if (m_fUseExtensions)
+        ReadFeatures();
+    return true;
+}
+
+bool CFTPClient::RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost)
+{
+    ControlChannel& control = *m_pControl;
+    const LogonSequence& sequence = kLogonSequences[iFirewallType];
+    CReply reply;
     int step = 0;
     while (step != kLoggedOn) {
         if (step == kLogonFailure) {
-            ReportError(kLogonFailed, __FILE__, __LINE__);
+            control.Fail(FailureCause::LogonRefused, kLogonFailed, __LINE__);
             return false;
         }
         const LogonStep& current = sequence.steps[step];
-        if (!SendCommand(lineOf(current.form, loginInfo, remoteHost), reply))
+        if (!control.Send(lineOf(current.form, loginInfo, strRemoteHost), reply))
             return false;
         const char cls = reply.Code()[0];
-        if (cls != '2' && cls != '3')
+        if (cls != '2' && cls != '3') {
+            control.Refused(FailureCause::LogonRefused);
             return false;
+        }
         step = cls == '2' ? current.next2xx : current.next3xx;
     }
-    if (!ProtectDataConnections(loginInfo) || ChangeWorkingDirectory(kRootDirectory) != 0)
-        return false;
-    if (m_fUseExtensions)
-        ReadFeatures();
     return true;
 }
 
 void CFTPClient::ReadFeatures()
 {
     CReply reply;
-    if (!SendCommand(kFeat, reply))
+    if (!m_pControl->Send(kFeat, reply))
         return;
     m_Features.Set(reply.Text());
     // Facts the server can send but does not by default are asked for.
@@ -412,223 +433,15 @@ void CFTPClient::ReadFeatures()
     // to OPTS; the OPTS only switches on those that wait to be asked.
     if (m_Features.Utf8()) {
         SimpleCommand(kOptsUtf8On);
-        m_fUtf8Names = true;
+        m_pControl->SetUtf8Names(true);
     }
-}
-
-std::string CFTPClient::ToWire(const std::string& strText) const
-{
-    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
-        return strText;
-    std::string wire;
-    return tarnsdll::TarnConvert::CP_to_UTF8(strText.c_str(), wire);
-}
-
-std::string CFTPClient::FromWire(const std::string& strText) const
-{
-    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
-        return strText;
-    std::string text;
-    return tarnsdll::TarnConvert::UTF8_to_CP(strText.c_str(), text);
+    // What FEAT and OPTS answered is no failure of the logon.
+    m_pControl->ClearFailure();
 }
 
 int CFTPClient::Logout()
 {
-    CReply reply;
-    if (!SendCommand(kQuit, reply))
-        return -1;
-    CloseControlChannel();
-    return SimpleErrorCheck(reply);
-}
-
-// ------------------------------------------------------ control connection
-
-bool CFTPClient::OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort)
-{
-    CloseControlChannel();
-    // Lines left over from an earlier connection are not replies of this one.
-    m_qResponseBuffer.clear();
-    m_strPendingLine.clear();
-    m_ControlPeer = nsSocket::CSockAddrStorage();
-    m_Features = CFTPFeatures();
-    m_fUtf8Names = false;
-    m_fEpsvRefused = false;
-    m_fEprtRefused = false;
-    std::vector<nsSocket::CSockAddrStorage> addresses;
-    try {
-        addresses = m_apSckControlConnection->ResolveHost(strServerHost.c_str(), ushServerPort);
-    } catch (CBlockingSocketException& e) {
-        ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
-        return false;
-    }
-    // Each address in turn; only the last failure is reported.
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        try {
-            m_apSckControlConnection->CreateForFamily(addresses[i].Family(), kStreamSocket);
-            m_apSckControlConnection->ConnectTo(addresses[i]);
-        } catch (CBlockingSocketException& e) {
-            m_apSckControlConnection->Cleanup();
-            if (i + 1 == addresses.size())
-                ReportError(e.GetErrorMessage(), __FILE__, __LINE__);
-            continue;
-        }
-        m_ControlPeer = addresses[i];
-        // A new connection starts in the server's initial TYPE.
-        m_apCurrentRepresentation = std::make_unique<CRepresentation>(CType::ASCII(), CTypeFormat::NonPrint());
-        return true;
-    }
-    return false;
-}
-
-void CFTPClient::CloseControlChannel()
-{
-    try {
-        m_apSckControlConnection->Close();
-    } catch (CBlockingSocketException&) {
-        m_apSckControlConnection->Cleanup();
-    }
-    m_apCurrentRepresentation.reset();
-}
-
-void CFTPClient::DropControlSocket(const std::string& strErrorMsg, unsigned long dwLineNr) const
-{
-    if (!strErrorMsg.empty())
-        ReportError(strErrorMsg, __FILE__, dwLineNr);
-    m_apSckControlConnection->Cleanup();
-    m_apCurrentRepresentation.reset();
-}
-
-bool CFTPClient::SendCommand(const std::string& strCommand) const
-{
-    if (!IsConnected())
-        return false;
-    if (holdsLineBreakOrNul(strCommand)) {
-        ReportError(kCommandRefused, __FILE__, __LINE__);
-        return false;
-    }
-    const std::string shown = isPasswordLine(strCommand) ? std::string(kMaskedPassword) : strCommand;
-    for (CNotification* observer : ObserversNow())
-        observer->OnCommandSent(shown);
-    try {
-        const std::string line = ToWire(strCommand) + m_strEolCharacterSequence;
-        m_apSckControlConnection->Write(line.data(), static_cast<int>(line.size()),
-                                        static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX)));
-    } catch (CBlockingSocketException& e) {
-        DropControlSocket(e.GetErrorMessage(), __LINE__);
-        return false;
-    }
-    return true;
-}
-
-bool CFTPClient::SendCommand(const std::string& strCommand, CReply& Reply) const
-{
-    return SendCommand(strCommand) && GetResponse(Reply);
-}
-
-bool CFTPClient::ReadIntoQueue() const
-{
-    const int readSize = static_cast<int>(std::min<std::size_t>(m_vBuffer.size() - 1, INT_MAX));
-    const int timeout = static_cast<int>(std::min<unsigned int>(m_uiTimeout, INT_MAX));
-    try {
-        while (m_qResponseBuffer.empty()) {
-            std::string received;
-            bool closed = false;
-            for (;;) {
-                const int n = m_apSckControlConnection->Receive(m_vBuffer.data(), readSize, timeout);
-                if (m_uiResponseWait != 0)
-                    tarntools::platform::sleepMilliseconds(m_uiResponseWait);
-                if (n <= 0) {
-                    closed = true;
-                    break;
-                }
-                // Every byte counts, a NUL included (vsftpd sends one for a line
-                // feed inside a path name); NULs leave the text line by line.
-                received.append(m_vBuffer.data(), std::min(static_cast<std::size_t>(n), m_vBuffer.size() - 1));
-                if (n != readSize || received.size() > kMaxReplyBytes || !m_apSckControlConnection->CheckReadability())
-                    break;
-            }
-            // Only lines whose line feed has arrived are handed out; the rest
-            // waits for the next read.
-            m_strPendingLine += received;
-            std::size_t start = 0, lineFeed;
-            while ((lineFeed = m_strPendingLine.find('\n', start)) != std::string::npos) {
-                m_qResponseBuffer.push_back(m_strPendingLine.substr(start, lineFeed + 1 - start));
-                start = lineFeed + 1;
-            }
-            m_strPendingLine.erase(0, start);
-            if (m_strPendingLine.size() > kMaxReplyBytes) {
-                m_strPendingLine.clear();
-                m_qResponseBuffer.clear();
-                DropControlSocket(kReplyTooLong, __LINE__);
-                return false;
-            }
-            if (closed) {
-                // The server has gone: what it left unterminated is its last line.
-                if (!m_strPendingLine.empty())
-                    m_qResponseBuffer.push_back(m_strPendingLine);
-                m_strPendingLine.clear();
-                DropControlSocket(std::string(), __LINE__);
-                return !m_qResponseBuffer.empty();
-            }
-        }
-    } catch (CBlockingSocketException& e) {
-        DropControlSocket(e.GetErrorMessage(), __LINE__);
-        return false;
-    }
-    return true;
-}
-
-bool CFTPClient::GetSingleResponseLine(std::string& strResponse) const
-{
-    std::size_t received = 0;
-    return TakeResponseLine(strResponse, received);
-}
-
-bool CFTPClient::TakeResponseLine(std::string& strResponse, std::size_t& nReceivedBytes) const
-{
-    if (m_qResponseBuffer.empty()) {
-        if (!IsConnected() || !ReadIntoQueue())
-            return false;
-    }
-    strResponse = m_qResponseBuffer.front();
-    m_qResponseBuffer.pop_front();
-    nReceivedBytes += strResponse.size();
-    strResponse.erase(std::remove(strResponse.begin(), strResponse.end(), '\0'), strResponse.end());
-    const std::size_t n = strResponse.size();
-    if (n > 1 && strResponse[n - 2] == '\r' && strResponse[n - 1] == '\n')
-        strResponse.erase(n - 2);
-    return true;
-}
-
-bool CFTPClient::GetResponse(CReply& Reply) const
-{
-    std::string line;
-    // Bytes as received: the bound holds for a reply of lines that are all NUL.
-    std::size_t received = 0;
-    if (!TakeResponseLine(line, received))
-        return false;
-    std::string text = line;
-    if (line.size() >= 4 && line[3] == '-') {
-        const long code = std::strtol(line.c_str(), nullptr, 10);
-        for (;;) {
-            if (!TakeResponseLine(line, received))
-                return false;
-            text += m_strEolCharacterSequence;
-            text += line;
-            if (received > kMaxReplyBytes || text.size() > kMaxReplyBytes) {
-                m_qResponseBuffer.clear();
-                m_strPendingLine.clear();
-                DropControlSocket(kReplyTooLong, __LINE__);
-                return false;
-            }
-            if (line.size() > 3 && line[3] == ' ' && std::strtol(line.c_str(), nullptr, 10) == code)
-                break;
-        }
-    }
-    const bool valid = Reply.Set(text);
-    for (CNotification* observer : ObserversNow())
-        observer->OnReplyReceived(Reply);
-    return valid;
+    return m_pControl->Quit();
 }
 
 int CFTPClient::SimpleErrorCheck(const CReply& Reply) const
@@ -641,20 +454,22 @@ int CFTPClient::SimpleErrorCheck(const CReply& Reply) const
     }
 }
 
-void CFTPClient::ReportError(const std::string& strErrorMsg, const std::string& strFile, unsigned long dwLineNr) const
-{
-    for (CNotification* observer : ObserversNow())
-        observer->OnError(strErrorMsg, strFile, dwLineNr);
-}
-
 // ---------------------------------------------------------------- commands
+
+int CFTPClient::Refusal(const CReply& Reply) const
+{
+    const int result = SimpleErrorCheck(Reply);
+    if (result != 0)
+        m_pControl->Refused(result == 1 ? FailureCause::RemoteFileRefused : FailureCause::ProtocolError);
+    return result;
+}
 
 int CFTPClient::SimpleCommand(const std::string& strCommand) const
 {
     CReply reply;
-    if (!SendCommand(strCommand, reply))
+    if (!m_pControl->Send(strCommand, reply))
         return -1;
-    return SimpleErrorCheck(reply);
+    return Refusal(reply);
 }
 
 int CFTPClient::ChangeWorkingDirectory(const std::string& strDirectory) const
@@ -685,13 +500,14 @@ int CFTPClient::Delete(const std::string& strFile) const
 int CFTPClient::Rename(const std::string& strOldName, const std::string& strNewName) const
 {
     CReply reply;
-    if (!SendCommand(kRnfr + strOldName, reply))
+    if (!m_pControl->Send(kRnfr + strOldName, reply))
         return -1;
     const char cls = reply.Code()[0];
-    if (cls == '4' || cls == '5')
-        return 1;
-    if (cls != '3')
-        return -1;
+    if (cls != '3') {
+        const bool refused = cls == '4' || cls == '5';
+        m_pControl->Refused(refused ? FailureCause::RemoteFileRefused : FailureCause::ProtocolError);
+        return refused ? 1 : -1;
+    }
     return SimpleCommand(kRnto + strNewName);
 }
 
@@ -733,15 +549,14 @@ int CFTPClient::StructureMount(const std::string& strPath) const
 int CFTPClient::Reinitialize() const
 {
     CReply reply;
-    if (!SendCommand(kRein, reply))
+    if (!m_pControl->Send(kRein, reply))
         return -1;
-    switch (reply.Code()[0]) {
-    case '2': return 0;
-    case '4':
-    case '5': return 1;
-    case '1': return GetResponse(reply) && reply.Code()[0] == '2' ? 0 : -1;
-    default: return -1;
-    }
+    // Service ready later: the second reply decides, and only 2xx counts.
+    const bool later = reply.Code()[0] == '1';
+    if (later && !m_pControl->Response(reply))
+        return -1;
+    const int result = Refusal(reply);
+    return later && result != 0 ? -1 : result;
 }
 
 int CFTPClient::Abort() const
@@ -757,17 +572,19 @@ int CFTPClient::Abort() const
 int CFTPClient::Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const
 {
     CReply reply;
-    if (!SendCommand(kPasv, reply))
+    if (!m_pControl->Send(kPasv, reply))
         return -1;
     if (reply.Code()[0] == '2') {
         unsigned long address = 0;
         unsigned short port = 0;
-        if (!parsePassiveReply(reply.Text(), address, port))
+        if (!parsePassiveReply(reply.Text(), address, port)) {
+            m_pControl->Refused(FailureCause::ProtocolError);
             return -1;
+        }
         ulIpAddress = address;
         ushPort = port;
     }
-    return SimpleErrorCheck(reply);
+    return Refusal(reply);
 }
 
 int CFTPClient::DataPort(const std::string& strHostIP, unsigned short ushPort) const
@@ -780,15 +597,17 @@ int CFTPClient::DataPort(const std::string& strHostIP, unsigned short ushPort) c
 int CFTPClient::ExtendedPassive(unsigned short& ushPort) const
 {
     CReply reply;
-    if (!SendCommand(kEpsv, reply))
+    if (!m_pControl->Send(kEpsv, reply))
         return -1;
     if (reply.Code()[0] == '2') {
         unsigned short port = 0;
-        if (!parseExtendedPassiveReply(reply.Text(), port))
+        if (!parseExtendedPassiveReply(reply.Text(), port)) {
+            m_pControl->Refused(FailureCause::ProtocolError);
             return -1;
+        }
         ushPort = port;
     }
-    return SimpleErrorCheck(reply);
+    return Refusal(reply);
 }
 
 int CFTPClient::ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const
@@ -857,13 +676,13 @@ int CFTPClient::Restart(unsigned long dwPosition) const
 int CFTPClient::Restart64(unsigned long long ullPosition) const
 {
     CReply reply;
-    if (!SendCommand(kRest + decimal(ullPosition), reply))
+    if (!m_pControl->Send(kRest + decimal(ullPosition), reply))
         return -1;
     switch (reply.Code()[0]) {
     case '3': return 0;
     case '4':
-    case '5': return 1;
-    default: return -1;
+    case '5': m_pControl->Refused(FailureCause::RemoteFileRefused); return 1;
+    default: m_pControl->Refused(FailureCause::ProtocolError); return -1;
     }
 }
 
@@ -878,20 +697,20 @@ int CFTPClient::FileSize(const std::string& strPath, long& lSize) const
 int CFTPClient::FileSize(const std::string& strPath, long long& llSize) const
 {
     CReply reply;
-    SendCommand(kTypeImage, reply);
+    m_pControl->Send(kTypeImage, reply);
     // Whatever the server answered, its TYPE is no longer known.
-    m_apCurrentRepresentation.reset();
-    if (!SendCommand(kSize + strPath, reply))
+    m_pControl->ForgetRepresentation();
+    if (!m_pControl->Send(kSize + strPath, reply))
         return -1;
     llSize = numberAt(reply.Text(), 4);
-    return SimpleErrorCheck(reply);
+    return Refusal(reply);
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, std::string& strModificationTime) const
 {
     strModificationTime.clear();
     CReply reply;
-    if (!SendCommand(kMdtm + strPath, reply))
+    if (!m_pControl->Send(kMdtm + strPath, reply))
         return -1;
     const std::string& text = reply.Text();
     if (text.size() >= 18) {
@@ -902,23 +721,27 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::string& st
         if (time.size() == 14)
             strModificationTime = time;
     }
-    if (strModificationTime.empty())
+    if (strModificationTime.empty()) {
+        m_pControl->Refused(reply.Code()[0] == '2' ? FailureCause::ProtocolError : FailureCause::RemoteFileRefused);
         return -1;
-    return SimpleErrorCheck(reply);
+    }
+    return Refusal(reply);
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const
 {
     CReply reply;
-    if (!SendCommand(kMdtm + strPath, reply))
+    if (!m_pControl->Send(kMdtm + strPath, reply))
         return -1;
-    const int result = SimpleErrorCheck(reply);
+    const int result = Refusal(reply);
     if (result != 0)
         return result;
     const std::string& text = reply.Text();
     std::int64_t seconds = 0;
-    if (text.size() < 4 || !CFTPListParse::ParseMlsdTime(text.data() + 4, text.size() - 4, seconds))
+    if (text.size() < 4 || !CFTPListParse::ParseMlsdTime(text.data() + 4, text.size() - 4, seconds)) {
+        m_pControl->Refused(FailureCause::ProtocolError);
         return -1;
+    }
     llUtcSeconds = seconds;
     return 0;
 }
@@ -940,6 +763,56 @@ int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificat
         tmModificationTime.tm_sec = slice(12, std::string::npos);
     }
     return result;
+}
+
+// ---------------------------------------------------------------- transfers
+
+bool CFTPClient::ExecuteDatachannelCommand(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                           const CRepresentation& representation, bool fPasv,
+                                           unsigned long dwByteOffset, ITransferNotification* pObserver,
+                                           CReply& Reply) const
+{
+    return ExecuteDatachannelCommand64(crDatachannelCmd, strPath, representation, fPasv, dwByteOffset, pObserver,
+                                       Reply);
+}
+
+bool CFTPClient::ExecuteDatachannelCommand64(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                                             const CRepresentation& representation, bool fPasv,
+                                             unsigned long long ullByteOffset, ITransferNotification* pObserver,
+                                             CReply& Reply) const
+{
+    m_pControl->ClearFailure();
+    return m_pTransfer->Execute(crDatachannelCmd, strPath, representation, fPasv,
+                                m_pTransfer->RestartFor(crDatachannelCmd, ullByteOffset), pObserver, Reply);
+}
+
+bool CFTPClient::DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
+                              bool fCallerFlag, const CRepresentation& repType, bool fPasv) const
+{
+    return m_pTransfer->DownloadFile(strRemoteFile, strLocalFile, Reply, fCallerFlag, repType, fPasv);
+}
+
+bool CFTPClient::UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
+                            bool fStoreUnique, const CRepresentation& repType, bool fPasv) const
+{
+    return m_pTransfer->UploadFile(strLocalFile, strRemoteFile, Reply, fStoreUnique, repType, fPasv);
+}
+
+bool CFTPClient::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
+                          const CRepresentation& repType) const
+{
+    return m_pTransfer->Download(strRemoteFile, sink, llOffset, fPasv, repType);
+}
+
+bool CFTPClient::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
+                        bool fPasv, const CRepresentation& repType) const
+{
+    return m_pTransfer->Upload(source, strRemoteFile, llOffset, fStoreUnique, fPasv, repType);
+}
+
+const CTransferCounts& CFTPClient::LastTransfer() const
+{
+    return m_pTransfer->LastCounts();
 }
 
 } // namespace nsFTP

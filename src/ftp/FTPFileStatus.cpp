@@ -6,14 +6,14 @@
 namespace nsFTP {
 
 CFTPFileStatus::CFTPFileStatus()
-    : m_fTryCwd(false),
-      m_fTryRetr(false),
-      m_enSizeType(stUnknown),
-      m_lSize(-1),
-      m_llSize(-1),
-      m_enModificationTimeType(mtUnknown),
+    : m_llSize(-1),
       m_mtime(0),
-      m_enIDType(idUnknown)
+      m_lSize(-1),
+      m_enSizeType(stUnknown),
+      m_enModificationTimeType(mtUnknown),
+      m_enIDType(idUnknown),
+      m_fTryCwd(false),
+      m_fTryRetr(false)
 {}
 
 bool CFTPFileStatus::operator==(const CFTPFileStatus& other) const

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 namespace nsFTP {
 namespace {
 
@@ -228,7 +232,25 @@ std::int64_t fixedDigits(const char* b, const char* e)
     return b < e ? value : -1;
 }
 
+// The two digits at p as a number; -1 when either is no digit.
+std::int64_t twoDigits(const char* p)
+{
+    const unsigned tens = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned ones = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    return tens < 10 && ones < 10 ? static_cast<std::int64_t>(tens * 10 + ones) : -1;
+}
+
 constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Days since 1970-01-01 of a valid date of the years 0 to 9999 (month 1 to
+// 12): dateToSeconds's count without its floor divisions, as the years,
+// shifted by 400 (146097 days), count from March of a positive year.
+std::int64_t daysOfDate(std::int64_t year, std::int64_t month, std::int64_t day)
+{
+    const std::int64_t y = year + 400 - (month <= 2 ? 1 : 0);
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 719468 - 146097;
+}
 
 // "YYYYMMDDHHMMSS" with optional ".fraction", UTC; false for anything else,
 // including dates that do not exist (the fraction is dropped).
@@ -239,16 +261,15 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
     const char* fraction = b + 14;
     if (fraction < e && (*fraction != '.' || fixedDigits(fraction + 1, e) < 0))
         return false;
-    const std::int64_t year = fixedDigits(b, b + 4), month = fixedDigits(b + 4, b + 6), day = fixedDigits(b + 6, b + 8),
-                       hour = fixedDigits(b + 8, b + 10), minute = fixedDigits(b + 10, b + 12),
-                       second = fixedDigits(b + 12, b + 14);
+    const std::int64_t year = fixedDigits(b, b + 4), month = twoDigits(b + 4), day = twoDigits(b + 6),
+                       hour = twoDigits(b + 8), minute = twoDigits(b + 10), second = twoDigits(b + 12);
     if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return false;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap))
         return false;
-    seconds = dateToSeconds(year, month - 1, day) + hour * 3600 + minute * 60 + second;
+    seconds = daysOfDate(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
 }
 
@@ -256,12 +277,13 @@ bool readMlsdTime(const char* b, const char* e, std::int64_t& seconds)
 // written into text (which keeps its storage).
 void unixPermissionText(char type, unsigned mode, std::string& text)
 {
-    text.assign(10, '-');
-    text[0] = type;
-    constexpr char kLetters[] = "rwx";
-    for (int i = 0; i < 9; ++i)
-        if (mode & (0400u >> i))
-            text[static_cast<std::size_t>(i + 1)] = kLetters[i % 3];
+    // The letters of one of owner, group and others, by its three bits.
+    constexpr char kTriples[8][4] = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
+    char letters[10];
+    letters[0] = type;
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(letters + 1 + 3 * i, kTriples[(mode >> (6 - 3 * i)) & 7u], 3);
+    text.assign(letters, sizeof letters);
     const struct {
         unsigned bit;
         std::size_t at;
@@ -272,19 +294,55 @@ void unixPermissionText(char type, unsigned mode, std::string& text)
             text[special.at] = text[special.at] == '-' ? static_cast<char>(special.set - 0x20) : special.set;
 }
 
-// The bytes that end a fact's name ("=", ";", blank) and its value (";", blank).
-constexpr unsigned char kEndsName = 1, kEndsValue = 2;
-struct FactStops {
-    unsigned char of[256];
-    constexpr FactStops() : of()
-    {
-        of[static_cast<unsigned char>('=')] = kEndsName;
-        of[static_cast<unsigned char>(';')] = kEndsName | kEndsValue;
-        of[static_cast<unsigned char>(' ')] = kEndsName | kEndsValue;
-    }
-    constexpr unsigned char operator[](unsigned char c) const { return of[c]; }
+struct FactEnds {
+    const char* name;  // the first "=", ";" or blank, or the line's end
+    const char* value; // the first ";" or blank from name on, or the line's end
 };
-constexpr FactStops kFactStops;
+
+bool endsName(char c)
+{
+    return c == '=' || c == ';' || c == ' ';
+}
+
+bool endsValue(char c)
+{
+    return c == ';' || c == ' ';
+}
+
+// Both ends of the fact at p, the name's and the value's, in one pass; on
+// x86 sixteen bytes a step (a machine-readable line is twice as long as a UNIX
+// one, and every byte of its facts is looked at), the rest byte by byte.
+FactEnds findFactEnds(const char* p, const char* e)
+{
+    FactEnds ends{nullptr, nullptr};
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';'), blank = _mm_set1_epi8(' '), equals = _mm_set1_epi8('=');
+    for (; e - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned valueStops = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, blank))));
+        if (ends.name == nullptr) {
+            // Every stop of the value lies at or after the name's end, which
+            // is the first stop of either kind.
+            const unsigned nameStops =
+                valueStops | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)));
+            if (nameStops == 0)
+                continue;
+            ends.name = p + __builtin_ctz(nameStops);
+        }
+        if (valueStops != 0) {
+            ends.value = p + __builtin_ctz(valueStops);
+            return ends;
+        }
+    }
+#endif
+    if (ends.name == nullptr) {
+        ends.name = std::find_if(p, e, endsName);
+        p = ends.name;
+    }
+    ends.value = std::find_if(p, e, endsValue);
+    return ends;
+}
 
 enum class MlsdType { Unknown, File, Folder, ThisFolder, ParentFolder, Link, Other };
 
@@ -605,14 +663,10 @@ bool CFTPListParse::ParseMlsd(CFTPFileStatus& ftpFileStatus, const char* line, s
     bool haveOwnerName = false, haveGroupName = false;
     const char* p = line;
     while (p < end && *p != ' ') {
-        // The name up to its "=", then the value: one pass over the fact, one
-        // table look-up a byte.
-        const char* equals = p;
-        while (equals < end && !(kFactStops[static_cast<unsigned char>(*equals)] & kEndsName))
-            ++equals;
-        const char* factEnd = equals;
-        while (factEnd < end && !(kFactStops[static_cast<unsigned char>(*factEnd)] & kEndsValue))
-            ++factEnd;
+        // The name up to its "=", then the value, both found in one pass.
+        const FactEnds ends = findFactEnds(p, end);
+        const char* const equals = ends.name;
+        const char* const factEnd = ends.value;
         if (factEnd == end || *factEnd != ';')
             return false;
         const char* const value = equals + 1;

@@ -1,55 +1,43 @@
 // Directory listings of the FTP client: LIST and NLST as lines and as records,
-// MLSD and MLST as records.
+// MLSD and MLST as records, collected or streamed as they arrive.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "ftp/ControlChannel.h"
 #include "ftp/FTPListParse.h"
+#include "ftp/Transfer.h"
+
+#include <limits>
 
 namespace nsFTP {
 namespace {
 
+using parts::ControlChannel;
+using parts::DataChannel;
+using parts::Transfer;
+
 const char* const kListingTooLong = "Listing exceeds 256 MiB; transfer aborted.";
+const char* const kLineTooLong = "Listing line exceeds 16 MiB; transfer aborted.";
 const char* const kMlst = "MLST";
 const char* const kMlstWithPath = "MLST ";
 const char* const kLineEnd = "\r\n";
+
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 
 } // namespace
 
 bool CFTPClient::ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
                            std::vector<std::string>& vstrLines, bool fPasv) const
 {
-    // Ends the transfer once the stream is full: a listing that never ends
-    // must not take all memory.
-    class CappedSink : public ITransferNotification
-    {
-    public:
-        CappedSink(const CFTPClient& client, COutputStream& stream) : m_client(client), m_stream(stream) {}
-        void OnDataReceived(const std::vector<char>& vBuffer, long lReceivedBytes) override
-        {
-            const bool before = m_stream.Overflowed();
-            m_stream.OnDataReceived(vBuffer, lReceivedBytes);
-            if (!before && m_stream.Overflowed()) {
-                m_client.ReportError(kListingTooLong, __FILE__, __LINE__);
-                m_client.Abort();
-            }
-        }
-        void OnDataToSend(std::vector<char>&, unsigned long long&) override {}
-
-    private:
-        const CFTPClient& m_client;
-        COutputStream& m_stream;
+    // The cap: a listing that never ends must not take all memory.
+    std::vector<std::string> lines;
+    const TLineSink collect = [&lines](const std::string& line) {
+        lines.push_back(line);
+        return true;
     };
-
-    COutputStream outputStream(m_strEolCharacterSequence);
-    CappedSink sink(*this, outputStream);
-    CReply reply;
-    if (!ExecuteDatachannelCommand(crDatachannelCmd, strPath, CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()),
-                                   fPasv, 0, &sink, reply) ||
-        outputStream.Overflowed())
+    if (!m_pTransfer->Lines(crDatachannelCmd, strPath, collect, fPasv, COutputStream::kMaxListingBytes,
+                            kListingTooLong))
         return false;
-    vstrLines.clear();
-    std::string line;
-    while (outputStream.GetNextLine(line))
-        vstrLines.push_back(FromWire(line));
+    vstrLines.swap(lines);
     return true;
 }
 
@@ -126,13 +114,65 @@ bool CFTPClient::ListMachineReadable(const std::string& strPath, TFTPFileStatusS
     return true;
 }
 
+// ------------------------------------------------------------ streamed
+
+bool CFTPClient::List(const std::string& strPath, const TLineSink& sink, bool fPasv) const
+{
+    return m_pTransfer->Lines(CDatachannelCmd::LIST(), strPath, sink, fPasv, kUnbounded, kLineTooLong);
+}
+
+bool CFTPClient::NameList(const std::string& strPath, const TLineSink& sink, bool fPasv) const
+{
+    return m_pTransfer->Lines(CDatachannelCmd::NLST(), strPath, sink, fPasv, kUnbounded, kLineTooLong);
+}
+
+bool CFTPClient::List(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
+{
+    CFTPListParse parser;
+    CFTPFileStatus status;
+    const TLineSink parse = [&](const std::string& line) {
+        if (!parser.Parse(status, line))
+            return true;
+        status.Path() = strPath;
+        return sink(status);
+    };
+    return List(strPath, parse, fPasv);
+}
+
+bool CFTPClient::NameList(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
+{
+    CFTPFileStatus status;
+    const TLineSink name = [&](const std::string& line) {
+        status.Reset();
+        status.Name() = line;
+        status.Path() = strPath;
+        return sink(status);
+    };
+    return NameList(strPath, name, fPasv);
+}
+
+bool CFTPClient::ListMachineReadable(const std::string& strPath, const TRecordSink& sink, bool fPasv) const
+{
+    if (!m_Features.Mlst())
+        return List(strPath, sink, fPasv);
+    const CFTPListParse parser;
+    CFTPFileStatus status;
+    const TLineSink parse = [&](const std::string& line) {
+        if (!parser.ParseMlsd(status, line))
+            return true;
+        status.Path() = strPath;
+        return sink(status);
+    };
+    return m_pTransfer->Lines(CDatachannelCmd::MLSD(), strPath, parse, fPasv, kUnbounded, kLineTooLong);
+}
+
 int CFTPClient::FileStatus(const std::string& strPath, CFTPFileStatus& status) const
 {
     status.Reset();
     CReply reply;
-    if (!SendCommand(strPath.empty() ? std::string(kMlst) : kMlstWithPath + strPath, reply))
+    if (!m_pControl->Send(strPath.empty() ? std::string(kMlst) : kMlstWithPath + strPath, reply))
         return -1;
-    const int result = SimpleErrorCheck(reply);
+    const int result = Refusal(reply);
     if (result != 0)
         return result;
     // The entry is the reply line that begins with a blank (RFC 3659 7.2).
@@ -142,11 +182,13 @@ int CFTPClient::FileStatus(const std::string& strPath, CFTPFileStatus& status) c
         std::size_t end = text.find(kLineEnd, start);
         if (end == std::string::npos)
             end = text.size();
-        if (text[start] == ' ' && parser.ParseMlsd(status, FromWire(text.substr(start + 1, end - start - 1))))
+        if (text[start] == ' ' &&
+            parser.ParseMlsd(status, m_pControl->FromWire(text.substr(start + 1, end - start - 1))))
             return 0;
         start = end + 2;
     }
     status.Reset();
+    m_pControl->Refused(FailureCause::ProtocolError);
     return -1;
 }
 

@@ -5,8 +5,7 @@
 #include <tarntools/files/FileName.h>
 #include <tarntools/ftp/FTPClient.h>
 
-#include "platform/Files.h"
-#include "platform/LocalFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/NativeName.h"
 #include "platform/Time.h"
 
@@ -285,8 +284,10 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
     }
     ChangeWorkingDirectory(remoteFolder);
 
+    // A listing that fails finds nothing.
     TFTPFileStatusShPtrVec listing;
-    List("", listing, false);
+    if (!List("", listing, false))
+        listing.clear();
     // The exact name wins; a name that differs in case only is the fallback.
     const CFTPFileStatus* found = nullptr;
     for (const TFTPFileStatusShPtr& entry : listing) {
@@ -305,23 +306,25 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
         return;
     }
 
-    // The local folder in FileName's form, then the name: the target handed to
-    // the file system, and named in the message, with the system's separators.
-    std::wstring targetText = tarnsdll::FileName(localFolder).WString();
-    if (targetText.empty() || (targetText.back() != L'/' && targetText.back() != L'\\'))
-        targetText += L'/';
+    // The local folder as the caller gave it, then the system's separator (a
+    // backslash on Windows) and the name: the target that the messages name.
+    std::wstring targetText;
+    tarnsdll::TarnConvert::CP_to_UTF16(localFolder, targetText);
+    if (targetText.back() != L'/' && targetText.back() != L'\\')
+        targetText += tarntools::platform::nativeSeparators(L"/");
     targetText += namePart.WString().empty() ? std::wstring(kTempName) : namePart.WString();
-    tarnsdll::FileName target;
-    target = tarntools::platform::nativeSeparators(targetText);
+    std::string shownTarget;
+    tarnsdll::TarnConvert::UTF16_to_CP(targetText.c_str(), shownTarget);
     // Resolved first: a relative target would otherwise be taken from inside
     // the folder it names.
-    const std::wstring absoluteTarget = tarntools::platform::nativeSeparators(absoluteName(targetText));
-    if (!makeFolderCurrent(target.WString())) {
+    tarnsdll::FileName target;
+    target = tarntools::platform::nativeSeparators(absoluteName(targetText));
+    if (!makeFolderCurrent(targetText)) {
         error = kNoFolder;
-        message = format(kCannotCreateFolder, target.c_str());
+        message = format(kCannotCreateFolder, shownTarget.c_str());
+        Logout();
         return;
     }
-    target = absoluteTarget;
 
     AttachObserver(pObserver);
     std::string remotePath = remoteFolder;
@@ -338,10 +341,11 @@ void CFTPClient::FtpGet(const char* host, const wchar_t* remoteFile, const char*
                                    false);
     DetachObserver(&lastReply);
     if (done) {
-        message = format(kDownloaded, remotePath.c_str(), target.c_str(), static_cast<int>(found->Size64() / 1024));
+        message = format(kDownloaded, remotePath.c_str(), shownTarget.c_str(),
+                         static_cast<int>(found->Size64() / 1024));
     } else {
         error = kNotDone;
-        message = format(kCouldNotDownload, remotePath.c_str(), target.c_str(), lastReply.text.c_str());
+        message = format(kCouldNotDownload, remotePath.c_str(), shownTarget.c_str(), lastReply.text.c_str());
     }
     DetachObserver(pObserver);
     Logout();

@@ -1,12 +1,10 @@
-// Platform layer, POSIX: terminals, SIGINT, a prompt without echo, file
-// permissions, the environment, the arguments and the process id.
+// Platform layer, POSIX: terminals (isatty), the streams' modes, SIGINT, a
+// prompt without echo (termios).
 #include "platform/Console.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +38,8 @@ bool isTerminal(StandardStream stream)
 {
     return ::isatty(descriptorOf(stream)) == 1;
 }
+
+void useBinaryMode(StandardStream) {}
 
 void catchInterrupt()
 {
@@ -85,42 +85,9 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
     return got;
 }
 
-bool othersMayRead(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
-}
-
-bool environmentVariable(const std::string& name, std::string& value)
-{
-    const char* text = std::getenv(name.c_str());
-    if (text == nullptr)
-        return false;
-    value = text;
-    return true;
-}
-
-const std::vector<std::string>& netrcNames()
-{
-    static const std::vector<std::string> names{".netrc"};
-    return names;
-}
-
-std::vector<std::string> utf8Arguments(int argc, char** argv)
-{
-    return std::vector<std::string>(argv, argv + argc);
-}
-
 const char* useUtf8Console()
 {
     return nullptr;
-}
-
-unsigned long processId()
-{
-    return static_cast<unsigned long>(::getpid());
 }
 
 } // namespace tarntools::platform

@@ -1,13 +1,13 @@
-// Platform layer, Windows: console handles and code page, the wide command
-// line, the environment, the console's Ctrl-C handler and the process id.
+// Platform layer, Windows: console handles and code page, binary streams and
+// the console's Ctrl-C handler.
 #include "platform/Console.h"
 
-#include "platform/Utf8Windows.h"
-
-#include <shellapi.h>
+#include "platform/WindowsApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace tarntools::platform {
 namespace {
@@ -37,7 +37,26 @@ DWORD handleNumberOf(StandardStream stream)
     return STD_ERROR_HANDLE;
 }
 
+std::FILE* streamOf(StandardStream stream)
+{
+    switch (stream) {
+    case StandardStream::input: return stdin;
+    case StandardStream::output: return stdout;
+    case StandardStream::error: break;
+    }
+    return stderr;
+}
+
 } // namespace
+
+void useBinaryMode(StandardStream stream)
+{
+    std::FILE* file = streamOf(stream);
+    // What the stream holds was written as text and goes out as such.
+    if (stream != StandardStream::input)
+        std::fflush(file);
+    _setmode(_fileno(file), _O_BINARY);
+}
 
 bool isTerminal(StandardStream stream)
 {
@@ -87,65 +106,11 @@ bool readHiddenLine(const std::string& prompt, std::string& line)
     return got;
 }
 
-bool othersMayRead(const std::string&)
-{
-    // Access to a file is a matter of its access-control list here, which the
-    // user's profile folder keeps private.
-    return false;
-}
-
-bool environmentVariable(const std::string& name, std::string& value)
-{
-    // The tool's variable names are ASCII, which widens unit by unit.
-    const std::wstring wideName(name.begin(), name.end());
-    std::wstring wide(MAX_PATH, L'\0');
-    SetLastError(ERROR_SUCCESS);
-    DWORD length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
-    if (length >= wide.size()) { // too small: length is the size needed, its NUL included
-        wide.resize(length);
-        length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
-    }
-    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        return false;
-    wide.resize(length < wide.size() ? length : 0);
-    return utf16ToUtf8(wide.c_str(), value);
-}
-
-const std::vector<std::string>& netrcNames()
-{
-    static const std::vector<std::string> names{".netrc", "_netrc"};
-    return names;
-}
-
-std::vector<std::string> utf8Arguments(int argc, char** argv)
-{
-    int count = 0;
-    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; words != nullptr && i < count; ++i) {
-        std::string word;
-        if (!utf16ToUtf8(words[i], word)) {
-            arguments.clear();
-            break;
-        }
-        arguments.push_back(word);
-    }
-    LocalFree(words);
-    if (arguments.empty())
-        arguments.assign(argv, argv + argc);
-    return arguments;
-}
-
 const char* useUtf8Console()
 {
     if (isTerminal(StandardStream::output) || isTerminal(StandardStream::error))
         SetConsoleOutputCP(CP_UTF8);
     return "UTF-8";
-}
-
-unsigned long processId()
-{
-    return GetCurrentProcessId();
 }
 
 } // namespace tarntools::platform

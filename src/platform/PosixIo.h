@@ -26,14 +26,8 @@ inline int openRegular(const char* name, int flags, mode_t mode = 0666, struct s
         return -1;
     struct stat own;
     struct stat& info = st != nullptr ? *st : own;
-    int err = 0;
-    if (::fstat(fd, &info) != 0)
-        err = errno;
-    else if (S_ISDIR(info.st_mode))
-        err = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-        err = EINVAL;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    int err = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : !S_ISREG(info.st_mode) ? EINVAL : 0;
+    if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         err = errno;
     if (err != 0) {
         ::close(fd);

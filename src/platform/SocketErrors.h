@@ -1,6 +1,9 @@
-// Platform layer, inside: the thread's last socket error as each system's
-// socket file keeps it, for the code both systems share (SocketAddresses.cpp).
+// Platform layer, inside: what each system's socket file supplies to the code
+// both systems share (SocketAddresses.cpp, SocketWaits.cpp): the recording of
+// the thread's last socket error and the one wait for a socket's readiness.
 #pragma once
+
+#include "platform/Sockets.h"
 
 namespace tarntools::platform {
 
@@ -12,5 +15,9 @@ void recordSocketError(int winsock);
 // Records a failed getaddrinfo or getnameinfo by its result, as the Winsock
 // number the system reports for the same cause.
 void recordLookupFailure(int result);
+
+// Readiness for reading or writing within the milliseconds (negative counts
+// as 0), resumed after signals: 1 ready, 0 the time ran out, -1 failure.
+int waitForSocket(SOCKET s, bool forWriting, long long milliseconds);
 
 } // namespace tarntools::platform

@@ -2,7 +2,7 @@
 // handles and error numbers.
 #pragma once
 
-#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/sockets/SocketTypes.h>
 
 #include <cstddef>
 #include <cstdint>

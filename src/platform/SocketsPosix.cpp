@@ -16,8 +16,6 @@
 namespace tarntools::platform {
 namespace {
 
-thread_local int lastError = 0;
-
 struct ErrorMapping {
     int posix;
     int winsock;
@@ -45,10 +43,10 @@ constexpr int kWsaNoRecovery = 11003; // WSANO_RECOVERY
 int recordErrno()
 {
     const int e = errno;
-    lastError = e;
+    recordSocketError(e);
     for (const ErrorMapping& m : kErrorMap)
         if (m.posix == e) {
-            lastError = m.winsock;
+            recordSocketError(m.winsock);
             break;
         }
     return -1;
@@ -94,9 +92,12 @@ long long nowMilliseconds()
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+} // namespace
+
 // poll for one event, resuming after signals until the deadline.
-int waitFor(SOCKET s, short events, long long milliseconds)
+int waitForSocket(SOCKET s, bool forWriting, long long milliseconds)
 {
+    const short events = forWriting ? POLLOUT : POLLIN;
     const int fd = descriptor(s);
     if (fd < 0)
         return -1;
@@ -122,22 +123,14 @@ int waitFor(SOCKET s, short events, long long milliseconds)
     }
 }
 
+namespace {
+
 long transferResult(ssize_t n)
 {
     return n < 0 ? recordErrno() : n;
 }
 
 } // namespace
-
-int WSAGetLastError()
-{
-    return lastError;
-}
-
-void recordSocketError(int winsock)
-{
-    lastError = winsock;
-}
 
 void recordLookupFailure(int result)
 {
@@ -211,26 +204,6 @@ SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
     return handleOf(::accept4(fd, address, address ? &len : nullptr, SOCK_CLOEXEC));
 }
 
-int waitReadable(SOCKET s, int seconds)
-{
-    return waitFor(s, POLLIN, static_cast<long long>(seconds) * 1000);
-}
-
-int waitWritable(SOCKET s, int seconds)
-{
-    return waitFor(s, POLLOUT, static_cast<long long>(seconds) * 1000);
-}
-
-int waitReadableMilliseconds(SOCKET s, int milliseconds)
-{
-    return waitFor(s, POLLIN, milliseconds);
-}
-
-int waitWritableMilliseconds(SOCKET s, int milliseconds)
-{
-    return waitFor(s, POLLOUT, milliseconds);
-}
-
 int limitUnsentData(SOCKET s, std::size_t bytes)
 {
     const int fd = descriptor(s);
@@ -253,7 +226,7 @@ int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, i
         if (errno != EINPROGRESS) {
             result = recordErrno();
         } else {
-            const int ready = waitFor(s, POLLOUT, milliseconds);
+            const int ready = waitForSocket(s, true, milliseconds);
             int error = 0;
             socklen_t size = sizeof error;
             if (ready == 0) {

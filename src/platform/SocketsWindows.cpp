@@ -18,11 +18,9 @@
 namespace tarntools::platform {
 namespace {
 
-thread_local int lastError = 0;
-
 int recordLastError()
 {
-    lastError = ::WSAGetLastError();
+    recordSocketError(::WSAGetLastError());
     return -1;
 }
 
@@ -35,7 +33,7 @@ SOCKET prepared(SOCKET s)
         return INVALID_SOCKET;
     }
     if (!SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
-        lastError = static_cast<int>(GetLastError());
+        recordSocketError(static_cast<int>(GetLastError()));
         ::closesocket(s);
         return INVALID_SOCKET;
     }
@@ -69,8 +67,10 @@ int selectOnce(SOCKET s, bool forWriting, timeval* limit)
     return r > 0 ? 1 : 0;
 }
 
+} // namespace
+
 // select for one socket until the deadline.
-int waitFor(SOCKET s, bool forWriting, long long milliseconds)
+int waitForSocket(SOCKET s, bool forWriting, long long milliseconds)
 {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
@@ -85,6 +85,8 @@ int waitFor(SOCKET s, bool forWriting, long long milliseconds)
     }
 }
 
+namespace {
+
 // The count a transfer call moved, or -1 with the error recorded.
 long counted(int n)
 {
@@ -96,11 +98,11 @@ long counted(int n)
 // outcome. 0 connected, -1 failed.
 int finishConnect(SOCKET s, int milliseconds)
 {
-    const int ready = milliseconds < 0 ? selectOnce(s, true, nullptr) : waitFor(s, true, milliseconds);
+    const int ready = milliseconds < 0 ? selectOnce(s, true, nullptr) : waitForSocket(s, true, milliseconds);
     if (ready < 0)
         return -1;
     if (ready == 0) {
-        lastError = WSAETIMEDOUT;
+        recordSocketError(WSAETIMEDOUT);
         return -1;
     }
     int failure = 0;
@@ -108,7 +110,7 @@ int finishConnect(SOCKET s, int milliseconds)
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) != 0)
         return recordLastError();
     if (failure != 0) {
-        lastError = failure;
+        recordSocketError(failure);
         return -1;
     }
     return 0;
@@ -121,7 +123,7 @@ int connectWaiting(SOCKET s, const sockaddr* address, std::size_t length, int mi
         return 0;
     const int error = ::WSAGetLastError();
     if (error != WSAEWOULDBLOCK) {
-        lastError = error;
+        recordSocketError(error);
         return -1;
     }
     return finishConnect(s, milliseconds);
@@ -129,20 +131,10 @@ int connectWaiting(SOCKET s, const sockaddr* address, std::size_t length, int mi
 
 } // namespace
 
-int WSAGetLastError()
-{
-    return lastError;
-}
-
-void recordSocketError(int winsock)
-{
-    lastError = winsock;
-}
-
 // getaddrinfo's and getnameinfo's results are Winsock numbers themselves.
 void recordLookupFailure(int result)
 {
-    lastError = result;
+    recordSocketError(result);
 }
 
 SOCKET openSocket(int family, int type, int protocol)
@@ -194,31 +186,11 @@ SOCKET acceptSocket(SOCKET s, sockaddr* address, std::size_t length)
     }
 }
 
-int waitReadable(SOCKET s, int seconds)
-{
-    return waitFor(s, false, static_cast<long long>(seconds) * 1000);
-}
-
-int waitWritable(SOCKET s, int seconds)
-{
-    return waitFor(s, true, static_cast<long long>(seconds) * 1000);
-}
-
-int waitReadableMilliseconds(SOCKET s, int milliseconds)
-{
-    return waitFor(s, false, milliseconds);
-}
-
-int waitWritableMilliseconds(SOCKET s, int milliseconds)
-{
-    return waitFor(s, true, milliseconds);
-}
-
 // Winsock has no limit on unsent data; it sizes a socket's send buffer to the
 // connection itself (ideal send backlog).
 int limitUnsentData(SOCKET, std::size_t)
 {
-    lastError = WSAENOPROTOOPT;
+    recordSocketError(WSAENOPROTOOPT);
     return -1;
 }
 

@@ -3,11 +3,19 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 namespace tarntools::plot {
+namespace {
+
+// The character set of every bitmap font libgd ships (tiny, small, large,
+// giant): their glyphs were made from the X fonts of that encoding.
+const char* const kBitmapFontCharset = "ISO-8859-2";
+
+} // namespace
 
 std::unique_ptr<GdImage> GdImage::createPalette(int width, int height)
 {
@@ -110,6 +118,18 @@ std::string textForTrueType(const char* text, std::size_t maxCharacters)
     std::string utf8;
     platform::encodeFromUtf16(units.data(), units.size(), "UTF-8", utf8);
     return utf8;
+}
+
+std::string textForBitmapFont(const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    if (std::all_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text, n);
+    std::wstring units;
+    platform::decodeToUtf16(text, n, platform::narrowCodePage(), units);
+    std::string glyphs;
+    platform::encodeFromUtf16(units.data(), units.size(), kBitmapFontCharset, glyphs);
+    return glyphs;
 }
 
 } // namespace tarntools::plot

@@ -56,4 +56,9 @@ private:
 // code page) to UTF-8, keeping at most maxCharacters characters; 0 keeps all.
 std::string textForTrueType(const char* text, std::size_t maxCharacters);
 
+// libgd's bitmap fonts draw one glyph per byte, in ISO-8859-2. Converts narrow
+// text (the process's code page) to that set, one byte per character; a
+// character the set lacks becomes '?'.
+std::string textForBitmapFont(const char* text);
+
 } // namespace tarntools::plot

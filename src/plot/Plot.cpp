@@ -4,7 +4,7 @@
 #include <tarntools/files/FileName.h>
 #include <tarntools/files/FilePath.h>
 
-#include "platform/ImageFile.h"
+#include "platform/FileAccess.h"
 #include "plot/GdImage.h"
 #include "plot/ImageName.h"
 #include "plot/NamedColours.h"
@@ -317,14 +317,17 @@ void Plot::String(int x, int y, const char* text, int rgb, int align, bool up, i
 {
     if (!text || !image_)
         return;
-    const std::size_t n = std::strlen(text);
+    // One byte per character in the bitmap fonts' set, so that the text
+    // shows the characters given and n counts them.
+    const std::string glyphs = tarntools::plot::textForBitmapFont(text);
+    const std::size_t n = glyphs.size();
     if (align != 0 && align != 1) {
-        bitmapText(shiftedLeft(x, gdFontGetLarge()->w, n, false), y, text, rgb, false, 3);
+        bitmapText(shiftedLeft(x, gdFontGetLarge()->w, n, false), y, glyphs.c_str(), rgb, false, 3);
         return;
     }
     if (font >= 1 && font < kFirstTrueTypeFont) {
         const int start = align == 0 ? x : shiftedLeft(x, bitmapFont(font)->w, n, true);
-        bitmapText(start, y, text, rgb, up, font);
+        bitmapText(start, y, glyphs.c_str(), rgb, up, font);
         return;
     }
     if (font < kFirstTrueTypeFont)

@@ -3,7 +3,7 @@
 
 #include <tarntools/files/FilePath.h>
 
-#include "platform/ImageFile.h"
+#include "platform/FileAccess.h"
 #include "plot/GdImage.h"
 #include "plot/ImageName.h"
 #include "plot/NamedColours.h"
@@ -59,7 +59,7 @@ PlotTrueColor::~PlotTrueColor()
 PlotTrueColor::PlotTrueColor(PlotTrueColor&& other) noexcept
     : ok_(std::exchange(other.ok_, false)),
       currentColour_(other.currentColour_),
-      fontPath_(other.fontPath_),
+      fontPath_(std::move(other.fontPath_)),
       width_(other.width_),
       height_(other.height_),
       graphX_(other.graphX_),

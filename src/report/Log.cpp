@@ -1,7 +1,7 @@
 // The log file: one open-append-close per line through the platform layer.
 #include <tarntools/report/Log.h>
 
-#include "platform/Files.h"
+#include "platform/FileAccess.h"
 
 #include <cstdarg>
 #include <cstdio>

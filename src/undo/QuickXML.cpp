@@ -3,7 +3,7 @@
 
 #include <tarntools/core/TarnConvert.h>
 
-#include "platform/WideFile.h"
+#include "platform/FileAccess.h"
 #include "undo/XmlLimits.h"
 
 #include <algorithm>

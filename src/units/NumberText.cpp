@@ -1,48 +1,53 @@
-// Number texts of the units: boost::format imbued with the classic locale for
-// writing, std::from_chars (which knows no locale) for reading.
+// Number texts of the units: std::to_chars for writing and std::from_chars for
+// reading, neither of which knows a locale, so the texts keep '.' whatever
+// locale the application sets.
 #include "units/NumberText.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <iomanip>
+#include <limits>
 #include <locale>
+#include <sstream>
 
 namespace tarntools::units_internal {
 namespace {
 
-constexpr const char* kFixedFormat = "%1$f";
-constexpr const char* kGeneralFormat = "%1%";
-constexpr const char* kIntegerFormat = "%d";
-constexpr const char* kFractionFormat = " %d/%d";
+// The precision the stream uses when it is given a negative one.
+constexpr int kStreamDefaultDigits = 6;
 
-// boost::format parses its format string on construction; each text starts
-// from a copy of one of these, parsed once on first use. Imbuing a stream
-// costs more than writing the number, so the classic locale is imbued only
-// while the application's global locale is another one.
-struct Prototype {
-    explicit Prototype(const char* text) : imbued(text, std::locale::classic()), plain(text) {}
+// Room for the longest fixed text: a sign, the 309 digits of the largest
+// double, the point and kMostDigits digits after it.
+constexpr int kFixedRoom = 1 + 309 + 1 + kMostDigits;
 
-    const boost::format& get() const { return std::locale() == std::locale::classic() ? plain : imbued; }
-
-    boost::format imbued;
-    boost::format plain;
-};
-
-struct Prototypes {
-    Prototype fixed{kFixedFormat};
-    Prototype general{kGeneralFormat};
-    Prototype integer{kIntegerFormat};
-    Prototype fraction{kFractionFormat};
-};
-
-const Prototypes& prototypes()
+// The precision the stream hands to its formatting, as the stream clamps it.
+int streamPrecision(int digits)
 {
-    static const Prototypes parsed;
-    return parsed;
+    return digits < 0 ? kStreamDefaultDigits : streamDigits(digits);
+}
+
+void appendChars(std::string& text, const char* begin, const char* end)
+{
+    text.append(begin, static_cast<std::string::size_type>(end - begin));
+}
+
+// NaN is the one value whose text differs between the C libraries under the
+// stream: glibc writes "-nan" for a NaN with its sign set, the Windows
+// runtime "nan" for both. The stream is asked once, on the first NaN.
+std::string streamText(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << value;
+    return text.str();
+}
+
+void appendNan(std::string& text, double value)
+{
+    static const std::string texts[2] = {streamText(std::numeric_limits<double>::quiet_NaN()),
+                                         streamText(-std::numeric_limits<double>::quiet_NaN())};
+    text.append(texts[std::signbit(value) ? 1 : 0]);
 }
 
 bool isBlankOrControlSpace(char c)
@@ -91,34 +96,72 @@ bool tooLarge(const char* p, const char* end)
     return order + exponent > 0;
 }
 
+// Clinger's fast path for the short texts the units write: up to 15 digits
+// and no exponent make the digits an exact integer and the power of ten an
+// exact double, so their one quotient is the correctly rounded value that
+// std::from_chars gives too. False (value untouched) for any other text.
+bool readShortDecimal(const char* p, const char* end, double& value)
+{
+    constexpr int kMostExactDigits = 15;
+    constexpr double kPowersOfTen[kMostExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    long long digits = 0;
+    int count = 0;
+    int afterPoint = 0;
+    const auto take = [&digits, &count](char c) {
+        if (count <= kMostExactDigits) // beyond it the text is refused below
+            digits = digits * 10 + (c - '0');
+        ++count;
+    };
+    for (; p != end && isDigit(*p); ++p)
+        take(*p);
+    if (p != end && *p == '.') {
+        for (++p; p != end && isDigit(*p); ++p, ++afterPoint)
+            take(*p);
+    }
+    if (count > kMostExactDigits || (p != end && (*p == 'e' || *p == 'E')))
+        return false;
+    value = static_cast<double>(digits) / kPowersOfTen[afterPoint];
+    return true;
+}
+
+// std::to_chars with a precision writes exactly what printf's "%.*f" and
+// "%.*g" write, which is what the stream writes in the classic locale, NaN
+// apart.
+void appendFloating(std::string& text, double value, std::chars_format format, int digits)
+{
+    if (std::isnan(value))
+        return appendNan(text, value);
+    char buffer[kFixedRoom];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, streamPrecision(digits));
+    appendChars(text, buffer, r.ptr);
+}
+
 } // namespace
 
-std::string fixedText(double value, int digits)
+void appendFixed(std::string& text, double value, int digits)
 {
-    boost::format text(prototypes().fixed.get());
-    text % boost::io::group(std::setprecision(streamDigits(digits)), value);
-    return text.str();
+    appendFloating(text, value, std::chars_format::fixed, digits);
 }
 
-std::string generalText(double value, int significant)
+void appendGeneral(std::string& text, double value, int significant)
 {
-    boost::format text(prototypes().general.get());
-    text % boost::io::group(std::setprecision(streamDigits(significant)), value);
-    return text.str();
+    appendFloating(text, value, std::chars_format::general, significant);
 }
 
-std::string integerText(long long value)
+void appendInteger(std::string& text, long long value)
 {
-    boost::format text(prototypes().integer.get());
-    text % value;
-    return text.str();
+    char buffer[24];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendChars(text, buffer, r.ptr);
 }
 
-std::string fractionText(int numerator, int denominator)
+void appendFraction(std::string& text, int numerator, int denominator)
 {
-    boost::format text(prototypes().fraction.get());
-    text % numerator % denominator;
-    return text.str();
+    text.push_back(' ');
+    appendInteger(text, numerator);
+    text.push_back('/');
+    appendInteger(text, denominator);
 }
 
 double readPlainNumber(const char* p, const char* end)
@@ -133,6 +176,8 @@ double readPlainNumber(const char* p, const char* end)
     if (!startsNumber)
         return 0.0;
     double value = 0.0;
+    if (readShortDecimal(p, end, value))
+        return negative ? -value : value;
     const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range)
         value = tooLarge(p, end) ? HUGE_VAL : 0.0;

@@ -6,19 +6,24 @@
 
 namespace tarntools::units_internal {
 
+// The writers append to a text and know no locale: '.' is the decimal point,
+// there is no grouping, whatever locale the application sets. Each writes
+// the bytes the standard stream writes for the same value and precision (the
+// classic locale imbued); a negative precision means the stream's default, 6.
+
 // Fixed-point with exactly `digits` digits after the point, as "%1$f" writes it
 // with the stream's precision set to digits.
-std::string fixedText(double value, int digits);
+void appendFixed(std::string& text, double value, int digits);
 
 // The stream's general notation with `significant` significant digits:
 // trailing zeros dropped, exponent form where the stream chooses it.
-std::string generalText(double value, int significant);
+void appendGeneral(std::string& text, double value, int significant);
 
 // A whole number as "%d" writes it.
-std::string integerText(long long value);
+void appendInteger(std::string& text, long long value);
 
 // The fraction part of an inch fraction, as " %d/%d" writes it: ‹ 3/8›.
-std::string fractionText(int numerator, int denominator);
+void appendFraction(std::string& text, int numerator, int denominator);
 
 // A plain number by the atof rule, with '.' as the decimal point: leading white
 // space, an optional sign, digits with an optional point and an optional

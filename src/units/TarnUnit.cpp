@@ -3,18 +3,14 @@
 
 #include "units/NumberText.h"
 
-#include <boost/algorithm/string/erase.hpp>
-#include <boost/algorithm/string/find.hpp>
-#include <boost/algorithm/string/replace.hpp>
-#include <boost/algorithm/string/trim.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-using tarntools::units_internal::fixedText;
-using tarntools::units_internal::generalText;
-using tarntools::units_internal::integerText;
+using tarntools::units_internal::appendFixed;
+using tarntools::units_internal::appendFraction;
+using tarntools::units_internal::appendGeneral;
+using tarntools::units_internal::appendInteger;
 using tarntools::units_internal::readPlainNumber;
 using tarntools::units_internal::truncateToInt;
 using tarntools::units_internal::widened;
@@ -46,19 +42,20 @@ constexpr const char* kFractionSeparator = " ";
 
 // Words and marks the readers strip.
 constexpr const char* kInchWord = "in";
-constexpr const char* kInchQuote = "\"";
+constexpr char kInchQuote = '"';
 constexpr const char* kFootWord = "ft";
-constexpr const char* kFootApostrophe = "'";
 constexpr char kApostrophe = '\'';
 constexpr char kMinus = '-';
-constexpr const char* kBlank = " ";
+constexpr char kBlank = ' ';
+constexpr const char* kDoubleBlank = "  ";
 
 constexpr const char* kNoValidator = "";
 constexpr const char* kFractionValidator = " ";
 
 std::string decimalText(double value, int digits, bool withUnit, const char* symbol)
 {
-    std::string text = fixedText(value, digits);
+    std::string text;
+    appendFixed(text, value, digits);
     if (withUnit)
         text.append(kSymbolSeparator).append(symbol);
     return text;
@@ -71,6 +68,77 @@ struct Fraction {
     int numerator = 0; // 0: no fraction chosen
     int denominator = 0;
 };
+
+// The error of a/b against p as the fraction search weighs it: a/b divided in
+// single precision, then widened.
+double fractionError(double p, long long a, long long b)
+{
+    return std::fabs(p - static_cast<double>(static_cast<float>(a) / static_cast<float>(b)));
+}
+
+// Denominators up to this one make every quotient a/b exact in single
+// precision; above it the rounded numerators make the candidates irregular.
+constexpr long long kExactFloatDenominator = 1LL << 24;
+
+// The pairs a/b with b a power of two below limit, b > a, and not (a divides b
+// while a != 1), weighed for a falling numerator and, inside, a falling
+// denominator; the last pair whose error is at most the best so far wins.
+void weighEveryPair(Fraction& f, double p, long long largestDenominator)
+{
+    double bestError = 1.0;
+    for (long long a = largestDenominator - 1; a >= 1; --a) {
+        for (long long b = largestDenominator; b > a; b /= 2) {
+            if (b % a == 0 && a != 1)
+                continue;
+            const double error = fractionError(p, a, b);
+            if (error <= bestError) {
+                bestError = error;
+                f.numerator = static_cast<int>(a);
+                f.denominator = static_cast<int>(b);
+            }
+        }
+    }
+}
+
+// The same choice found directly. With B the largest denominator, the
+// candidates are exactly the multiples k/B (0 < k < B), each best written in
+// lowest terms, which is the pair with the smallest numerator and so the one
+// the search keeps among equal values. The error grows with the distance from
+// p, so the winner is the nearest multiple below or above p; on a tie the
+// search keeps the later pair: the smaller numerator, then the smaller
+// denominator.
+void nearestMultiple(Fraction& f, double p, long long largestDenominator)
+{
+    const long long below = std::min(static_cast<long long>(std::floor(p * static_cast<double>(largestDenominator))),
+                                     largestDenominator - 1);
+    struct Pair {
+        long long a, b;
+    };
+    const auto lowestTerms = [largestDenominator](long long k) {
+        Pair pair{k, largestDenominator};
+        while (pair.a % 2 == 0) {
+            pair.a /= 2;
+            pair.b /= 2;
+        }
+        return pair;
+    };
+    Pair best{0, 0};
+    double bestError = 1.0;
+    const long long neighbours[] = {below, below + 1};
+    for (const long long k : neighbours) {
+        if (k < 1 || k > largestDenominator - 1)
+            continue;
+        const Pair pair = lowestTerms(k);
+        const double error = fractionError(p, pair.a, pair.b);
+        const bool later = best.a == 0 || pair.a < best.a || (pair.a == best.a && pair.b < best.b);
+        if (error < bestError || (error == bestError && later)) {
+            bestError = error;
+            best = pair;
+        }
+    }
+    f.numerator = static_cast<int>(best.a);
+    f.denominator = static_cast<int>(best.b);
+}
 
 // x as a whole number (floor) plus the nearest fraction a/b with b a power of
 // two below limit; exact halves of a step go to the smaller numerator.
@@ -86,37 +154,23 @@ Fraction nearestFraction(double x, int limit)
         f.whole = std::ceil(x);
         return f;
     }
-    // Pairs are weighed for a falling numerator and, inside, a falling
-    // denominator; only powers of two are candidates for the denominator, and
-    // a later pair wins a tie.
-    int largestPowerOfTwo = 0;
+    if (std::isnan(p))
+        return f; // no pair weighs in against NaN
+    long long largestDenominator = 0;
     for (long long b = 1; b <= static_cast<long long>(limit) - 1; b *= 2)
-        largestPowerOfTwo = static_cast<int>(b);
-    // Numerators from limit - 1 down, but those at or above the largest
-    // denominator have no candidate.
-    double bestError = 1.0;
-    for (int a = largestPowerOfTwo - 1; a >= 1; --a) {
-        for (int b = largestPowerOfTwo; b > a; b /= 2) {
-            if (b % a == 0 && a != 1)
-                continue;
-            const double ratio = static_cast<double>(static_cast<float>(a) / static_cast<float>(b));
-            const double error = std::fabs(p - ratio);
-            if (error <= bestError) {
-                bestError = error;
-                f.numerator = a;
-                f.denominator = b;
-            }
-        }
-    }
+        largestDenominator = b;
+    if (largestDenominator <= kExactFloatDenominator)
+        nearestMultiple(f, p, largestDenominator);
+    else
+        weighEveryPair(f, p, largestDenominator);
     return f;
 }
 
-std::string mixedFractionText(const Fraction& f)
+void appendMixedFraction(std::string& text, const Fraction& f)
 {
-    std::string text = integerText(truncateToInt(f.whole));
+    appendInteger(text, truncateToInt(f.whole));
     if (f.numerator != 0)
-        text.append(tarntools::units_internal::fractionText(f.numerator, f.denominator));
-    return text;
+        appendFraction(text, f.numerator, f.denominator);
 }
 
 // ------------------------------------------------------------ feet and inches
@@ -140,64 +194,131 @@ void carryFoot(FeetAndInches& split, double feet)
     split.inches = 0.0;
 }
 
-std::string feetText(const FeetAndInches& split, double meter)
+void appendFeet(std::string& text, const FeetAndInches& split, double meter)
 {
-    return meter < 0 && split.feet == 0 ? std::string(kNegativeZeroFeet) : integerText(split.feet);
+    if (meter < 0 && split.feet == 0)
+        text.append(kNegativeZeroFeet);
+    else
+        appendInteger(text, split.feet);
 }
 
 // ------------------------------------------------------------------ readers
 
+// The readers work on ranges of the caller's text and copy only where they
+// delete or replace characters, into a short local text.
+
 // White space: the space class of the C locale, whatever locale the
 // application sets.
-constexpr const char* kWhiteSpace = " \t\n\v\f\r";
-
 bool whiteSpace(char c)
 {
-    return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void trimBlanks(std::string& text)
+struct Range {
+    const char* begin;
+    const char* end;
+
+    bool empty() const { return begin == end; }
+};
+
+Range rangeOf(const std::string& text)
 {
-    boost::algorithm::trim_if(text, whiteSpace);
+    return {text.data(), text.data() + text.size()};
 }
 
-// Runs of blanks become one blank.
-void collapseBlanks(std::string& text)
+Range trimmed(Range r)
 {
-    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
+    while (r.begin != r.end && whiteSpace(*r.begin))
+        ++r.begin;
+    while (r.end != r.begin && whiteSpace(r.end[-1]))
+        --r.end;
+    return r;
 }
 
-// The inch reader: ‹3 1/2›, ‹1/2›, ‹7.5in›, ‹39 3/8 in›, in inches.
-double readInches(const std::string& source)
+// The first occurrence of word (two characters) in r, or nullptr.
+const char* findWord(Range r, const char* word)
 {
-    std::string text = source;
-    trimBlanks(text);
-    boost::algorithm::erase_first(text, kInchWord);
-    boost::algorithm::erase_first(text, kInchQuote);
-    collapseBlanks(text);
-    trimBlanks(text);
+    // r.begin is null for an empty range, so p + 1 is formed only inside it.
+    for (const char* p = r.begin; p != r.end && p + 1 != r.end; ++p) {
+        if (p[0] == word[0] && p[1] == word[1])
+            return p;
+    }
+    return nullptr;
+}
+
+// (A plain loop: the texts are a few characters long, shorter than a call
+// of memchr takes to start.)
+const char* findChar(Range r, char c)
+{
+    const char* found = std::find(r.begin, r.end, c);
+    return found == r.end ? nullptr : found;
+}
+
+double plainNumber(Range r)
+{
+    return readPlainNumber(r.begin, r.end);
+}
+
+// The inch reader: ‹3 1/2›, ‹1/2›, ‹7.5in›, ‹39 3/8 in›, in inches. Deleting
+// the first "in" and the first '"', collapsing runs of blanks and trimming, in
+// that order, keeps the same characters as one pass that skips the two marks,
+// collapses as it copies and trims at the end: white space never belongs to
+// a mark, and trimming before or after the collapse leaves the same text.
+double readInches(Range source)
+{
+    const char* inchWord = findWord(source, kInchWord);
+    const char* inchQuote = findChar(source, kInchQuote);
+    std::string text;
+    Range rest = trimmed(source);
+    if (inchWord != nullptr || inchQuote != nullptr || findWord(rest, kDoubleBlank) != nullptr) {
+        text.reserve(static_cast<std::string::size_type>(source.end - source.begin));
+        for (const char* p = source.begin; p != source.end; ++p) {
+            if (p == inchWord) {
+                ++p;
+                continue;
+            }
+            if (p == inchQuote || (*p == ' ' && !text.empty() && text.back() == ' '))
+                continue;
+            text.push_back(*p);
+        }
+        rest = trimmed(rangeOf(text));
+    }
 
     double result = 0.0;
-    const std::string::size_type blank = text.find(' ');
-    if (blank != std::string::npos) {
-        result = readPlainNumber(text.data(), text.data() + blank);
-        text.erase(0, blank + 1);
+    if (const char* blank = findChar(rest, ' ')) {
+        result = plainNumber({rest.begin, blank});
+        rest.begin = blank + 1;
     }
-    const std::string::size_type bar = text.find('/');
-    if (bar == std::string::npos)
-        return result + readPlainNumber(text);
-    const double numerator = readPlainNumber(text.data(), text.data() + bar);
-    const double denominator = readPlainNumber(text.data() + bar + 1, text.data() + text.size());
+    const char* bar = findChar(rest, '/');
+    if (bar == nullptr)
+        return result + plainNumber(rest);
+    const double numerator = plainNumber({rest.begin, bar});
+    const double denominator = plainNumber({bar + 1, rest.end});
     if (denominator == 0.0)
         return 0.0;
     return result + numerator / denominator;
 }
 
+double readInches(const std::string& source)
+{
+    return readInches(rangeOf(source));
+}
+
 double readFoot(const std::string& source)
 {
-    std::string text = source;
-    boost::algorithm::erase_first(text, kFootWord);
-    boost::algorithm::erase_first(text, kFootApostrophe);
+    const Range all = rangeOf(source);
+    const char* footWord = findWord(all, kFootWord);
+    const char* apostrophe = findChar(all, kApostrophe);
+    if (footWord == nullptr && apostrophe == nullptr)
+        return plainNumber(all);
+    std::string text;
+    text.reserve(source.size());
+    for (const char* p = all.begin; p != all.end; ++p) {
+        if (p == footWord)
+            ++p;
+        else if (p != apostrophe)
+            text.push_back(*p);
+    }
     return readPlainNumber(text);
 }
 
@@ -214,8 +335,8 @@ bool isExponentSign(const std::string& text, std::string::size_type pos)
 std::string::size_type findDash(const std::string& text, bool first)
 {
     std::string::size_type found = std::string::npos;
-    for (std::string::size_type pos = text.find(kMinus); pos != std::string::npos; pos = text.find(kMinus, pos + 1)) {
-        if (isExponentSign(text, pos))
+    for (std::string::size_type pos = 0; pos != text.size(); ++pos) {
+        if (text[pos] != kMinus || isExponentSign(text, pos))
             continue;
         found = pos;
         if (first)
@@ -224,65 +345,95 @@ std::string::size_type findDash(const std::string& text, bool first)
     return found;
 }
 
-void eraseFirstDash(std::string& text)
+// r without its first '-' that is not an exponent's sign; copied into
+// storage only when there is one.
+Range withoutFirstDash(Range r, std::string& storage)
 {
-    const std::string::size_type dash = findDash(text, true);
+    if (findChar(r, kMinus) == nullptr)
+        return r;
+    storage.assign(r.begin, r.end);
+    const std::string::size_type dash = findDash(storage, true);
     if (dash != std::string::npos)
-        text.erase(dash, 1);
+        storage.erase(dash, 1);
+    return rangeOf(storage);
+}
+
+void replaceFirstWord(std::string& text, const char* word)
+{
+    if (const char* found = findWord(rangeOf(text), word))
+        text.replace(static_cast<std::string::size_type>(found - text.data()), 2, 1, kBlank);
+}
+
+// Runs of blanks become one blank.
+void collapseBlanks(std::string& text)
+{
+    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
+}
+
+// The next word of r (a run without white space) and the rest after the run
+// of white space that ends it.
+Range nextWord(Range& r)
+{
+    const char* end = std::find_if(r.begin, r.end, whiteSpace);
+    const Range word{r.begin, end};
+    r.begin = std::find_if_not(end, r.end, whiteSpace);
+    return word;
 }
 
 // The feet-and-inches reader, always in international feet and inches:
 // ‹5' 3''›, ‹5ft 3in›, ‹5 3›, "5-3", ‹5 3 1/2›, ‹-0' 3.937''›, ‹3' 7.2e-05''›.
 double readFeetAndInches(const std::string& source)
 {
-    std::string text = source;
-    trimBlanks(text);
+    const Range all = trimmed(rangeOf(source));
+    std::string text(all.begin, all.end);
     const bool negative = !text.empty() && text[0] == kMinus;
     const std::string::size_type lastDash = findDash(text, false);
     if (lastDash != std::string::npos && lastDash != 0)
-        text[lastDash] = kBlank[0];
-    boost::algorithm::replace_first(text, kFootWord, kBlank);
-    boost::algorithm::replace_first(text, kInchWord, kBlank);
-    collapseBlanks(text);
+        text[lastDash] = kBlank;
+    replaceFirstWord(text, kFootWord);
+    replaceFirstWord(text, kInchWord);
+    if (findWord(rangeOf(text), kDoubleBlank) != nullptr)
+        collapseBlanks(text);
 
-    std::string feet, inches;
-    const std::string::size_type footMark = text.find(kApostrophe);
-    if (footMark == std::string::npos) {
-        trimBlanks(text);
-        if (!text.empty()) {
-            // Feet, inches and an inch fraction: the first three words.
-            std::string words[3];
-            std::size_t count = 0;
-            for (std::string::const_iterator rest = text.cbegin(); count < 3 && rest != text.cend(); ++count) {
-                const auto remaining = boost::make_iterator_range(rest, text.cend());
-                const auto gap = boost::algorithm::find_token(remaining, whiteSpace,
-                                                              boost::algorithm::token_compress_on);
-                words[count].assign(rest, gap.begin());
-                rest = gap.end();
+    Range feet{nullptr, nullptr};
+    Range inches{nullptr, nullptr};
+    std::string joined; // inches and their fraction, or inches without a dash
+    const char* footMarkAt = findChar(rangeOf(text), kApostrophe);
+    if (footMarkAt == nullptr) {
+        // Feet, inches and an inch fraction: the first three words.
+        Range rest = trimmed(rangeOf(text));
+        if (!rest.empty()) {
+            feet = nextWord(rest);
+            inches = nextWord(rest);
+            if (!rest.empty()) {
+                const Range fractionWord = nextWord(rest);
+                if (fractionWord.begin == inches.end + 1 && *inches.end == kBlank) {
+                    inches.end = fractionWord.end; // already joined by one blank
+                } else {
+                    joined.assign(inches.begin, inches.end).append(1, kBlank);
+                    joined.append(fractionWord.begin, fractionWord.end);
+                    inches = rangeOf(joined);
+                }
             }
-            feet = words[0];
-            inches = words[1];
-            if (count >= 3)
-                inches.append(kBlank).append(words[2]);
         }
     } else {
+        const std::string::size_type footMark = static_cast<std::string::size_type>(footMarkAt - text.data());
         const std::string::size_type inchMark = text.find(kInchMark, footMark + 1);
         if (inchMark != std::string::npos) {
-            feet = text.substr(0, footMark);
-            inches = text.substr(footMark + 1, inchMark - footMark);
-            eraseFirstDash(inches);
+            feet = {text.data(), text.data() + footMark};
+            inches = withoutFirstDash({text.data() + footMark + 1, text.data() + inchMark + 1}, joined);
         } else if (text.compare(footMark, 2, kInchMark) == 0) {
             // Only an inch mark: the text before it is inches.
-            inches = text.substr(0, footMark);
+            inches = {text.data(), text.data() + footMark};
         } else {
             // Only a foot mark: feet before it, inches after it.
-            feet = text.substr(0, footMark);
-            inches = text.substr(footMark + 1);
-            eraseFirstDash(inches);
+            feet = {text.data(), text.data() + footMark};
+            inches = withoutFirstDash({text.data() + footMark + 1, text.data() + text.size()}, joined);
         }
     }
-    const double inchMetres = TarnUnitInch().toMeter(readInches(inches));
-    const double footMetres = feet.empty() ? 0.0 : readPlainNumber(feet) * kMetresPerFoot;
+    // The inch reader of a default inch unit: international inches.
+    const double inchMetres = readInches(inches) * kMetresPerInch;
+    const double footMetres = feet.empty() ? 0.0 : plainNumber(feet) * kMetresPerFoot;
     return negative ? footMetres - inchMetres : footMetres + inchMetres;
 }
 
@@ -551,7 +702,8 @@ const char* TarnUnitInchFraction::Name() const
 }
 std::string TarnUnitInchFraction::fromMeterToString(double meter, bool withUnit) const
 {
-    std::string text = mixedFractionText(nearestFraction(fromMeter(meter), denominatorLimit));
+    std::string text;
+    appendMixedFraction(text, nearestFraction(fromMeter(meter), denominatorLimit));
     if (withUnit)
         text.append(kSymbolSeparator).append(Unit());
     return text;
@@ -617,7 +769,8 @@ double TarnUnitFoot::smallToMeter(double value) const
 }
 double TarnUnitFoot::smallToMeter(const std::string& text) const
 {
-    return TarnUnitInch().toMeter(text);
+    // The inch reader of a default inch unit: international inches.
+    return readInches(text) * kMetresPerInch;
 }
 std::string TarnUnitFoot::fromMeterToString(double meter, bool withUnit) const
 {
@@ -659,12 +812,16 @@ std::string TarnUnitFootInch::fromMeterToString(double meter, bool) const
     const double feet = fromMeter(meter);
     FeetAndInches split = splitFeet(feet);
     const int significant = widened(precision(), 1);
-    std::string inches = generalText(split.inches, significant);
+    std::string inches;
+    appendGeneral(inches, split.inches, significant);
     if (readPlainNumber(inches) >= kInchesPerFoot) {
         carryFoot(split, feet);
-        inches = generalText(split.inches, significant);
+        inches.clear();
+        appendGeneral(inches, split.inches, significant);
     }
-    return feetText(split, meter).append(kFootMark).append(inches).append(kInchMark);
+    std::string text;
+    appendFeet(text, split, meter);
+    return text.append(kFootMark).append(inches).append(kInchMark);
 }
 TarnUnit::eFormat TarnUnitFootInch::getFormat() const
 {
@@ -690,7 +847,11 @@ std::string TarnUnitFootFraction::fromMeterToString(double meter, bool) const
         carryFoot(split, feet);
         inches = nearestFraction(split.inches, kFractionLimit);
     }
-    return feetText(split, meter).append(kFractionSeparator).append(mixedFractionText(inches));
+    std::string text;
+    appendFeet(text, split, meter);
+    text.append(kFractionSeparator);
+    appendMixedFraction(text, inches);
+    return text;
 }
 std::string TarnUnitFootFraction::fromMeterToStringSmall(double meter, bool withUnit) const
 {

@@ -190,9 +190,9 @@ std::string TarnUnits::fromSquareMeterToString(double area) const
     const TarnUnit& unit = current();
     const double perMetre = unit.fromMeter(1.0);
     const double value = perMetre * area * perMetre;
-    return tarntools::units_internal::generalText(value, tarntools::units_internal::widened(unit.precision(), 1))
-        .append(kSquarePrefix)
-        .append(unit.Unit());
+    std::string text;
+    tarntools::units_internal::appendGeneral(text, value, tarntools::units_internal::widened(unit.precision(), 1));
+    return text.append(kSquarePrefix).append(unit.Unit());
 }
 
 TarnUnits& getInitializedUnits()

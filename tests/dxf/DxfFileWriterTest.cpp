@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,53 @@ TEST_F(DxfFileWriterTest, EmptyWriterWritesTheFrameOnly)
     EXPECT_EQ(write([](DxfFileWriter&) {}),
               lines({"0", "SECTION", "2", "TABLES",  "0", "TABLE",    "2", "LAYER",  "70", "2",  "0", "ENDTAB",
                      "0", "ENDSEC",  "0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0",  "EOF"}));
+}
+
+// Names and labels come in the process's code page and are written in code
+// page 1252, which readers take for a drawing that names none: unchanged when
+// the process's code page is 1252; a character 1252 lacks as \U+XXXX.
+TEST_F(DxfFileWriterTest, TextIsWrittenInCodePage1252)
+{
+    const struct {
+        const char* codePage;
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {"CP1252",
+         "Gr\xF6\xDF"
+         "e \x80\x9F",
+         "Gr\xF6\xDF"
+         "e \x80\x9F"},
+        {"UTF-8",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC\xC5\xB8",
+         "Gr\xF6\xDF"
+         "e \x80\x9F"},
+        {"UTF-8", "\xCE\xA9 \xE4\xB8\xAD", "\\U+03A9 \\U+4E2D"},
+        // Beyond the Basic Multilingual Plane: one escape per UTF-16 unit.
+        {"UTF-8", "\xF0\x9F\x98\x80", "\\U+D83D\\U+DE00"},
+        // Bytes the code page cannot decode.
+        {"UTF-8",
+         "a\xFF"
+         "b",
+         "a\\U+FFFD"
+         "b"},
+    };
+    const std::string saved = tarnsdll::TarnConvert::CodePage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.written);
+        ASSERT_TRUE(tarnsdll::TarnConvert::SetCodePage(c.codePage));
+        const std::string file = write([&c](DxfFileWriter& w) {
+            w.addLayer(c.given, 2);
+            w.addPointWithTextLabelToLayer(at(1, 2, 3, c.given), c.given);
+        });
+        ASSERT_TRUE(tarnsdll::TarnConvert::SetCodePage(saved.c_str()));
+        // The blank is a forbidden character of layer names.
+        std::string layer = c.written;
+        std::replace(layer.begin(), layer.end(), ' ', '_');
+        EXPECT_EQ(file, drawing(layerEntry(layer, "2"), point(layer, "2", "1.0000", "2.0000", "3.0000") +
+                                                            text(layer, "1.0000", "2.0000", "3.0000", c.written)));
+    }
 }
 
 TEST_F(DxfFileWriterTest, LayerNamesLoseForbiddenCharactersAndColoursStayInRange)

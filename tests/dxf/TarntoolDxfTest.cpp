@@ -1,4 +1,5 @@
 #include "dxf/DxfDrawing.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
         {"1 2 nan\n", "line 1: 'nan' is not a finite number"},
         {"1 2 1e999\n", "line 1: '1e999' is not a finite number"},
         {"1 2 3.5.1\n", "line 1: '3.5.1' is not a finite number"},
+        // A point file can come from a server (the demo's): no control character reaches the terminal.
+        {"1 2 \x1b[2J\xe2\x80\xae\n", "line 1: '\\x1b[2J\\xe2\\x80\\xae' is not a finite number"},
     };
     for (const Case& c : cases) {
         testsupport::writeFile(output, "the old drawing");
@@ -104,14 +107,27 @@ TEST_F(TarntoolDxfTest, AMalformedLineStopsWithItsNumberAndLeavesNoDrawing)
 TEST_F(TarntoolDxfTest, FailuresAndBadUsage)
 {
     testsupport::writeFile(input, "1 2 3\n");
-    const auto unreadable = testsupport::tarntool("dxf " + quote(dir / "missing.txt") + " " + quote(output));
-    EXPECT_EQ(unreadable.exitCode, 1);
-    EXPECT_EQ(unreadable.err, "tarntool: cannot read " + dir / "missing.txt" + "\n");
-    const std::string unwritable = dir / "no-folder/out.dxf";
-    const auto uncreatable = testsupport::tarntool("dxf " + quote(input) + " " + quote(unwritable));
-    EXPECT_EQ(uncreatable.exitCode, 1);
-    EXPECT_EQ(uncreatable.err, "tarntool: cannot create " + unwritable + ".part\n");
+    // Each message names the real reason.
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string points;
+        std::string out;
+        std::string message;
+    } failures[] = {
+        {dir / "missing.txt", output, "cannot read " + dir / "missing.txt" + ": no such file"},
+        {dir / "folder", output, "cannot read " + dir / "folder" + ": not a regular file"},
+        {input, dir / "no-folder/out.dxf",
+         "cannot create " + dir / "no-folder/out.dxf" + ": " + dir / "no-folder" + " does not exist"},
+        {input, dir / "folder", "cannot create " + dir / "folder" + ": it is a folder"},
+    };
+    for (const auto& c : failures) {
+        const auto r = testsupport::tarntool("dxf " + quote(c.points) + " " + quote(c.out));
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_EQ(r.err, "tarntool: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 
     for (const char* arguments : {"--colour 0", "--colour 256", "--colour red", "--bogus"}) {
         const auto r = testsupport::tarntool("dxf " + quote(input) + " " + quote(output) + " " + arguments);
@@ -136,6 +152,57 @@ TEST_F(TarntoolDxfTest, NamesBeyondTheAnsiCodePageReachTheFileSystem)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(drawingName + ".part")));
 }
 
+// Labels and layer names are written in code page 1252, the one readers take
+// for a drawing that names none; a character it lacks is written as AutoCAD's
+// escape. ezdxf and GDAL's ogrinfo read the characters given.
+TEST_F(TarntoolDxfTest, LabelsAndLayerNamesReachTheReadersAsTheCharactersGiven)
+{
+    const auto r = dxf("1 2 3 \xC3\xBC"
+                       "ber\n4 5 6 Gr\xC3\xB6\xC3\x9F"
+                       "e\n7 8 9 \xE2\x82\xAC\xCE\xA9\n",
+                       "--labels --layer " + quote("Gr\xC3\xB6\xC3\x9F"
+                                                   "e"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string layer = "Gr\xF6\xDF"
+                              "e";
+    EXPECT_EQ(testsupport::readFile(output),
+              drawing(layerEntry(layer, "1"), point(layer, "1", "1.0000", "2.0000", "3.0000") +
+                                                  point(layer, "1", "4.0000", "5.0000", "6.0000") +
+                                                  point(layer, "1", "7.0000", "8.0000", "9.0000") +
+                                                  text(layer, "1.0000", "2.0000", "3.0000",
+                                                       "\xFC"
+                                                       "ber") +
+                                                  text(layer, "4.0000", "5.0000", "6.0000", layer) +
+                                                  text(layer, "7.0000", "8.0000", "9.0000", "\x80\\U+03A9")));
+
+    const auto ezdxf = testsupport::run(
+        "/usr/bin/python3 -c " +
+        quote("import ezdxf,sys\n"
+              "d=ezdxf.readfile(sys.argv[1])\n"
+              "print(ascii(sorted(l.dxf.name for l in d.layers if l.dxf.name not in ('0', 'Defpoints'))))\n"
+              "print(ascii([(e.dxf.layer, e.dxf.text) for e in d.modelspace().query('TEXT')]))\n") +
+        " " + quote(output));
+    ASSERT_EQ(ezdxf.exitCode, 0) << ezdxf.err;
+    EXPECT_EQ(ezdxf.out, "['Gr\\xf6\\xdfe']\n"
+                         "[('Gr\\xf6\\xdfe', '\\xfcber'), ('Gr\\xf6\\xdfe', 'Gr\\xf6\\xdfe'), "
+                         "('Gr\\xf6\\xdfe', '\\u20ac\\\\U+03A9')]\n");
+
+    if (testsupport::run("command -v ogrinfo").exitCode != 0) {
+        if (ftptest::inCI())
+            FAIL() << "ogrinfo (gdal-bin) is missing";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is missing";
+    }
+    const auto ogr = testsupport::run("ogrinfo -ro -al -q " + quote(output));
+    ASSERT_EQ(ogr.exitCode, 0) << ogr.err;
+    for (const char* shown : {"Layer (String) = Gr\xC3\xB6\xC3\x9F"
+                              "e\n",
+                              "Text (String) = \xC3\xBC"
+                              "ber\n",
+                              "Text (String) = Gr\xC3\xB6\xC3\x9F"
+                              "e\n"})
+        EXPECT_NE(ogr.out.find(shown), std::string::npos) << shown << " in\n" << ogr.out;
+}
+
 TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
 {
     if (!testsupport::germanLocaleExists())
@@ -146,4 +213,16 @@ TEST_F(TarntoolDxfTest, ALocaleWithDecimalCommasChangesNothing)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(output),
               drawing(layerEntry("Points", "1"), point("Points", "1", "1.5000", "2.2500", "-3.1250")));
+}
+
+TEST_F(TarntoolDxfTest, QuietWritesTheDrawingAndPrintsNothing)
+{
+    for (const char* quiet : {"-q", "--quiet"}) {
+        std::filesystem::remove(output);
+        const auto r = dxf("1 2 3\n", quiet);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "") << quiet;
+        EXPECT_EQ(r.err, "") << quiet;
+        EXPECT_NE(testsupport::readFile(output).find("\r\nEOF\r\n"), std::string::npos) << quiet;
+    }
 }

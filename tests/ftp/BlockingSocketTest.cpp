@@ -1,6 +1,6 @@
 // The blocking sockets on loopback: addresses, errors and their texts, the
 // bounded waits, and the HTTP line reader.
-#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -373,7 +373,7 @@ TEST(BlockingSocket, CheckReadabilityAndAddresses)
     Pair<> p;
     EXPECT_FALSE(p.client.CheckReadability());
     p.server.Write("a", 1, kSeconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
     EXPECT_TRUE(p.client.CheckReadability());
 
     CSockAddr peer, local;
@@ -477,7 +477,7 @@ TEST(HttpBlockingSocket, ShortCallerBuffers)
     Pair<CHttpBlockingSocket> p;
     const std::string sent = "HTTP/1.0 200 OK\r\nabcdef";
     p.server.Write(sent.data(), static_cast<int>(sent.size()), kSeconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
     char line[5];
     EXPECT_EQ(p.client.ReadHttpHeaderLine(line, sizeof line, kSeconds), 4);
     EXPECT_STREQ(line, "HTTP");
@@ -511,7 +511,7 @@ TEST(HttpBlockingSocket, LineLimitsAndClosedPeer)
         Pair<CHttpBlockingSocket> p;
         const std::string longLine(1001, 'a');
         p.server.Write(longLine.data(), static_cast<int>(longLine.size()), kSeconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
         char line[2000];
         try {
             p.client.ReadHttpHeaderLine(line, sizeof line, kSeconds);
@@ -537,7 +537,7 @@ TEST(HttpBlockingSocket, LineLimitsAndClosedPeer)
         SCOPED_TRACE("a copy has a read buffer of its own");
         Pair<CHttpBlockingSocket> p;
         p.server.Write("one\ntwo\n", 8, kSeconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(p.client.WaitReadable(kSeconds * 1000));
         char line[100];
         EXPECT_EQ(p.client.ReadHttpHeaderLine(line, sizeof line, kSeconds), 4);
         CHttpBlockingSocket copy(p.client);

@@ -160,6 +160,18 @@ TEST(FileStatusTest, IsDotOnlyForOneAndTwoDots)
     }
 }
 
+// A listing holds one record per entry: its eight texts and, packed without
+// padding, its three numbers, three kinds and two flags.
+TEST(FileStatusTest, RecordsHoldNoPadding)
+{
+    constexpr std::size_t numbers = 2 * sizeof(std::int64_t) + sizeof(long);
+    constexpr std::size_t kinds = sizeof(CFTPFileStatus::T_enSizeType) + sizeof(CFTPFileStatus::T_enMTimeType) +
+                                  sizeof(CFTPFileStatus::T_enIDType);
+    constexpr std::size_t packed = 8 * sizeof(std::string) + numbers + kinds + 2 * sizeof(bool);
+    constexpr std::size_t alignment = alignof(CFTPFileStatus);
+    EXPECT_EQ(sizeof(CFTPFileStatus), (packed + alignment - 1) / alignment * alignment);
+}
+
 namespace {
 
 // Counts the live objects of its kind, to see when a holder deletes its object.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -237,4 +238,62 @@ TEST(MlsdParseTest, PermTakesPartInEquality)
     EXPECT_NE(a, b);
     a.Reset();
     EXPECT_EQ(a, b);
+}
+
+// A machine-readable time counts days as a dated UNIX line does, in every
+// month of years across the calendar's turns (leap centuries, year 0, 9999).
+TEST(MlsdParseTest, DatesCountAsInDatedUnixLines)
+{
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int lastDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    CFTPListParse parser(0, 0);
+    CFTPFileStatus status;
+    for (const int year : {0, 1, 4, 99, 100, 399, 400, 1600, 1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 2400, 9999}) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        for (int month = 1; month <= 12; ++month) {
+            const int last = lastDays[month - 1] + (month == 2 && leap ? 1 : 0);
+            for (const int day : {1, 15, last}) {
+                char unixLine[64], mlsdTime[32];
+                std::snprintf(unixLine, sizeof unixLine, "-rw-r--r-- 1 a b 1 %s %d %04d x", months[month - 1], day,
+                              year);
+                std::snprintf(mlsdTime, sizeof mlsdTime, "%04d%02d%02d235958", year, month, day);
+                ASSERT_TRUE(parser.Parse(status, unixLine)) << unixLine;
+                std::int64_t seconds = 0;
+                ASSERT_TRUE(CFTPListParse::ParseMlsdTime(mlsdTime, 14, seconds)) << mlsdTime;
+                EXPECT_EQ(seconds, status.MTime() + 23 * 3600 + 59 * 60 + 58) << mlsdTime;
+            }
+        }
+    }
+}
+
+// Facts of every length up to past two machine words, at every offset and of
+// any bytes: each one ends at its own ";" and no further.
+TEST(MlsdParseTest, FactsOfEveryLengthEndAtTheirSemicolon)
+{
+    const CFTPListParse parser(0, 0);
+    CFTPFileStatus status;
+    // Values of any bytes, UTF-8 and others beyond ASCII among them.
+    const auto bytes = [](std::size_t length) {
+        const char cycle[] = {'v', '\xC3', '\xA9', '\x80', '\xFF', '\x3A', '\x1F', '\xBB'};
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(cycle[i % sizeof cycle]);
+        return text;
+    };
+    for (std::size_t nameLength = 1; nameLength <= 18; ++nameLength) {
+        for (std::size_t valueLength = 0; valueLength <= 18; ++valueLength) {
+            const std::string unknown = std::string(nameLength, 'x') + "=" + bytes(valueLength) + ";";
+            const std::string id = "i" + bytes(valueLength);
+            const std::string line = unknown + "unique=" + id + ";perm=r; n" + std::string(valueLength, 'm');
+            SCOPED_TRACE(line);
+            ASSERT_TRUE(parser.ParseMlsd(status, line));
+            EXPECT_EQ(status.ID(), id);
+            EXPECT_EQ(status.Perm(), "r");
+            EXPECT_EQ(status.Name(), "n" + std::string(valueLength, 'm'));
+            // Without the ";" of the last fact the line is no listing line.
+            EXPECT_FALSE(parser.ParseMlsd(status, unknown + "unique=" + id + " n"));
+            // A blank inside a value ends the facts early.
+            EXPECT_FALSE(parser.ParseMlsd(status, std::string(nameLength, 'x') + "=v v;perm=r; n"));
+        }
+    }
 }

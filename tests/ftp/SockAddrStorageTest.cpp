@@ -1,5 +1,5 @@
 // Socket addresses of both families and the resolver of the library's socket.
-#include <tarntools/ftp/BlockingSocket.h>
+#include <tarntools/sockets/BlockingSocket.h>
 
 #include "platform/Sockets.h"
 

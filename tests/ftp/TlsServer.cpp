@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 namespace ftptest {
 namespace {
@@ -91,7 +92,8 @@ std::string TlsFtpServer::start()
     // The server's own user walks into the temporary folder after chroot.
     run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub) + " " + quote(empty));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
-    port_ = freeLoopbackPort();
+    // The server takes a port of its own choosing, which start() finds.
+    port_ = 0;
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {
@@ -132,7 +134,8 @@ std::string TlsDropServer::start()
     const std::string made = makeCertificate(dir_.str(), "localhost", "DNS:localhost,IP:127.0.0.1", certificate_);
     if (!made.empty())
         return made;
-    port_ = freeLoopbackPort();
+    // The server takes a port of its own choosing, which start() finds.
+    port_ = 0;
     const std::vector<std::string> argv = {kPython,
                                            std::string(TEST_SOURCE_DIR) + "/tls_drop_server.py",
                                            std::to_string(port_),
@@ -141,6 +144,33 @@ std::string TlsDropServer::start()
                                            mode_};
     if (!process_.start(argv, dir_ / "server.log", port_))
         return "tls_drop_server.py did not start: " + testsupport::readFile(dir_ / "server.log");
+    return std::string();
+}
+
+std::string TlsRenegotiatingServer::start()
+{
+    const std::string why = pythonWithTls();
+    if (!why.empty())
+        return why;
+    const std::string firstFolder = dir_ / "first", secondFolder = dir_ / "second";
+    std::filesystem::create_directory(firstFolder);
+    std::filesystem::create_directory(secondFolder);
+    for (const auto& [folder, certificate] : {std::pair<std::string, TestCertificate*>{firstFolder, &first_},
+                                              std::pair<std::string, TestCertificate*>{secondFolder, &second_}}) {
+        const std::string made = makeCertificate(folder, "localhost", "DNS:localhost,IP:127.0.0.1", *certificate);
+        if (!made.empty())
+            return made;
+    }
+    port_ = freeLoopbackPort();
+    const std::vector<std::string> argv = {kPython,
+                                           std::string(TEST_SOURCE_DIR) + "/tls_renegotiating_server.py",
+                                           std::to_string(port_),
+                                           first_.certFile,
+                                           first_.keyFile,
+                                           second_.certFile,
+                                           second_.keyFile};
+    if (!process_.start(argv, dir_ / "server.log", port_))
+        return "tls_renegotiating_server.py did not start: " + log();
     return std::string();
 }
 

@@ -2,7 +2,8 @@
 // control and the data connections (vsftpd also requires the data
 // connections to resume the control connection's session), explicit (AUTH
 // TLS) or implicit, each with a fresh self-signed certificate made by the
-// openssl command; and a faulty TLS server that breaks off a download.
+// openssl command; a faulty TLS server that breaks off a download, and one
+// that renegotiates to another certificate.
 #pragma once
 
 #include "ServerProcess.h"
@@ -64,6 +65,26 @@ private:
     std::string mode_;
     testsupport::TempDir dir_;
     TestCertificate certificate_;
+    unsigned short port_ = 0;
+    ServerProcess process_;
+};
+
+// tls_renegotiating_server.py: implicit TLS 1.2; after the greeting it
+// renegotiates to a second certificate, then logs anyone on.
+class TlsRenegotiatingServer
+{
+public:
+    std::string start();
+    unsigned short port() const { return port_; }
+    // The certificate of the first handshake, and the one it renegotiates to.
+    const TestCertificate& certificate() const { return first_; }
+    const TestCertificate& otherCertificate() const { return second_; }
+    std::string log() const { return testsupport::readFile(dir_ / "server.log"); }
+
+private:
+    testsupport::TempDir dir_;
+    TestCertificate first_;
+    TestCertificate second_;
     unsigned short port_ = 0;
     ServerProcess process_;
 };

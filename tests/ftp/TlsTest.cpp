@@ -273,9 +273,13 @@ std::unique_ptr<TlsFtpServer> startServer(const std::string& altNames)
 
 enum class Trust { System, CaFile, Pin, WrongPin, Off };
 
+// The names the servers' certificates carry (CN=localhost on all of them).
+enum class Names { Right, Wrong, IpOnly };
+const char* const kAltNames[] = {"DNS:localhost,IP:127.0.0.1", "DNS:ftp.example", "IP:127.0.0.1"};
+
 struct VerifyCase {
     const char* name;
-    bool wrongNames; // the certificate names ftp.example only
+    Names names;
     const char* host;
     Trust trust;
     const char* error; // empty: the logon succeeds; "%s": the certificate's fingerprint
@@ -283,18 +287,23 @@ struct VerifyCase {
 };
 
 const VerifyCase kVerifyCases[] = {
-    {"SystemStoreRejectsSelfSigned", false, "localhost", Trust::System,
+    {"SystemStoreRejectsSelfSigned", Names::Right, "localhost", Trust::System,
      "TLS handshake failed: certificate verify failed (self-signed certificate)", ""},
-    {"CaFileByHostName", false, "localhost", Trust::CaFile, "", "verified against %f"},
-    {"CaFileByIpAddress", false, "127.0.0.1", Trust::CaFile, "", "verified against %f"},
-    {"WrongHostName", true, "localhost", Trust::CaFile,
+    {"CaFileByHostName", Names::Right, "localhost", Trust::CaFile, "", "verified against %f"},
+    {"CaFileByIpAddress", Names::Right, "127.0.0.1", Trust::CaFile, "", "verified against %f"},
+    {"WrongHostName", Names::Wrong, "localhost", Trust::CaFile,
      "TLS handshake failed: certificate verify failed (hostname mismatch)", ""},
-    {"WrongIpAddress", true, "127.0.0.1", Trust::CaFile,
+    {"WrongIpAddress", Names::Wrong, "127.0.0.1", Trust::CaFile,
      "TLS handshake failed: certificate verify failed (IP address mismatch)", ""},
-    {"PinnedCertificate", true, "127.0.0.1", Trust::Pin, "", "pinned SHA-256 matched"},
-    {"OtherPin", false, "localhost", Trust::WrongPin,
+    {"PinnedCertificate", Names::Wrong, "127.0.0.1", Trust::Pin, "", "pinned SHA-256 matched"},
+    {"OtherPin", Names::Right, "localhost", Trust::WrongPin,
      "TLS handshake failed: the certificate's SHA-256 fingerprint %s is not the pinned one", ""},
-    {"VerificationOff", true, "127.0.0.1", Trust::Off, "", "NOT verified (verification turned off)"},
+    {"VerificationOff", Names::Wrong, "127.0.0.1", Trust::Off, "", "NOT verified (verification turned off)"},
+    // Subject alternative names that hold an IP address only: the CN does not
+    // name a host then.
+    {"CnIsNoFallbackBesideAlternativeNames", Names::IpOnly, "localhost", Trust::CaFile,
+     "TLS handshake failed: certificate verify failed (hostname mismatch)", ""},
+    {"IpOnlyAlternativeNameByIpAddress", Names::IpOnly, "127.0.0.1", Trust::CaFile, "", "verified against %f"},
 };
 
 std::string filled(std::string text, const ftptest::TestCertificate& certificate)
@@ -311,13 +320,15 @@ std::string filled(std::string text, const ftptest::TestCertificate& certificate
 
 TEST(FtpsCertificates, VerifiedByDefaultWithTheNameChecked)
 {
-    const std::unique_ptr<TlsFtpServer> rightNames = startServer("DNS:localhost,IP:127.0.0.1");
-    const std::unique_ptr<TlsFtpServer> wrongNames = startServer("DNS:ftp.example");
-    if (!rightNames || !wrongNames)
-        GTEST_SKIP() << "vsftpd cannot start";
+    std::vector<std::unique_ptr<TlsFtpServer>> servers;
+    for (const char* altNames : kAltNames) {
+        servers.push_back(startServer(altNames));
+        if (!servers.back())
+            GTEST_SKIP() << "vsftpd cannot start";
+    }
     for (const VerifyCase& c : kVerifyCases) {
         SCOPED_TRACE(c.name);
-        const TlsFtpServer& server = c.wrongNames ? *wrongNames : *rightNames;
+        const TlsFtpServer& server = *servers[static_cast<std::size_t>(c.names)];
         const ftptest::TestCertificate& certificate = server.certificate();
         nsSocket::CTlsVerification verification;
         switch (c.trust) {
@@ -482,16 +493,17 @@ TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)
             server.pause(4000);
         server.start();
         TlsRecorder recorder;
-        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 2);
+        constexpr unsigned kWait = 2;
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kWait);
         client.AttachObserver(&recorder);
         CLogonInfo info("127.0.0.1", server.port(), "alice", "secret", "");
         info.SetTls(CLogonInfo::tlsExplicit);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(client.Login(info));
         const double took = secondsSince(start);
-        EXPECT_LT(took, 3.5);
+        EXPECT_LT(took, kWait * 1.5 + 0.5);
         if (!c.closes) {
-            EXPECT_GE(took, 1.9);
+            EXPECT_GE(took, kWait - 0.1);
         }
         ASSERT_EQ(recorder.errors.size(), 1u);
         const std::string& error = recorder.errors[0];
@@ -543,4 +555,35 @@ TEST(FtpsFaults, TransferDroppedOrStalledFailsCleanly)
         EXPECT_EQ(recorder.errors.back(), "download not complete");
         EXPECT_EQ(readFile(local / "file.bin"), std::string(512u << 10, 'x'));
     }
+}
+
+// A renegotiation would show a certificate that is not checked again: the
+// server's request is refused and the logon ends before the password goes.
+TEST(FtpsFaults, RenegotiationToAnotherCertificateIsRefused)
+{
+    ftptest::TlsRenegotiatingServer server;
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    TlsRecorder recorder;
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 3);
+    client.AttachObserver(&recorder);
+    CLogonInfo info("127.0.0.1", server.port(), "alice", "secret", "");
+    nsSocket::CTlsVerification verification;
+    verification.SetPinnedSha256(server.certificate().sha256);
+    info.SetTls(CLogonInfo::tlsImplicit, verification);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Login(info));
+    EXPECT_LT(secondsSince(start), 3 + 1.5);
+    EXPECT_FALSE(client.IsConnected());
+    ASSERT_FALSE(recorder.errors.empty());
+    EXPECT_EQ(recorder.errors[0], "TLS receive failed: the server asked for a renegotiation, which is refused")
+        << server.log();
+    EXPECT_FALSE(sent(recorder, "PASS ****"));
+    const std::string log = server.log();
+    EXPECT_EQ(log.find("PASS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("after 1 renegotiations"), std::string::npos) << log;
 }

@@ -91,7 +91,7 @@ TEST(FtpsTool, CertificateChecksAndTheirOptions)
     const std::string address = "ftps://localhost:" + std::to_string(server->port());
 
     const auto untrusted = tool(home, "ftp probe " + quote(address));
-    EXPECT_EQ(untrusted.exitCode, 1);
+    EXPECT_EQ(untrusted.exitCode, 7);
     EXPECT_NE(untrusted.err.find("logon to localhost failed: TLS handshake failed: certificate verify failed "
                                  "(self-signed certificate)"),
               std::string::npos)

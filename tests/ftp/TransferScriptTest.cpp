@@ -771,6 +771,38 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     EXPECT_EQ(lines[10], "RETR /pub/f.bin");
 }
 
+TEST(FtpOneCall, FtpGetLogsOutWhenTheLocalFolderCannotBeMade)
+{
+    ScriptedServer server;
+    DataPeer listing;
+    listing.sendToPort(server, 0, "-rw-r--r-- 1 scan survey 5000 Mar  1  2020 f.bin\r\n");
+    server.send(kGreeting)
+        .reply("331 password\r\n")
+        .reply("230 in\r\n")
+        .reply("250 root\r\n")
+        .reply("250 pub\r\n")
+        .reply("200 port\r\n")
+        .reply("150 here\r\n")
+        .send("226 done\r\n")
+        .reply("221 bye\r\n");
+    server.start();
+    SetOneCallPort(server.port());
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::string message;
+    int error = -1;
+    // A relative folder that does not exist cannot be made current.
+    client.FtpGet("127.0.0.1", L"pub/f.bin", "no/such/relative/folder", message, error, nullptr, false);
+    std::filesystem::current_path(cwd);
+    SetOneCallPort(21);
+    EXPECT_EQ(error, 2);
+    EXPECT_FALSE(client.IsConnected());
+    server.stop();
+    const Lines lines = server.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "QUIT");
+}
+
 // The message counts the kilobytes of the size the listing states, whole also
 // past 32 bits (long has 32 on Windows): 5 GiB are 5242880 kilobytes.
 TEST(FtpOneCall, FtpGetCountsTheKilobytesOfALargeListedSize)

@@ -52,10 +52,17 @@ void giveToServer(const std::string& path)
 }
 
 // A name as the system writes it (backslashes on Windows), the form in which
-// FtpGet names its local file.
+// the current directory is read.
 std::string systemForm(const std::string& name)
 {
     return std::filesystem::path(name).make_preferred().string();
+}
+
+// The local folder as given, joined to the name with the system's separator
+// (a backslash on Windows): the form in which FtpGet names its local file.
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return (std::filesystem::path(folder) / name).string();
 }
 
 // The names in a folder, exactly as the folder lists them, sorted.
@@ -356,7 +363,7 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     Recorder observer;
     client.FtpGet("127.0.0.1", L"pub/data.bin", folder.c_str(), message, error, &observer, false);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(message, "Download '/pub/data.bin' to '" + systemForm(folder + "/data.bin") + "' 0kbytes\n");
+    EXPECT_EQ(message, "Download '/pub/data.bin' to '" + joined(folder, "data.bin") + "' 0kbytes\n");
     EXPECT_EQ(readFile(folder + "/data.bin"), std::string(1000, 'x'));
     EXPECT_EQ(std::filesystem::current_path().string(), systemForm(folder));
     EXPECT_TRUE(hasCommand(observer, "RETR /pub/data.bin"));
@@ -365,14 +372,14 @@ TEST_P(Transfer, OneCallHelpersWithTheirMessages)
     writeFile(root("pub/k.bin"), std::string(2047, 'k'));
     client.FtpGet("127.0.0.1", L"/pub/k.bin", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + systemForm(folder + "/k.bin") + "' 1kbytes\n");
+    EXPECT_EQ(message, "Download '/pub/k.bin' to '" + joined(folder, "k.bin") + "' 1kbytes\n");
 
     client.FtpGet("127.0.0.1", L"/pub/none.bin", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "Could not found file for download\n");
     client.FtpGet("127.0.0.1", L"/hello.txt", "relative/folder", message, error, nullptr, false);
     EXPECT_EQ(error, 2);
-    EXPECT_EQ(message, "Can't create folder '" + systemForm("relative/folder/hello.txt") + "'\n");
+    EXPECT_EQ(message, "Can't create folder '" + joined("relative/folder", "hello.txt") + "'\n");
     client.FtpGet(nullptr, L"/hello.txt", folder.c_str(), message, error, nullptr, false);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(message, "No server defined\n");
@@ -412,13 +419,13 @@ TEST_P(Transfer, FtpGetTakesTheExactNameFirstAndResolvesARelativeFolder)
         {L"/pub/case.txt",
          "case.txt",
          "lower\n",
-         "Download '/pub/case.txt' to '" + systemForm(local_ / "dl/case.txt") + "' 0kbytes\n",
+         "Download '/pub/case.txt' to '" + joined("dl", "case.txt") + "' 0kbytes\n",
          {"case.txt"}},
         {L"/pub/CASE.txt", "CASE.txt", "upper\n",
-         "Download '/pub/CASE.txt' to '" + systemForm(local_ / "dl/CASE.txt") + "' 0kbytes\n", afterUpper},
+         "Download '/pub/CASE.txt' to '" + joined("dl", "CASE.txt") + "' 0kbytes\n", afterUpper},
         // Only a match that differs in case: that file, under the name asked for.
         {L"/pub/Data.Bin", "Data.Bin", std::string(1000, 'x'),
-         "Download '/pub/data.bin' to '" + systemForm(local_ / "dl/Data.Bin") + "' 0kbytes\n", afterAll},
+         "Download '/pub/data.bin' to '" + joined("dl", "Data.Bin") + "' 0kbytes\n", afterAll},
     };
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
     for (const GetCase& c : cases) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the built tree, unpacks it into a scratch root
 # with dpkg -x and checks it there: its control fields, its files, tarntool
-# running on the packaged library, and an outside program built against it.
+# running from the package, and an outside program built against it.
 set -euo pipefail
 build_dir=$1 consumer_src=$2 cxx=$3
 scratch=$(mktemp -d)
@@ -33,18 +33,26 @@ lib=$(readlink -f "$lib")
 # The libtarntools a program loads, as a resolved path.
 loaded() { readlink -f "$(ldd "$1" | awk '$1 == "libtarntools.so.1" { print $3 }')"; }
 
-# Every library that libtarntools needs comes from a package the package depends on.
+# Every library that libtarntools or tarntool needs comes from a package the
+# package depends on (or from the package itself).
 unset LD_LIBRARY_PATH
-for soname in $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldd "$lib" | awk -v so="$soname" '$1 == so { print $3 } $1 ~ ("/" so "$") { print $1 }')
-  [ -n "$path" ] || fail "$soname not found"
-  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) || fail "no package owns $path"
-  owner=${owner%%:*}
-  grep -qw -- "$owner" <<<"$depends" || fail "Depends lacks $owner (for $soname): $depends"
+tool="$root/usr/bin/tarntool"
+for binary in "$lib" "$tool"; do
+  for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ "$soname" = libtarntools.so.1 ] && continue
+    path=$(ldd "$binary" | awk -v so="$soname" '$1 == so { print $3 } $1 ~ ("/" so "$") { print $1 }')
+    [ -n "$path" ] || fail "$soname not found"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) || fail "no package owns $path"
+    owner=${owner%%:*}
+    grep -qw -- "$owner" <<<"$depends" || fail "Depends lacks $owner (for $soname): $depends"
+  done
 done
 
-# tarntool finds the packaged library beside it, without help from the environment.
-[ "$(loaded "$root/usr/bin/tarntool")" = "$lib" ] || fail "tarntool does not load the packaged library"
+# tarntool carries the library's objects on Linux; if it loads the library it
+# is the packaged one, found beside it without help from the environment.
+if readelf -d "$tool" | grep -q 'NEEDED.*\[libtarntools\.so\.1\]'; then
+  [ "$(loaded "$tool")" = "$lib" ] || fail "tarntool does not load the packaged library"
+fi
 out=$("$root/usr/bin/tarntool" path normalize 'C:\a\.\b')
 [ "$out" = "C:/a/b" ] || fail "tarntool printed '$out'"
 

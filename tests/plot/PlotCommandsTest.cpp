@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -47,6 +48,54 @@ TEST_F(PlotCommandTest, DrawsEachColumnAsALineWithGridLabelsAndTitle)
     EXPECT_GT(gif.count(kLightGrey), 5000) << "the grid";
     EXPECT_GT(gif.count(kBlack, 0, 0, gif.width - 800, 500), 50) << "y labels in the left margin";
     EXPECT_GT(gif.count(kBlack, 0, 502, gif.width, 522), 50) << "x labels below the graph";
+}
+
+// A title or a column name with a character beyond ASCII is drawn as that
+// character: the plot of "\xC3\xBC"ber differs from the one of "uber" in
+// the first character's cell alone (the giant font is 9 pixels wide, the
+// legend's large font 8), the rest of the text in place.
+TEST_F(PlotCommandTest, NonAsciiTitlesAndNamesShowTheCharactersGiven)
+{
+    const struct {
+        const char* name;
+        std::string data;
+        std::string options;
+        std::string otherData;
+        std::string otherOptions;
+        int cell;
+    } cases[] = {
+        {"title", "0 0\n1 1\n",
+         "--title " + quote("\xC3\xBC"
+                            "ber"),
+         "0 0\n1 1\n", "--title uber", 9},
+        {"legend",
+         "x \xC3\xBC"
+         "ber\n0 0\n1 1\n",
+         "", "x uber\n0 0\n1 1\n", "", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data(c.data), out = dir / "given.gif";
+        auto r = tarntool("plot " + quote(path) + " " + quote(out) + " " + c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Gif given = readGif(out);
+        const std::string otherPath = data(c.otherData), otherOut = dir / "other.gif";
+        r = tarntool("plot " + quote(otherPath) + " " + quote(otherOut) + " " + c.otherOptions);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Gif other = readGif(otherOut);
+        ASSERT_EQ(given.width, other.width);
+        ASSERT_EQ(given.height, other.height);
+        int left = given.width, right = -1, differing = 0;
+        for (int y = 0; y < given.height; ++y)
+            for (int x = 0; x < given.width; ++x)
+                if (given.rgb(x, y) != other.rgb(x, y)) {
+                    ++differing;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(differing, 0) << "the dots of the u";
+        EXPECT_LT(right - left, c.cell) << "from " << left << " to " << right;
+    }
 }
 
 TEST_F(PlotCommandTest, WindowGridAndSizePlaceTheData)

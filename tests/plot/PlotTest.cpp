@@ -1,8 +1,12 @@
 // The palette plot, checked on GIFs read back by Pillow.
+#include <tarntools/core/TarnConvert.h>
 #include <tarntools/plot/Plot.h>
 
 #include "PlotTestSupport.h"
 
+#include <gd.h>
+#include <gdfontg.h>
+#include <gdfontl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -369,6 +373,70 @@ TEST_F(PlotTest, BitmapTextAlignment)
         EXPECT_LT(cols.first, c.left + cell) << what;
         EXPECT_LT(cols.second, c.right) << what;
         EXPECT_GE(cols.second, c.right - cell) << what;
+    }
+}
+
+// Text in the process's code page is drawn as the characters it holds: the
+// pixels are those of libgd drawing the same characters in its bitmap fonts'
+// own set (ISO-8859-2), whatever the code page, and centring counts them.
+TEST_F(PlotTest, BitmapTextShowsTheCharactersOfTheCodePage)
+{
+    const struct {
+        const char* codePage;
+        const char* text;
+        const char* fontBytes; // the same characters in ISO-8859-2
+    } cases[] = {
+        {"UTF-8",
+         "\xC3\xBC"
+         "ber",
+         "\xFC"
+         "ber"},
+        {"CP1252",
+         "\xFC"
+         "ber",
+         "\xFC"
+         "ber"},
+        {"UTF-8",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xA3\xF3"
+         "d\xBC"},
+        // Not in the fonts' set: one '?' for the character.
+        {"UTF-8",
+         "a\xE2\x82\xAC"
+         "b",
+         "a?b"},
+    };
+    const std::string saved = tarnsdll::TarnConvert::CodePage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.fontBytes);
+        for (const int font : {3, 4}) {
+            ASSERT_TRUE(tarnsdll::TarnConvert::SetCodePage(c.codePage));
+            Plot plot;
+            ASSERT_TRUE(plot.Create(120, 30, kWhite, false, 16));
+            plot.String(60, 5, c.text, kBlack, 1, false, font);
+            const Gif gif = this->saved(plot, "text.gif");
+            ASSERT_TRUE(tarnsdll::TarnConvert::SetCodePage(saved.c_str()));
+
+            gdImagePtr reference = gdImageCreate(120, 30);
+            ASSERT_NE(reference, nullptr);
+            gdImageColorAllocate(reference, 255, 255, 255);
+            const int black = gdImageColorAllocate(reference, 0, 0, 0);
+            gdFontPtr shape = font == 3 ? gdFontGetLarge() : gdFontGetGiant();
+            std::string bytes = c.fontBytes;
+            const int width = shape->w * static_cast<int>(bytes.size());
+            gdImageString(reference, shape, 60 - width / 2, 5, reinterpret_cast<unsigned char*>(bytes.data()), black);
+            int differing = 0, drawn = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    const bool expected = gdImageGetPixel(reference, x, y) == black;
+                    drawn += expected;
+                    differing += gif.is(x, y, kBlack) != expected;
+                }
+            gdImageDestroy(reference);
+            EXPECT_GT(drawn, 20);
+            EXPECT_EQ(differing, 0) << "font " << font;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // TrueType font the plots expect beside the program.
 #pragma once
 
-#include "platform/Files.h"
+#include "platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

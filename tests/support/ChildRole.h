@@ -7,7 +7,7 @@
 #include <tarntools/core/TarnConvert.h>
 
 #include "platform/ChildProcess.h"
-#include "platform/Files.h"
+#include "platform/FileSystem.h"
 
 #include <functional>
 #include <map>

@@ -7,7 +7,7 @@
 
 #include "platform/Sockets.h"
 
-#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/sockets/SocketTypes.h>
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 // and anything else with "500 Unscripted.".
 #pragma once
 
-#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/sockets/SocketTypes.h>
 
 #include <atomic>
 #include <mutex>

@@ -52,6 +52,26 @@ bool portAnswers(const std::string& address, unsigned short port)
     return ok;
 }
 
+// The shell words that print, in hexadecimal, the port of the first TCP socket
+// the process PID listens on, as the kernel's tables show it (the socket
+// inodes among its descriptors, looked up in /proc/net/tcp and tcp6, state 0A
+// LISTEN); nothing while it listens on none.
+const char* const kListeningPortCommand =
+    R"sh(inodes=" $(for f in /proc/PID/fd/*; do readlink "$f"; done 2>/dev/null |)sh"
+    R"sh( sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')"; )sh"
+    R"sh(awk -v inodes="$inodes" '$4 == "0A" && index(inodes, " " $10 " ") { split($2, a, ":"); print a[2]; exit }')sh"
+    R"sh( /proc/net/tcp /proc/net/tcp6)sh";
+const char* const kPidPlaceholder = "PID";
+
+// The port the process listens on; 0 while it listens on none.
+unsigned short listeningPort(long pid)
+{
+    std::string command = kListeningPortCommand;
+    command.replace(command.find(kPidPlaceholder), std::string(kPidPlaceholder).size(), std::to_string(pid));
+    const std::string hex = run(command).out;
+    return static_cast<unsigned short>(std::strtoul(hex.c_str(), nullptr, 16));
+}
+
 // A file's text once it is complete (written as NAME.part, then renamed),
 // waiting for up to the milliseconds; empty when it did not come.
 std::string awaitFile(const std::string& path, int milliseconds)
@@ -118,7 +138,7 @@ std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, 
            "pasv_enable=YES\npasv_address=127.0.0.1\n";
 }
 
-bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port,
+bool ServerProcess::start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short& port,
                           const std::string& address)
 {
     // The program runs in the background of a shell that has already ended;
@@ -139,7 +159,9 @@ bool ServerProcess::start(const std::vector<std::string>& argv, const std::strin
         return false;
     }
     for (int i = 0; i < 200; ++i) {
-        if (portAnswers(address, port))
+        if (port == 0)
+            port = listeningPort(pid_);
+        if (port != 0 && portAnswers(address, port))
             return true;
         if (ended(0)) {
             pid_ = -1;
@@ -190,7 +212,8 @@ std::string RealFtpServer::start()
     run("chmod 755 " + quote(dir_.str()) + " " + quote(root) + " " + quote(pub));
     testsupport::writeFile(root + "/hello.txt", "hello world\n");
     testsupport::writeFile(pub + "/data.bin", std::string(1000, 'x'));
-    port_ = freeLoopbackPort(address_);
+    // The server takes a port of its own choosing, which start() finds.
+    port_ = 0;
 
     std::vector<std::string> argv;
     if (kind_ == Vsftpd) {

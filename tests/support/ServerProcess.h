@@ -1,5 +1,6 @@
-// Real FTP servers for the tests: vsftpd and pyftpdlib, each started on a free
-// loopback port with a temporary root of its own and stopped by its process id.
+// Real FTP servers for the tests: vsftpd and pyftpdlib, each started on a
+// loopback port of its own choosing with a temporary root of its own and
+// stopped by its process id.
 #pragma once
 
 #include "Recorder.h"
@@ -16,7 +17,8 @@
 namespace ftptest {
 
 // A loopback port that was free a moment ago (on 127.0.0.1, or on ::1 when
-// the address is "::1").
+// the address is "::1"): for a test that needs a port no one listens on. A
+// server binds port 0 instead (ServerProcess::start).
 unsigned short freeLoopbackPort(const std::string& address = "127.0.0.1");
 
 // The name by which the Linux side (the servers, their configuration) knows a
@@ -45,8 +47,9 @@ public:
 
     // Runs the program with its output in logFile and waits until the port
     // of the loopback address takes connections; false (and the process
-    // stopped) when it does not.
-    bool start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short port,
+    // stopped) when it does not. A port of 0 is one the program chooses (it
+    // binds port 0): port then receives the one it listens on.
+    bool start(const std::vector<std::string>& argv, const std::string& logFile, unsigned short& port,
                const std::string& address = "127.0.0.1");
     // SIGTERM, then SIGKILL if it has not gone after two seconds; always reaped.
     void stop();

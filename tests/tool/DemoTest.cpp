@@ -312,7 +312,7 @@ TEST_F(DemoServerTest, RefusedLogonIsAOneLineFailure)
         "HOME=" + quote(out.str()) + " TARN_FTP_PASSWORD=wrong " + std::string(TARNTOOL_PATH) + " demo --out " +
         quote(out / "demo") + " --server " +
         quote("ftp://nobody@127.0.0.1:" + std::to_string(server.port()) + "/site 4/profile.xyz"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 5);
     const std::string prefix = "tarntool: logon to 127.0.0.1:" + std::to_string(server.port()) + " failed: ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -322,7 +322,7 @@ TEST_F(DemoServerTest, MissingProfileIsAFailure)
 {
     const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " +
                                          quote(address("/site 4/none.xyz")));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 6);
     EXPECT_EQ(r.err.rfind("tarntool: download of /site 4/none.xyz failed: ", 0), 0u) << r.err;
 }
 

@@ -39,16 +39,19 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
         const char* path;
         long size;
         std::size_t closeAfter;
+        int exitCode;
         const char* message;
     };
+    // Each cause has its exit code: 6 remote file refused, 3 connection
+    // failed, 9 size mismatch.
     const Case cases[] = {
-        {"missing file", "/missing.bin", -2, std::string::npos,
+        {"missing file", "/missing.bin", -2, std::string::npos, 6,
          "tarntool: download of /missing.bin failed: the server answered: 550 no such file\n"},
-        {"closed in the middle", "/file.bin", -2, 500,
+        {"closed in the middle", "/file.bin", -2, 500, 3,
          "tarntool: download of /file.bin failed: connection closed by the server\n"},
-        {"more than SIZE", "/file.bin", 10, std::string::npos,
+        {"more than SIZE", "/file.bin", 10, std::string::npos, 9,
          "tarntool: download of /file.bin failed: the server sent more than the 10 bytes its SIZE reply announced\n"},
-        {"less than SIZE", "/file.bin", 2000, std::string::npos,
+        {"less than SIZE", "/file.bin", 2000, std::string::npos, 9,
          "tarntool: download of /file.bin failed: the transfer ended after 1000 of 2000 bytes\n"},
     };
     for (const Case& c : cases) {
@@ -62,7 +65,7 @@ TEST(FtpGet, FailedDownloadLeavesTheTargetAsItWas)
         HostileServer server(script);
         const auto r = tool(dir.str(),
                             "ftp get " + quote(server.url(c.path)) + " " + quote(dir / "target") + " --timeout 3");
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(readFile(dir / "target"), "precious");
         EXPECT_FALSE(fs::exists(dir / "target.part"));
@@ -92,7 +95,7 @@ TEST(FtpGet, CompleteDownloadReplacesTheTargetOrGoesToStandardOutput)
     HostileServer third(script);
     r = testsupport::run("sh -c " + quote(tooltest::homeIs(dir.str()) + " " + std::string(TARNTOOL_PATH) + " ftp get " +
                                           quote(third.url("/file.bin")) + " - >/dev/full"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 8);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: cannot write standard output: no space left on device\n");
 }
 
@@ -113,7 +116,7 @@ TEST(FtpGet, ResumeGoesOnFromThePartFile)
     writeFile(dir / "g.part", pattern(1200));
     HostileServer second(script);
     r = tool(dir.str(), "ftp get " + quote(second.url("/file.bin")) + " " + quote(dir / "g") + " --resume");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 9);
     EXPECT_EQ(r.err, "tarntool: cannot resume /file.bin: the partial file " + (dir / "g.part") +
                          " (1200 bytes) is larger than the remote file (1000 bytes)\n");
     EXPECT_EQ(readFile(dir / "g.part"), pattern(1200));
@@ -168,16 +171,17 @@ TEST(FtpGet, MaxTimeBoundsADrippingServer)
     script.data = pattern(100);
     script.dripMilliseconds = 500;
     HostileServer server(script);
+    constexpr int kMaxTime = 2;
     const auto start = Clock::now();
     const auto r = tool(dir.str(), "ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / "f") +
-                                       " --max-time 2 --timeout 30");
+                                       " --max-time " + std::to_string(kMaxTime) + " --timeout 30");
     const double took = secondsSince(start);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 4);
     const std::string prefix = "tarntool: download of /file.bin failed: timed out after 2 s (--max-time); ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" kept in " + (dir / "f.part") + " for --resume\n"), std::string::npos) << r.err;
-    EXPECT_GE(took, 1.9);
-    EXPECT_LT(took, 3.5);
+    EXPECT_GE(took, kMaxTime - 0.1);
+    EXPECT_LT(took, tooltest::boundFor(kMaxTime));
     // Every byte that came is in the part.
     EXPECT_EQ(readFile(dir / "f.part"), script.data.substr(0, readFile(dir / "f.part").size()));
     EXPECT_GT(readFile(dir / "f.part").size(), 0u);
@@ -189,9 +193,9 @@ TEST(FtpGet, MaxTimeBoundsADrippingServer)
     HostileServer greeter(slow);
     const auto start2 = Clock::now();
     const auto g = tool(dir.str(), "ftp ls " + quote(greeter.url("/")) + " --max-time 1");
-    EXPECT_EQ(g.exitCode, 1);
+    EXPECT_EQ(g.exitCode, 4);
     EXPECT_EQ(g.err, "tarntool: logon to 127.0.0.1 failed: timed out after 1 s (--max-time)\n");
-    EXPECT_LT(secondsSince(start2), 2.5);
+    EXPECT_LT(secondsSince(start2), tooltest::boundFor(1));
 }
 
 TEST(FtpGet, TimeoutBoundsTheConnectionAttempt)
@@ -201,9 +205,9 @@ TEST(FtpGet, TimeoutBoundsTheConnectionAttempt)
     const auto start = Clock::now();
     const auto r = tool(dir.str(), "ftp get " + quote("ftp://127.0.0.1:" + std::to_string(silent.port()) + "/f") + " " +
                                        quote(dir / "f") + " --timeout 1");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: timed out after 1 s\n");
-    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_LT(secondsSince(start), tooltest::boundFor(1));
 }
 
 TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)
@@ -221,7 +225,7 @@ TEST(FtpGet, FirstCtrlCAbortsAStalledTransferAndKeepsThePart)
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
     EXPECT_LT(secondsSince(start), 1.5);
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(tooltest::ToolProcess::text(dir / "err"),
               "tarntool: download of /file.bin failed: interrupted by Ctrl-C; 300 bytes kept in " + (dir / "f.part") +
                   " for --resume\n");

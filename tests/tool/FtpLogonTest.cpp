@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <utility>
 
 using testsupport::quote;
@@ -43,7 +46,7 @@ std::vector<std::string> everyCommand(const HostileServer& server, const TempDir
 
 } // namespace
 
-TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
+TEST(FtpLogon, RefusedLogonIsOneLineAndExitFiveForEveryCommand)
 {
     struct Case {
         const char* greeting;
@@ -66,7 +69,7 @@ TEST(FtpLogon, RefusedLogonIsOneLineAndExitOneForEveryCommand)
             const std::string command = everyCommand(server, home)[i];
             SCOPED_TRACE(command);
             const auto r = tool(home.str(), command + " --timeout 3", "TARN_FTP_PASSWORD=wrong");
-            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.exitCode, 5);
             EXPECT_EQ(r.err, c.message);
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin"));
             EXPECT_FALSE(std::filesystem::exists(home / "got.bin.part"));
@@ -80,12 +83,12 @@ TEST(FtpLogon, MessagesNameTheCause)
     // Nobody listens on a port that was free a moment ago.
     auto r = tool(home.str(),
                   "ftp ls " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 
     // The Winsock number only with --verbose.
     r = tool(home.str(), "ftp ls -v " + quote("ftp://127.0.0.1:" + std::to_string(ftptest::freeLoopbackPort()) + "/"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("tarntool: logon to 127.0.0.1 failed: connection refused (Winsock error 10061)\n"),
               std::string::npos)
         << r.err;
@@ -96,8 +99,23 @@ TEST(FtpLogon, MessagesNameTheCause)
     script.closeAfter = 0;
     HostileServer closing(script);
     r = tool(home.str(), "ftp get " + quote(closing.url("/file.bin")) + " " + quote(home / "f") + " --timeout 3");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "tarntool: download of /file.bin failed: connection closed by the server\n");
+
+    // A refused AUTH TLS says so, with the command and the reply (exit 7, a
+    // TLS failure), and a refusal of several lines is quoted whole, its last
+    // line included (exit 6, the remote file refused).
+    HostileServer noTls({});
+    r = tool(home.str(), "ftp ls " + quote(noTls.url("/")) + " --tls --timeout 3");
+    EXPECT_EQ(r.exitCode, 7);
+    EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server refused AUTH TLS: 502 not here\n");
+    HostileServer::Script refusing;
+    refusing.retrReply = "550-No such file.\r\n550-Ask the scanner's operator.\r\n550 Good bye.\r\n";
+    HostileServer manyLines(refusing);
+    r = tool(home.str(), "ftp get " + quote(manyLines.url("/other.bin")) + " " + quote(home / "o") + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.err, "tarntool: download of /other.bin failed: the server answered: 550-No such file.\n"
+                     "  550-Ask the scanner's operator.\n  550 Good bye.\n");
 }
 
 TEST(FtpLogon, AnonymousLogonSendsTheAnonymousPassword)
@@ -246,25 +264,120 @@ TEST(FtpLogon, NetrcIsFoundInTheHomeFolderOfEitherSystem)
 #endif
 }
 
-TEST(FtpLogon, NetrcThatOthersCanReadIsRefused)
+// A netrc must be a private regular file of bounded size; anything else is
+// refused at once, before the logon, whether it was found in the home folder
+// or named.
+TEST(FtpLogon, NetrcThatIsNotPrivateOrNotARegularFileIsRefusedAtOnce)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows files have no permission bits for other users: who may read a file is a matter of its "
-                    "access-control list, which the user's profile folder keeps private, so tarntool.exe refuses no "
-                    "netrc for its permissions";
-#endif
     TempDir home;
-    writeFile(home / ".netrc", "machine 127.0.0.1 login alice password secret\n");
-    fs::permissions(fs::u8path(home / ".netrc"),
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    HostileServer server({});
-    const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
-    const auto r = tool(home.str(), "ftp probe " + quote(address) + " --timeout 3");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tarntool: " + (home / ".netrc") +
-                         " holds a password and others can read it; refused (chmod 600 " + (home / ".netrc") +
-                         " to use it)\n");
-    EXPECT_FALSE(holds(server.commands(), "PASS secret"));
+    const std::string netrc = home / ".netrc";
+    const std::string entry = "machine 127.0.0.1 login alice password secret\n";
+    const std::string refusedOpen = " holds passwords and others have access to it; refused (chmod 600 " + netrc +
+                                    " to use it)\n";
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // makes the file; the netrc file to name, or "" for the home's
+        std::string message;               // empty: the password is used
+    };
+    const Case cases[] = {
+#ifndef _WIN32
+        {"private",
+         [&] {
+             writeFile(netrc, entry);
+             makePrivate(netrc);
+             return std::string();
+         },
+         ""},
+        {"read-only for the owner",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc), fs::perms::owner_read);
+             return std::string();
+         },
+         ""},
+        {"readable by others",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::others_read);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"writable by the group",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"executable by others",
+         [&] {
+             writeFile(netrc, entry);
+             fs::permissions(fs::u8path(netrc),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_exec);
+             return std::string();
+         },
+         netrc + refusedOpen},
+        {"a FIFO nobody writes",
+         [&] {
+             testsupport::run("mkfifo -m 600 " + quote(netrc));
+             return std::string();
+         },
+         netrc + " is not a regular file; refused as a netrc file\n"},
+        {"an endless device", [&] { return std::string("/dev/zero"); },
+         "/dev/zero is not a regular file; refused as a netrc file\n"},
+        {"a folder",
+         [&] {
+             fs::create_directory(fs::u8path(netrc));
+             return std::string();
+         },
+         netrc + " is not a regular file; refused as a netrc file\n"},
+#else
+        {"the null device", [&] { return std::string("NUL"); }, "NUL is not a regular file; refused as a netrc file\n"},
+#endif
+        {"larger than a netrc",
+         [&] {
+             writeFile(netrc, entry + std::string(1u << 20, '#'));
+             makePrivate(netrc);
+             return std::string();
+         },
+         netrc + " is larger than 1 MiB; refused as a netrc file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fs::u8path(netrc));
+        const std::string named = c.make();
+        HostileServer server({});
+        const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = testsupport::run(
+            "timeout 20 env -u TARN_FTP_PASSWORD -u TARN_FTP_FW_PASSWORD " + tooltest::homeIs(home.str()) + " " +
+            std::string(TARNTOOL_PATH) + " ftp probe " + quote(address) +
+            (named.empty() ? std::string() : " --netrc-file " + quote(named)) + " --timeout 3");
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(holds(server.commands(), "PASS secret"));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "tarntool: " + c.message);
+            EXPECT_TRUE(server.commands().empty());
+        }
+    }
+#ifndef _WIN32
+    // Another user's file, however private: only root can make one.
+    writeFile(netrc, entry);
+    makePrivate(netrc);
+    if (testsupport::run("chown nobody " + quote(netrc) + " 2>/dev/null").exitCode == 0) {
+        HostileServer server({});
+        const auto r = tool(home.str(), "ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) +
+                                            " --timeout 3");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tarntool: " + netrc + " belongs to another user; refused as a netrc file\n");
+        EXPECT_TRUE(server.commands().empty());
+    }
+#endif
 }
 
 TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
@@ -287,6 +400,41 @@ TEST(FtpLogon, NetrcFileOptionNamesTheFileToRead)
     r = tool(home.str(), "ftp probe " + quote(address) + " --netrc-file " + quote(home / "absent"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tarntool: cannot read the netrc file " + (home / "absent") + "\n");
+}
+
+// While the tool holds a password no crash may write its memory to a core
+// file: the limit is 0 and cannot be raised again.
+TEST(FtpLogon, NoCoreFileWhileAPasswordIsHeld)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no core files; its crash settings (an unhandled-exception filter that ends the "
+                    "process, no fault dialog, reports without the heap) live inside tarntool.exe, where no other "
+                    "process can read them";
+#else
+    TempDir home;
+    writeFile(home / "logons", "machine 127.0.0.1 login alice password secret\n");
+    makePrivate(home / "logons");
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.stallAfter = 10;
+    HostileServer server(script);
+    tooltest::ToolProcess process({"ftp", "get", "ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                                   home / "f", "--netrc-file", home / "logons", "--timeout", "20"},
+                                  home / "out", home / "err");
+    ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "RETR /file.bin"); }, 10000))
+        << tooltest::ToolProcess::text(home / "err");
+    EXPECT_TRUE(holds(server.commands(), "PASS secret"));
+    const std::string limits = testsupport::readFile("/proc/" + std::to_string(process.id()) + "/limits");
+    const std::size_t line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    std::istringstream fields(limits.substr(line + std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
+    process.interrupt();
+    EXPECT_TRUE(process.waitEnd(10000));
+#endif
 }
 
 TEST(FtpLogon, VerboseShowsTheDialogueWithThePasswordMaskedAndQuietNothing)
@@ -327,7 +475,8 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     const auto r = tool(home.str(),
                         "ftp get " +
                             quote("FtP://us%40er@127.0.0.1:" + std::to_string(server.port()) + "/dir%20x/file%2Ebin") +
-                            " " + quote(home / "f") + " --timeout 3");
+                            " " + quote(home / "f") + " --timeout 3",
+                        "TARN_FTP_PASSWORD=pw");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(home / "f"), "payload");
     EXPECT_TRUE(holds(server.commands(), "USER us@er"));
@@ -347,6 +496,9 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
         {"ftp://127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://127.0.0.1/a%zz\n"},
         {"ftp://[::1/f", "tarntool: no closing ] in ftp://[::1/f\n"},
         {"ftp:///f", "tarntool: no host in ftp:///f\n"},
+        // An address that is refused for another reason does not show its password.
+        {"ftp://alice:secret@127.0.0.1/a%zz", "tarntool: bad %-escape in ftp://alice:****@127.0.0.1/a%zz\n"},
+        {"http://alice:secret@127.0.0.1/f", "tarntool: not an ftp:// address: http://alice:****@127.0.0.1/f\n"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.address);
@@ -358,7 +510,7 @@ TEST(FtpUrl, AddressesAreDecodedAndCheckedBeforeAnyConnection)
     // An IPv6 literal is parsed: the host reaches the connection attempt.
     const auto v6 = tool(home.str(),
                          "ftp ls " + quote("ftp://[::1]:" + std::to_string(server.port()) + "/") + " --timeout 2");
-    EXPECT_EQ(v6.exitCode, 1);
+    EXPECT_EQ(v6.exitCode, 3);
     EXPECT_EQ(v6.err.rfind("tarntool: logon to ::1 failed: ", 0), 0u) << v6.err;
 }
 
@@ -409,4 +561,32 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     const std::string shown = tooltest::terminalText(r.out);
     EXPECT_NE(shown.find("Password for alice@127.0.0.1: "), std::string::npos) << shown;
     EXPECT_EQ(shown.find("typed secret"), std::string::npos) << shown;
+}
+
+// Without a password from anywhere and no terminal to ask on, a named user is
+// told so before anything is sent; the server is never reached.
+TEST(FtpLogon, NamedUserWithoutAnyPasswordIsToldBeforeConnecting)
+{
+    TempDir home;
+    writeFile(home / "netrc", "machine 127.0.0.1 login bob password other\n");
+    makePrivate(home / "netrc");
+    const struct {
+        const char* options;
+        std::string where;
+    } cases[] = {
+        {"", "~/.netrc"},
+        {" --netrc-file NETRC", home / "netrc"},
+    };
+    for (const auto& c : cases) {
+        HostileServer server({});
+        std::string options = c.options;
+        if (!options.empty())
+            options = " --netrc-file " + quote(home / "netrc");
+        const auto r = tool(
+            home.str(), "ftp ls " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/") + options);
+        EXPECT_EQ(r.exitCode, 1) << c.where;
+        EXPECT_EQ(r.err, "tarntool: no password for alice@127.0.0.1: none in TARN_FTP_PASSWORD or " + c.where +
+                             ", and no terminal to ask on\n");
+        EXPECT_TRUE(server.commands().empty()) << c.where;
+    }
 }

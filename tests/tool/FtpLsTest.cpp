@@ -69,6 +69,40 @@ TEST(FtpLs, JsonIsValidWithALosslessFormOfNamesThatAreNotUtf8)
                          "b'caf\\xe9'\n");
 }
 
+TEST(FtpLs, BidirectionalControlsAreEscapedInTextAndJson)
+{
+    // An override (U+202E) and an isolate pair (U+2066, U+2069) reorder what a
+    // terminal shows; the first and last of both ranges are covered.
+    const struct {
+        const char* name;
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"\xe2\x80\xaa"
+         "a",
+         "\\xe2\\x80\\xaaa", "\\u202aa"},
+        {"evil\xe2\x80\xaetxt.exe", "evil\\xe2\\x80\\xaetxt.exe", "evil\\u202etxt.exe"},
+        {"\xe2\x81\xa6iso\xe2\x81\xa9", "\\xe2\\x81\\xa6iso\\xe2\\x81\\xa9", "\\u2066iso\\u2069"},
+        // Neighbours of the ranges stay as they are.
+        {"\xe2\x80\xa9x\xe2\x80\xaf\xe2\x81\xaa", "\xe2\x80\xa9x\xe2\x80\xaf\xe2\x81\xaa",
+         "\xe2\x80\xa9x\xe2\x80\xaf\xe2\x81\xaa"},
+    };
+    TempDir home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostileServer::Script script;
+        script.data = std::string(c.name) + "\r\n";
+        HostileServer plain(script);
+        const auto r = tool(home.str(), "ftp ls " + quote(plain.url("/")));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.text) + "\n");
+        HostileServer json(script);
+        const auto j = tool(home.str(), "ftp ls --json " + quote(json.url("/")));
+        EXPECT_EQ(j.exitCode, 0) << j.err;
+        EXPECT_EQ(j.out, "[\n  {\"name\": \"" + std::string(c.json) + "\"}\n]\n");
+    }
+}
+
 TEST(FtpLs, RepliesFromTheServerAreEscaped)
 {
     TempDir home;
@@ -76,7 +110,7 @@ TEST(FtpLs, RepliesFromTheServerAreEscaped)
     script.listReply = "550 \x1b[2Jgone\r\n";
     HostileServer server(script);
     auto r = tool(home.str(), "ftp ls " + quote(server.url("/")) + " --timeout 2");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 6);
     EXPECT_EQ(r.err, "tarntool: listing of " + server.url("/") + " failed: the server answered: 550 \\x1b[2Jgone\n");
 
     HostileServer::Script greeting;

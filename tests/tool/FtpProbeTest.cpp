@@ -54,6 +54,27 @@ TEST(FtpProbe, PrintsTheDialogueWithThePasswordMasked)
               (std::vector<std::string>{"USER alice", "PASS s3cret", "CWD /", "FEAT", "SYST", "PWD", "NOOP", "QUIT"}));
 }
 
+TEST(FtpProbe, QuietPrintsNothingButTheConversationHappens)
+{
+    testsupport::TempDir home;
+    ScriptedServer server;
+    server.send("220 ready\r\n")
+        .reply("230 logged on\r\n")
+        .reply("250 root\r\n")
+        .reply("211-Features:\r\n EPSV\r\n211 End\r\n")
+        .reply("215 UNIX Type: L8\r\n")
+        .reply("257 \"/\" is current\r\n")
+        .reply("200 NOOP ok\r\n");
+    server.start();
+    const auto r = probe(tooltest::homeIs(home.str()), "-q " + quote(url("", server.port())));
+    server.stop();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(server.lines(),
+              (std::vector<std::string>{"USER anonymous", "CWD /", "FEAT", "SYST", "PWD", "NOOP", "QUIT"}));
+}
+
 TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
 {
     testsupport::TempDir home;
@@ -88,7 +109,7 @@ TEST(FtpProbe, PasswordFromNetrcAndFirewallLogon)
     EXPECT_EQ(r.out.find("fwpw"), std::string::npos);
 }
 
-TEST(FtpProbe, FailedLogonExitsWithOne)
+TEST(FtpProbe, FailedLogonExitsWithItsCause)
 {
     testsupport::TempDir home;
     ScriptedServer server;
@@ -96,13 +117,13 @@ TEST(FtpProbe, FailedLogonExitsWithOne)
     server.start();
     const auto r = probe(tooltest::homeIs(home.str()), url("", server.port()) + " --timeout 2");
     server.stop();
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.err, "tarntool: logon to 127.0.0.1 failed: the server answered: 530 Login incorrect.\n");
     // The client's end still says goodbye.
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER anonymous", "QUIT"}));
 
     const auto refused = probe(tooltest::homeIs(home.str()), url("", ftptest::freeLoopbackPort()));
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.exitCode, 3);
     EXPECT_EQ(refused.err, "tarntool: logon to 127.0.0.1 failed: connection refused\n");
 }
 

@@ -45,7 +45,7 @@ TEST(FtpPut, UploadAndResume)
     larger.data = pattern(2000);
     HostileServer big(larger);
     r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(big.url("/up.bin")) + " --resume");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 9);
     EXPECT_EQ(r.err, "tarntool: cannot resume the upload to /up.bin: the remote file (2000 bytes) is larger than "
                      "the local file (1000 bytes)\n");
     EXPECT_FALSE(holds(big.commands(), "APPE /up.bin"));
@@ -84,12 +84,13 @@ TEST(FtpPut, CtrlCAbortsAStalledUpload)
     tooltest::ToolProcess process({"ftp", "put", dir / "up.bin", server.url("/up.bin"), "--timeout", "20"}, dir / "out",
                                   dir / "err");
     ASSERT_TRUE(tooltest::eventually([&] { return holds(server.commands(), "STOR /up.bin"); }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The upload runs: the data connection is taken and its 150 sent.
+    ASSERT_TRUE(tooltest::eventually([&] { return server.transfersStarted() > 0; }, 10000));
     const auto start = std::chrono::steady_clock::now();
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 130);
     const std::string err = tooltest::ToolProcess::text(dir / "err");
     EXPECT_EQ(err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: interrupted by Ctrl-C", 0), 0u)
         << err;
@@ -101,16 +102,17 @@ TEST(FtpPut, MaxTimeBoundsAStalledUpload)
     StalledUpload stalled;
     const TempDir& dir = stalled.dir;
     HostileServer& server = stalled.server;
+    constexpr int kMaxTime = 2;
     const auto start = std::chrono::steady_clock::now();
     const auto r = tool(dir.str(), "ftp put " + quote(dir / "up.bin") + " " + quote(server.url("/up.bin")) +
-                                       " --max-time 2 --timeout 30");
+                                       " --max-time " + std::to_string(kMaxTime) + " --timeout 30");
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.err.rfind("tarntool: upload of " + (dir / "up.bin") + " to /up.bin failed: timed out after 2 s "
                           "(--max-time); ",
                           0),
               0u)
         << r.err;
-    EXPECT_GE(took, 1.9);
-    EXPECT_LT(took, 3.5);
+    EXPECT_GE(took, kMaxTime - 0.1);
+    EXPECT_LT(took, tooltest::boundFor(kMaxTime));
 }

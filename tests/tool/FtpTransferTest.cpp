@@ -114,7 +114,7 @@ TEST_P(FtpTransferCommands, GetPutAndLs)
 TEST_P(FtpTransferCommands, FailuresAndBadUsage)
 {
     auto r = tarntool("ftp get " + quote(url("/missing.bin")) + " " + quote(local_ / "m"));
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 6);
     EXPECT_EQ(r.err.rfind("tarntool: download of /missing.bin failed: the server answered: 550", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 
@@ -149,7 +149,7 @@ TEST_P(FtpTransferCommands, InterruptAbortsAndKeepsThePartForResume)
     ASSERT_TRUE(tooltest::eventually([&] { return received() >= 1000; }, 10000));
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000)) << "tarntool did not end after Ctrl-C";
-    EXPECT_EQ(process.exitCode(), 1) << tooltest::ToolProcess::text(local_ / "err");
+    EXPECT_EQ(process.exitCode(), 130) << tooltest::ToolProcess::text(local_ / "err");
     const std::string partial = readFile(part);
     ASSERT_GT(partial.size(), 0u);
     ASSERT_LT(partial.size(), content.size());
@@ -184,7 +184,7 @@ TEST_P(FtpTransferCommands, ResumesBothWaysAboveFourGibibytes)
     // A partial file longer than the remote one: the sizes in the message are exact.
     ASSERT_TRUE(writeSparseFile(target + ".part", size + 1, ""));
     r = tarntool("ftp get " + quote(url("/huge.bin")) + " " + quote(local_ / "huge.bin") + " --resume");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 9);
     EXPECT_EQ(r.err, "tarntool: cannot resume /huge.bin: the partial file " + target +
                          ".part (5368709121 bytes) is larger than the remote file (5368709120 bytes)\n");
 }

@@ -216,6 +216,7 @@ void HostileServer::session(SOCKET control)
                 continue;
             }
             sendAll(control, word == "RETR" ? "150 opening data connection\r\n" : script_.listReply);
+            ++transfersStarted_;
             bool keepControl = true;
             if ((word == "STOR" || word == "APPE") && script_.storeStall) {
                 std::string abort;

@@ -7,7 +7,7 @@
 // Windows build's tests serve tarntool.exe from a thread of their own too.
 #pragma once
 
-#include <tarntools/ftp/SocketTypes.h>
+#include <tarntools/sockets/SocketTypes.h>
 
 #include <atomic>
 #include <mutex>
@@ -51,6 +51,8 @@ public:
     std::vector<std::string> commands() const;
     // Bytes sent on data connections so far.
     std::size_t dataSent() const { return dataSent_; }
+    // Transfers whose data connection was taken and whose 150 was sent.
+    std::size_t transfersStarted() const { return transfersStarted_; }
     // What STOR brought.
     std::string stored() const;
 
@@ -67,6 +69,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> dataSent_{0};
+    std::atomic<std::size_t> transfersStarted_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
     std::string stored_;

@@ -66,6 +66,14 @@ inline std::string pattern(std::size_t n)
     return bytes;
 }
 
+// The longest a command whose time-out or --max-time is the seconds may take:
+// the limit, half of it again for a loaded machine, and a second to start and
+// stop (Wine included), so that the bound follows the limit a test sets.
+inline double boundFor(double limitSeconds)
+{
+    return limitSeconds * 1.5 + 1.0;
+}
+
 // Polls the condition every 5 ms for at most the milliseconds; true once it holds.
 inline bool eventually(const std::function<bool()>& condition, int milliseconds)
 {
@@ -139,6 +147,13 @@ public:
     // not catch it (POSIX: SIGINT; Windows: the exit status
     // STATUS_CONTROL_C_EXIT).
     bool endedByCtrlC() const;
+
+#ifndef _WIN32
+    pid_t id() const
+    {
+        return pid_;
+    }
+#endif
 
 private:
 #ifdef _WIN32

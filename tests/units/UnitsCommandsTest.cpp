@@ -64,14 +64,17 @@ TEST(UnitsCommands, LengthWritesAsTheUnitDoes)
     expectOutputs(std::begin(cases), std::end(cases));
 }
 
-TEST(UnitsCommands, ParsePrintsMetresInFullPrecision)
+// The metres as the shortest text that reads back as the same double.
+TEST(UnitsCommands, ParsePrintsTheShortestTextOfTheMetres)
 {
     const Case cases[] = {
         {"parse " + quote("3' 3.3701''") + " --unit 'Feet and Inches'", "1.00000054\n"},
+        {"parse " + quote("5' 3''") + " --unit 'Feet and Inches'", "1.6002\n"},
         {"parse " + quote("5 3 1/2") + " --unit 'USSurveyFeet and Inch'", "1.6129\n"},
-        {"parse " + quote("3 1/2") + " --unit Inch", "0.088899999999999993\n"},
+        {"parse " + quote("3 1/2") + " --unit Inch", "0.08889999999999999\n"},
         {"parse 250 --unit Meter --small", "0.25\n"},
-        {"parse " + quote("12.5 ft") + " --unit Feet", "3.8100000000000001\n"},
+        {"parse " + quote("12.5 ft") + " --unit Feet", "3.81\n"},
+        {"parse 1e-30 --unit Meter", "1e-30\n"},
     };
     expectOutputs(std::begin(cases), std::end(cases));
 }
@@ -109,7 +112,7 @@ TEST(UnitsCommands, GermanLocaleKeepsThePoint)
 
 TEST(UnitsCommands, BadArgumentsAreUsageErrors)
 {
-    const char* const unknownUnits[] = {"length 1 --unit Foot", "parse 1 --unit meter",
+    const char* const unknownUnits[] = {"length 1 --unit Foot", "parse 1 --unit Furlong",
                                         "area 1 --unit 'Inch fraction'"};
     for (const char* arguments : unknownUnits) {
         const testsupport::CommandResult r = tarntool(arguments);

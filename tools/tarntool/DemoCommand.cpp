@@ -5,6 +5,8 @@
 // for undo and stores the undo file.
 #include "Commands.h"
 #include "FtpLogon.h"
+#include "FtpSession.h"
+#include "Output.h"
 #include "PointFile.h"
 #include "TransferWatch.h"
 
@@ -12,8 +14,11 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Console.h"
+#include "platform/ToolFiles.h"
+#include "platform/ToolProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -240,32 +245,44 @@ std::string passwordFor(const FtpUrl& url, const std::string& user)
     return user == kAnonymous ? nsFTP::AnonymousPassword() : ftpPassword(url.host, user);
 }
 
-// Downloads the file at url into the output folder as the scan file; the
+// Downloads the file at url into the output folder as the scan file, as
+// ftp get does (Download into a file, the causes of failures as its own); the
 // size the server stated.
 long long fetch(Run& run, const FtpUrl& url)
 {
     const std::string user = url.user.empty() ? kAnonymous : url.user;
     const unsigned short port = url.port != 0 ? url.port : kFtpPort;
     nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kFtpTimeoutSeconds, kFtpBufferBytes);
+    const auto why = [&client] { return failureText(client, kFtpTimeoutSeconds, 0, false); };
     TransferWatch watch(client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error));
-    // The client reports its logout to its observers when it goes: the watch
-    // must leave it first.
-    struct Detach {
-        nsFTP::CFTPClient& client;
-        TransferWatch& watch;
-        ~Detach() { client.DetachObserver(&watch); }
-    } detach{client, watch};
-    client.AttachObserver(&watch);
     if (!client.Login(nsFTP::CLogonInfo(url.host, port, user, passwordFor(url, user), "")))
-        throw Failure("logon to " + url.host + ":" + std::to_string(port) + " failed: " + watch.why());
-    long long size = 0;
-    client.FileSize(url.path, size);
-    nsFTP::CReply reply;
-    const std::wstring local = wide(run.path(kScanFile));
-    if (!client.DownloadFile(url.path, local, reply, false, nsFTP::CRepresentation(nsFTP::CType::Image()), true))
-        throw Failure("download of " + url.path + " failed: " + watch.why());
+        throw Failure("logon to " + url.host + ":" + std::to_string(port) + " failed: " + why(), failureCode(client));
+    const std::string local = run.path(kScanFile);
+    errno = 0;
+    std::FILE* file = tarntools::platform::openFile(local, "wb");
+    if (file == nullptr)
+        throw Failure("cannot write " + local + ": " + systemErrorText(errno ? errno : EIO), kLocalFileError);
+    int writeError = 0;
+    nsFTP::CDataSink sink([&](const char* data, std::size_t n) {
+        errno = 0;
+        if (std::fwrite(data, 1, n, file) == n)
+            return true;
+        writeError = errno ? errno : EIO;
+        return false;
+    });
+    watch.begin(-1, 0);
+    const bool done = client.Download(url.path, sink, 0, true);
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    if (writeError == 0 && !closed)
+        writeError = errno ? errno : EIO;
+    watch.end(done && writeError == 0);
+    if (writeError != 0)
+        throw Failure("cannot write " + local + ": " + systemErrorText(writeError), kLocalFileError);
+    if (!done)
+        throw Failure("download of " + url.path + " failed: " + why(), failureCode(client));
     client.Logout();
-    return size;
+    return std::max(client.LastTransfer().remoteSize, 0LL);
 }
 
 void reportDownload(Run& run, const std::string& user, long long size, const char* after)

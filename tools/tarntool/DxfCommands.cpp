@@ -1,11 +1,15 @@
 // tarntool dxf: a drawing from an ASCII point file of the kind scanners export.
 #include "Commands.h"
+#include "LocalTarget.h"
+#include "Output.h"
 #include "PointFile.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/dxf/DxfFileWriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,9 +22,6 @@ namespace {
 
 using tarntools::TarnVec3dDxf;
 
-// The drawing is written under this suffix and renamed when it is complete, so
-// a failed run leaves nothing half-written under the target name.
-constexpr const char* kPartialSuffix = ".part";
 constexpr std::string_view kDrawingEnd = "0\r\nEOF\r\n";
 
 struct Options {
@@ -30,6 +31,7 @@ struct Options {
     int colour = 1;
     bool polyline = false;
     bool labels = false;
+    bool quiet = false;
 };
 
 struct Counts {
@@ -44,9 +46,10 @@ Counts writeDrawing(const Options& options, const PointGroups& groups, const std
     std::wstring widePath;
     tarnsdll::TarnConvert::CP_to_UTF16(path.c_str(), widePath);
     bool ok = false;
+    errno = 0;
     tarntools::DxfFileWriter writer(widePath, ok);
     if (!ok)
-        throw Failure("cannot create " + path);
+        throw Failure("cannot create " + path + ": " + systemErrorText(errno != 0 ? errno : EIO));
     writer.addLayer(options.layer, options.colour);
     const char* layer = options.layer.c_str();
     Counts counts;
@@ -85,25 +88,57 @@ bool drawingComplete(const std::string& path)
     return in && tail == kDrawingEnd;
 }
 
-void runDxf(const Options& options)
+// A device or FIFO gets the drawing as it is written. The tool holds it open
+// meanwhile: a FIFO is thereby known to have a reader, so the writer's own
+// open does not wait for one.
+Counts writeDirectly(const Options& options, const PointGroups& groups, const LocalTarget& target)
 {
-    const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
-    const std::string partial = options.out + kPartialSuffix;
+    std::FILE* held = openDirect(target);
+    try {
+        const Counts counts = writeDrawing(options, groups, target.name);
+        std::fclose(held);
+        return counts;
+    } catch (...) {
+        std::fclose(held);
+        throw;
+    }
+}
+
+// A regular target is written as its part and renamed when complete, so a
+// failed run leaves nothing half-written under the target's name.
+Counts writeByPart(const Options& options, const PointGroups& groups, const LocalTarget& target)
+{
+    const std::string partial = target.part();
+    // Made here, or found to be the user's own regular file, before the writer
+    // opens it: a link or FIFO planted under the part's name is never followed.
+    long long length = 0;
+    std::fclose(openPart(target, false, length));
     const Counts counts = writeDrawing(options, groups, partial);
     std::error_code error;
     if (!drawingComplete(partial)) {
         std::filesystem::remove(localPath(partial), error);
         throw Failure("writing " + options.out + " failed");
     }
-    std::filesystem::rename(localPath(partial), localPath(options.out), error);
+    std::filesystem::rename(localPath(partial), localPath(target.name), error);
     if (error) {
+        const std::string reason = systemErrorText(error);
         std::filesystem::remove(localPath(partial), error);
-        throw Failure("cannot create " + options.out + ": " + error.message());
+        throw Failure("cannot create " + options.out + ": " + reason);
     }
-    std::cout << "points: " << counts.points << "\n"
-              << "polylines: " << counts.polylines << "\n"
-              << "vertices: " << counts.vertices << "\n"
-              << "labels: " << counts.labels << "\n";
+    return counts;
+}
+
+void runDxf(const Options& options)
+{
+    const PointGroups groups = readPointFile(options.points, options.polyline, options.labels);
+    requireCreatable(options.out);
+    const LocalTarget target = localTarget(options.out);
+    const Counts counts = target.direct ? writeDirectly(options, groups, target) : writeByPart(options, groups, target);
+    if (!options.quiet)
+        std::cout << "points: " << counts.points << "\n"
+                  << "polylines: " << counts.polylines << "\n"
+                  << "vertices: " << counts.vertices << "\n"
+                  << "labels: " << counts.labels << "\n";
 }
 
 } // namespace
@@ -122,6 +157,7 @@ void addDxfCommands(CLI::App& app)
     dxf->add_flag("--polyline", options->polyline,
                   "Write 3D polylines; a blank line ends one polyline and starts the next");
     dxf->add_flag("--labels", options->labels, "Write the fourth field of a line as a text label");
+    dxf->add_flag("-q,--quiet", options->quiet, "Print nothing but errors (no counts)");
     dxf->callback([options] { runDxf(*options); });
 }
 

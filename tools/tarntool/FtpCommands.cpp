@@ -6,7 +6,7 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
-#include "platform/Console.h"
+#include "platform/ToolProcess.h"
 
 #include <iostream>
 #include <vector>
@@ -72,7 +72,9 @@ struct ProbeOptions {
 void probe(const ProbeOptions& options)
 {
     const CFirewallType type = firewallNamed(options.firewall);
-    FtpSession session(options.connection, &std::cout);
+    // -q leaves only errors: neither the dialogue nor the features line.
+    const bool quiet = options.connection.quiet;
+    FtpSession session(options.connection, quiet ? nullptr : &std::cout);
     if (options.port)
         session.setPort(options.port);
     nsFTP::CLogonInfo info;
@@ -84,8 +86,9 @@ void probe(const ProbeOptions& options)
         info.SetFirewall(options.fwHost, options.fwUser, fwPassword, options.fwPort, type);
     }
     session.logon(info);
-    ToolClient& client = session.client();
-    writeOutput(featuresText(client));
+    nsFTP::CFTPClient& client = session.client();
+    if (!quiet)
+        writeOutput(featuresText(client));
     if (client.System() == -1 || client.PrintWorkingDirectory() == -1 || client.Noop() == -1 || client.Logout() == -1)
         session.fail("the conversation with " + session.url().host);
     finishOutput();

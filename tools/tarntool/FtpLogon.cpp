@@ -7,9 +7,9 @@
 #include <tarntools/ftp/FTPOneCall.h>
 
 #include "platform/Console.h"
-
-#include <fstream>
-#include <sstream>
+#include "platform/CrashDumps.h"
+#include "platform/ToolFiles.h"
+#include "platform/ToolProcess.h"
 
 namespace tarntool {
 
@@ -18,37 +18,54 @@ const char* const kPasswordVariable = "TARN_FTP_PASSWORD";
 namespace {
 
 const char* const kAnonymous = "anonymous";
+// A netrc holds a few lines per server; a larger file is not one.
+constexpr std::size_t kMaxNetrcBytes = 1u << 20;
 
-bool readWhole(const std::string& path, std::string& text)
+using tarntools::platform::PrivateFile;
+
+// The netrc file's text; false when there is no file to read. A file that is
+// there but may not be used (not a regular file, another user's, open to
+// others, too large) is refused with the reason.
+bool readNetrc(const std::string& path, std::string& text)
 {
-    std::ifstream in(localPath(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    switch (tarntools::platform::readPrivateFile(path, kMaxNetrcBytes, text)) {
+    case PrivateFile::read: return true;
+    case PrivateFile::cannotOpen: return false;
+    case PrivateFile::notRegular: throw Failure(path + " is not a regular file; refused as a netrc file");
+    case PrivateFile::notOwn: throw Failure(path + " belongs to another user; refused as a netrc file");
+    case PrivateFile::othersMayAccess:
+        throw Failure(path + " holds passwords and others have access to it; refused (chmod 600 " + path +
+                      " to use it)");
+    case PrivateFile::tooLarge:
+        throw Failure(path + " is larger than " + std::to_string(kMaxNetrcBytes >> 20) +
+                      " MiB; refused as a netrc file");
+    }
+    return false;
 }
 
 } // namespace
 
 FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
 {
+    // From here on the process holds a password (the environment's, the
+    // netrc's or the prompt's) until it ends: no crash may write it out.
+    tarntools::platform::keepMemoryOutOfDumps();
     FtpCredentials result;
     result.user = url.user;
     // As UTF-8 on both systems, as the prompt and the netrc file give it.
     bool havePassword = tarntools::platform::environmentVariable(kPasswordVariable, result.password);
 
-    // The file named must be readable; of the user's own, the first that is.
+    // The file named must be readable; of the user's own, the first that is
+    // there. Either must be private.
     std::string path;
     std::string text;
     if (!netrcFile.empty()) {
-        if (!readWhole(netrcFile, text))
+        if (!readNetrc(netrcFile, text))
             throw Failure("cannot read the netrc file " + netrcFile);
         path = netrcFile;
     } else {
         for (const std::string& candidate : Netrc::userFiles()) {
-            if (readWhole(candidate, text)) {
+            if (readNetrc(candidate, text)) {
                 path = candidate;
                 break;
             }
@@ -60,9 +77,6 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
             if (result.user.empty() && entry->hasLogin)
                 result.user = entry->login;
             if (!havePassword && entry->hasPassword) {
-                if (tarntools::platform::othersMayRead(path))
-                    throw Failure(path + " holds a password and others can read it; refused (chmod 600 " + path +
-                                  " to use it)");
                 result.password = entry->password;
                 havePassword = true;
             }
@@ -78,6 +92,11 @@ FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile)
         if (!tarntools::platform::readHiddenLine("Password for " + result.user + "@" + url.host + ": ",
                                                  result.password))
             throw Failure("no password was entered");
+    } else {
+        // An empty password would only be refused by the server, after the
+        // connection; the user learns the real cause at once.
+        throw Failure("no password for " + result.user + "@" + url.host + ": none in " + kPasswordVariable + " or " +
+                      (netrcFile.empty() ? std::string("~/.netrc") : netrcFile) + ", and no terminal to ask on");
     }
     return result;
 }

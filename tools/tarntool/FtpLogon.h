@@ -19,7 +19,8 @@ struct FtpCredentials {
 // (netrcFile, or ~/.netrc when empty), then a prompt without echo when standard
 // input is a terminal. The anonymous user without a password gets the
 // library's anonymous password setting. Throws Failure for a netrc whose
-// password others could read, and for a named netrc file that cannot be read.
+// password others could read, for a named netrc file that cannot be read, and
+// for a named user without a password when there is no terminal to ask on.
 FtpCredentials credentialsFor(const FtpUrl& url, const std::string& netrcFile);
 
 // The password of this user on this host, found as credentialsFor finds it

@@ -1,17 +1,44 @@
-// tarntool ftp: shared options and the logged-on session.
+// tarntool ftp: shared options, the logged-on session, and the causes of
+// failures as messages and exit codes.
 #include "FtpSession.h"
 
-#include "Commands.h"
+#include "ServerText.h"
 
 #include "platform/Console.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 
 namespace tarntool {
 namespace {
 
+using nsFTP::FailureCause;
+using ClientFailure = nsFTP::Failure;
+
 constexpr double kMaxTimeLimit = 1e6;
+
+const char* const kInterruptedText = "interrupted by Ctrl-C";
+const char* const kClosed = "connection closed by the server";
+const char* const kNoReply = "no usable reply from the server";
+const char* const kServerAnswered = "the server answered: ";
+const char* const kServerRefused = "the server refused ";
+// A reply's further lines, each on a line of its own.
+const char* const kReplyLineBreak = "\n  ";
+
+// Socket failures by Winsock number, as a user reads them.
+struct SystemCause {
+    int code;
+    const char* text;
+};
+const SystemCause kSystemCauses[] = {
+    {10061, "connection refused"},    {10054, "connection reset by the server"},
+    {10053, "connection aborted"},    {10057, "connection closed by the server"},
+    {10051, "network unreachable"},   {10065, "host unreachable"},
+    {10049, "address not available"}, {10047, "address family not supported"},
+    {11001, "host not found"},        {11002, "host not found (try again later)"},
+    {11003, "name look-up failed"},
+};
 
 std::string secondsText(double seconds)
 {
@@ -20,7 +47,128 @@ std::string secondsText(double seconds)
     return text;
 }
 
+// Every line of the reply, made printable.
+std::string quotedReply(const ClientFailure& failure)
+{
+    std::string text;
+    for (const std::string& line : failure.reply)
+        text += (text.empty() ? "" : kReplyLineBreak) + printable(line);
+    return text;
+}
+
+// What a limit says about the failure.
+struct Limits {
+    unsigned timeoutSeconds;
+    double maxTime;
+    bool verbose;
+    bool deadlinePassed;
+};
+
+std::string timedOut(const ClientFailure&, const Limits& limits)
+{
+    if (limits.deadlinePassed && limits.maxTime > 0)
+        return "timed out after " + secondsText(limits.maxTime) + " s (--max-time)";
+    return limits.timeoutSeconds ? "timed out after " + std::to_string(limits.timeoutSeconds) + " s"
+                                 : std::string("timed out");
+}
+
+// A socket failure by its Winsock number, else the library's text.
+std::string systemFailure(const ClientFailure& failure, const Limits& limits, const char* fallback)
+{
+    for (const SystemCause& c : kSystemCauses) {
+        if (c.code != failure.systemError)
+            continue;
+        std::string text = c.text;
+        if (limits.verbose)
+            text += " (Winsock error " + std::to_string(failure.systemError) + ")";
+        return text;
+    }
+    return failure.text.empty() ? std::string(fallback) : printable(failure.text);
+}
+
+std::string connectionFailed(const ClientFailure& failure, const Limits& limits)
+{
+    return systemFailure(failure, limits, kClosed);
+}
+
+std::string libraryText(const ClientFailure& failure, const Limits&)
+{
+    return failure.text.empty() ? std::string(kNoReply) : printable(failure.text);
+}
+
+std::string serverAnswered(const ClientFailure& failure, const Limits& limits)
+{
+    return failure.reply.empty() ? libraryText(failure, limits) : kServerAnswered + quotedReply(failure);
+}
+
+std::string tlsFailed(const ClientFailure& failure, const Limits& limits)
+{
+    // A refused AUTH TLS, PBSZ or PROT names the command and its reply; a
+    // failed handshake is the library's text.
+    if (!failure.command.empty() && !failure.reply.empty())
+        return kServerRefused + printable(failure.command) + ": " + quotedReply(failure);
+    return systemFailure(failure, limits, kClosed);
+}
+
+std::string interrupted(const ClientFailure&, const Limits&)
+{
+    return kInterruptedText;
+}
+
+// A refusal (the failure names its command) quotes the reply, anything else
+// is the library's text.
+std::string refusalOrText(const ClientFailure& failure, const Limits& limits)
+{
+    return failure.command.empty() ? libraryText(failure, limits) : serverAnswered(failure, limits);
+}
+
+// Each cause: its exit code and its message.
+struct CauseRule {
+    FailureCause cause;
+    ExitCode code;
+    std::string (*describe)(const ClientFailure&, const Limits&);
+};
+const CauseRule kCauseRules[] = {
+    {FailureCause::None, kFailed, libraryText},
+    {FailureCause::ConnectionRefused, kConnectionFailed, connectionFailed},
+    {FailureCause::TimedOut, kTimedOut, timedOut},
+    {FailureCause::ConnectionClosed, kConnectionFailed, connectionFailed},
+    {FailureCause::LogonRefused, kLogonRefused, serverAnswered},
+    {FailureCause::TlsRefused, kTlsFailed, tlsFailed},
+    {FailureCause::TlsVerificationFailed, kTlsFailed, libraryText},
+    {FailureCause::RemoteFileRefused, kRemoteRefused, serverAnswered},
+    {FailureCause::LocalFileError, kLocalFileError, libraryText},
+    {FailureCause::SizeMismatch, kMismatch, libraryText},
+    {FailureCause::Cancelled, kInterrupted, interrupted},
+    {FailureCause::ProtocolError, kFailed, refusalOrText},
+};
+
+const CauseRule& ruleFor(FailureCause cause)
+{
+    for (const CauseRule& rule : kCauseRules)
+        if (rule.cause == cause)
+            return rule;
+    return kCauseRules[0];
+}
+
+// Ctrl-C wins over whatever it made fail.
+FailureCause effectiveCause(const nsFTP::CFTPClient& client)
+{
+    return tarntools::platform::interruptRequested() ? FailureCause::Cancelled : client.LastFailure().cause;
+}
+
 } // namespace
+
+std::string failureText(const nsFTP::CFTPClient& client, unsigned timeoutSeconds, double maxTime, bool verbose)
+{
+    const Limits limits{timeoutSeconds, maxTime, verbose, client.Deadline().HasExpired()};
+    return ruleFor(effectiveCause(client)).describe(client.LastFailure(), limits);
+}
+
+ExitCode failureCode(const nsFTP::CFTPClient& client)
+{
+    return ruleFor(effectiveCause(client)).code;
+}
 
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 {
@@ -41,19 +189,17 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 }
 
 FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
-    : options_(options),
-      tls_(options.tls),
-      url_(parseUrl(takeTlsScheme(options.url, tls_))),
-      limits_(std::make_shared<SocketLimits>())
+    : options_(options), tls_(options.tls), url_(parseUrl(takeTlsScheme(options.url, tls_)))
 {
-    limits_->connectMilliseconds = static_cast<int>(options.timeout * 1000u);
-    if (options.maxTime > 0) {
-        limits_->hasDeadline = true;
-        limits_->deadline = SocketLimits::Clock::now() + std::chrono::duration_cast<SocketLimits::Clock::duration>(
-                                                             std::chrono::duration<double>(options.maxTime));
-    }
-    client_ = std::make_unique<ToolClient>(new BoundedSocket(limits_, false), options.timeout, options.bufferSize);
-    limits_->client = client_.get();
+    client_ = std::make_unique<nsFTP::CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), options.timeout,
+                                                  options.bufferSize);
+    // The whole command within --max-time; Ctrl-C cancels every wait, and a
+    // running transfer ends with ABOR.
+    tarntools::platform::catchInterrupt();
+    nsSocket::CDeadline& deadline = client_->Deadline();
+    deadline.SetCancelCheck(tarntools::platform::interruptRequested);
+    if (options.maxTime > 0)
+        deadline.SetLimit(std::chrono::milliseconds(static_cast<long long>(std::ceil(options.maxTime * 1000.0))));
     // As curl and lftp do: FEAT after the logon, then EPSV/EPRT and MLSD where
     // the server offers them, the old commands where it does not.
     client_->SetUseExtensions(true);
@@ -61,7 +207,6 @@ FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
         dialogue = &std::cerr;
     const bool bar = !options.quiet && tarntools::platform::isTerminal(tarntools::platform::StandardStream::error);
     watch_ = std::make_unique<TransferWatch>(*client_, bar, dialogue);
-    tarntools::platform::catchInterrupt();
 }
 
 void FtpSession::logon()
@@ -76,21 +221,22 @@ void FtpSession::logon(nsFTP::CLogonInfo info)
     info.SetHost(url_.host, port, credentials.user, credentials.password, "");
     applyTls(tls_, info);
     if (!client_->Login(info))
-        throw Failure("logon to " + url_.host + " failed: " + cause());
+        throw Failure("logon to " + url_.host + " failed: " + cause(), failureCode(*client_));
 }
 
 std::string FtpSession::cause() const
 {
-    if (tarntools::platform::interruptRequested())
-        return watch_->why();
-    if (limits_->deadlinePassed)
-        return "timed out after " + secondsText(options_.maxTime) + " s (--max-time)";
-    return watch_->why(options_.timeout, options_.verbose);
+    return failureText(*client_, options_.timeout, options_.maxTime, options_.verbose);
 }
 
 void FtpSession::fail(const std::string& what) const
 {
-    throw Failure(what + " failed: " + cause());
+    throw Failure(what + " failed: " + cause(), failureCode(*client_));
+}
+
+bool FtpSession::cutShort() const
+{
+    return tarntools::platform::interruptRequested() || client_->Deadline().HasExpired();
 }
 
 } // namespace tarntool

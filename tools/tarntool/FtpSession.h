@@ -1,8 +1,9 @@
-// tarntool ftp: the options every ftp command shares, and one logged-on client
-// with its bounded socket and its watch.
+// tarntool ftp: the options every ftp command shares, one logged-on client
+// with its deadline and its watch, and the message and exit code of each
+// cause of a failure.
 #pragma once
 
-#include "BoundedSocket.h"
+#include "Commands.h"
 #include "FtpLogon.h"
 #include "FtpTls.h"
 #include "TransferWatch.h"
@@ -36,14 +37,15 @@ struct ConnectionOptions {
 // --tls, --tls-ca, --tls-insecure.
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options);
 
-// The library's client with its data-channel pump open to the tool, which
-// downloads into its own sink.
-class ToolClient : public nsFTP::CFTPClient
-{
-public:
-    using nsFTP::CFTPClient::CFTPClient;
-    using nsFTP::CFTPClient::ExecuteDatachannelCommand64;
-};
+// Why the client's last call failed, as a user can act on it, from its
+// LastFailure (never from the observers' texts): "connection refused",
+// "timed out after 2 s", "the server answered: 550 ...", "interrupted by
+// Ctrl-C". timeoutSeconds and maxTime name the limits in the text; with
+// verbose the Winsock number of a socket failure follows. Server text is made
+// printable; a reply of several lines is quoted whole.
+std::string failureText(const nsFTP::CFTPClient& client, unsigned timeoutSeconds, double maxTime, bool verbose);
+// The exit code of the client's last failure.
+ExitCode failureCode(const nsFTP::CFTPClient& client);
 
 class FtpSession
 {
@@ -59,19 +61,20 @@ public:
     void logon(nsFTP::CLogonInfo info);
     void logon();
 
-    // Why the last operation failed (deadline, interrupt, socket or server).
+    // Why the last operation failed.
     std::string cause() const;
-    // Throws Failure "<what> failed: <cause>".
+    // Throws Failure "<what> failed: <cause>" with the cause's exit code.
     [[noreturn]] void fail(const std::string& what) const;
+    // Whether the run was cut short by Ctrl-C or --max-time, rather than failed.
+    bool cutShort() const;
 
     // Connects to this port instead of the address's.
     void setPort(unsigned short port) { url_.port = port; }
 
     const FtpUrl& url() const { return url_; }
     bool passive() const { return !options_.active; }
-    ToolClient& client() { return *client_; }
+    nsFTP::CFTPClient& client() { return *client_; }
     TransferWatch& watch() { return *watch_; }
-    const SocketLimits& limits() const { return *limits_; }
     const ConnectionOptions& options() const { return options_; }
 
 private:
@@ -79,9 +82,8 @@ private:
     // The TLS options with the address's ftps:// taken into account.
     TlsOptions tls_;
     FtpUrl url_;
-    std::shared_ptr<SocketLimits> limits_;
     // The client outlives the watch; the watch detaches itself when it goes.
-    std::unique_ptr<ToolClient> client_;
+    std::unique_ptr<nsFTP::CFTPClient> client_;
     std::unique_ptr<TransferWatch> watch_;
 };
 

@@ -3,6 +3,7 @@
 // the transfer is complete; Ctrl-C aborts (ABOR) and keeps the part for --resume.
 #include "Commands.h"
 #include "FtpSession.h"
+#include "LocalTarget.h"
 #include "Output.h"
 #include "ServerText.h"
 
@@ -27,9 +28,9 @@ namespace fs = std::filesystem;
 using nsFTP::CFTPClient;
 using nsFTP::CFTPFileStatus;
 
-const char* const kPartSuffix = ".part";
 const char* const kStandardStream = "-";
 const char* const kStandardOutputName = "standard output";
+const char* const kStandardInputName = "standard input";
 // An upload reads at most this much at a time: a piece that the read has just
 // brought into the processor's cache is still there when the send copies it.
 constexpr std::size_t kUploadPiece = 128u << 10;
@@ -46,79 +47,43 @@ std::string bytesText(long long n)
 }
 
 // Where a download's bytes go: a file written unbuffered, so that every byte
-// received is on disk even when a second Ctrl-C ends the program, or standard
-// output. A write error or more bytes than SIZE announced stop the transfer.
-class DownloadSink : public nsFTP::ITransferNotification
-{
-public:
-    DownloadSink(std::FILE* file, std::string name, long long expected, long long offset, const CFTPClient& client)
-        : file_(file), name_(std::move(name)), expected_(expected), offset_(offset), client_(client)
-    {}
+// received is on disk even when a second Ctrl-C ends the program, or
+// standard output. A write that fails stops the transfer.
+struct DownloadTarget {
+    std::FILE* file;
+    int error = 0;
 
-    void OnDataReceived(const std::vector<char>& buffer, long count) override
+    nsFTP::CDataSink sink()
     {
-        if (!problem_.empty() || count <= 0)
-            return;
-        if (expected_ >= 0 && offset_ + written_ + count > expected_) {
-            problem_ = "the server sent more than the " + bytesText(expected_) + " its SIZE reply announced";
-            client_.Abort();
-            return;
-        }
-        errno = 0;
-        const std::size_t n = std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), file_);
-        written_ += static_cast<long long>(n);
-        if (n != static_cast<std::size_t>(count) || std::fflush(file_) != 0) {
-            problem_ = "cannot write " + name_ + ": " + systemErrorText(errno ? errno : EIO);
-            client_.Abort();
-        }
+        return nsFTP::CDataSink([this](const char* data, std::size_t n) {
+            errno = 0;
+            if (std::fwrite(data, 1, n, file) == n)
+                return true;
+            error = errno ? errno : EIO;
+            return false;
+        });
     }
-    void OnDataToSend(std::vector<char>&, unsigned long long& count) override { count = 0; }
-
-    long long written() const { return written_; }
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::FILE* const file_;
-    const std::string name_;
-    const long long expected_;
-    const long long offset_;
-    const CFTPClient& client_;
-    long long written_ = 0;
-    std::string problem_;
 };
 
 // Where an upload's bytes come from: the local file, read unbuffered in
 // pieces that stay in the processor's cache between the read and the send,
 // however large the transfer buffer is.
-class UploadSource : public nsFTP::ITransferNotification
-{
-public:
-    UploadSource(std::FILE* file, std::string name, const CFTPClient& client)
-        : file_(file), name_(std::move(name)), client_(client)
-    {}
+struct UploadOrigin {
+    std::FILE* file;
+    int error = 0;
 
-    void OnDataReceived(const std::vector<char>&, long) override {}
-    void OnDataToSend(std::vector<char>& buffer, unsigned long long& count) override
+    nsFTP::CDataSource source()
     {
-        count = 0;
-        if (!problem_.empty())
-            return;
-        errno = 0;
-        const std::size_t n = std::fread(buffer.data(), 1, std::min(buffer.size(), kUploadPiece), file_);
-        if (n == 0 && std::ferror(file_)) {
-            problem_ = "cannot read " + name_ + ": " + systemErrorText(errno ? errno : EIO);
-            client_.Abort();
-        }
-        count = n;
+        return nsFTP::CDataSource([this](char* buffer, std::size_t n) -> long long {
+            errno = 0;
+            const std::size_t got = std::fread(buffer, 1, std::min(n, kUploadPiece), file);
+            if (got == 0 && std::ferror(file)) {
+                error = errno ? errno : EIO;
+                return -1;
+            }
+            return static_cast<long long>(got);
+        });
     }
-
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::FILE* const file_;
-    const std::string name_;
-    const CFTPClient& client_;
-    std::string problem_;
 };
 
 long long localSize(const std::string& path)
@@ -142,71 +107,67 @@ void get(const ConnectionOptions& options, std::string local)
         local = lastElement(remote);
     else if (!toStdout && fs::is_directory(localPath(local), ec))
         local = utf8Name(localPath(local) / localPath(lastElement(remote)));
-    const std::string part = local + kPartSuffix;
+    const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
+    if (target.direct && options.resume)
+        throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
+    const std::string part = target.part();
     const std::string shown = printable(remote);
 
     session.logon();
-    ToolClient& client = session.client();
-    long long remoteSize = 0;
-    const bool sizeKnown = client.FileSize(remote, remoteSize) == 0 && remoteSize >= 0;
-    const long long expected = sizeKnown ? remoteSize : -1;
+    CFTPClient& client = session.client();
 
     long long offset = 0;
-    if (options.resume) {
-        offset = std::max(localSize(part), 0LL);
-        if (sizeKnown && offset > remoteSize)
-            throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
-                          ") is larger than the remote file (" + bytesText(remoteSize) + ")");
+    DownloadTarget out{stdout};
+    if (toStdout) {
+        tarntools::platform::useBinaryMode(tarntools::platform::StandardStream::output);
+    } else {
+        out.file = target.direct ? openDirect(target) : openPart(target, options.resume, offset);
+        std::setvbuf(out.file, nullptr, _IONBF, 0);
     }
-
-    std::FILE* file = stdout;
-    if (!toStdout) {
-        errno = 0;
-        file = tarntools::platform::openFile(part, offset > 0 ? "ab" : "wb");
-        if (file == nullptr)
-            throw Failure("cannot write " + part + ": " + systemErrorText(errno ? errno : EIO));
-        std::setvbuf(file, nullptr, _IONBF, 0);
-    }
-    const std::string sinkName = toStdout ? std::string(kStandardOutputName) : part;
-    DownloadSink sink(file, sinkName, expected, offset, client);
-    session.watch().begin(expected, offset);
-    bool transferred = true;
-    if (!sizeKnown || offset < remoteSize) {
-        client.SetResumeMode(offset > 0);
-        nsFTP::CReply reply;
-        transferred = client.ExecuteDatachannelCommand64(
-            nsFTP::CDatachannelCmd::RETR(), remote, nsFTP::CRepresentation(nsFTP::CType::Image()), session.passive(),
-            static_cast<unsigned long long>(offset), &sink, reply);
-    }
-    const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
+    const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
+    nsFTP::CDataSink sink = out.sink();
+    session.watch().begin(-1, offset);
+    const bool transferred = client.Download(remote, sink, offset, session.passive());
+    errno = 0;
+    const bool closed = toStdout ? std::fflush(out.file) == 0 : std::fclose(out.file) == 0;
     const int closeError = errno;
-    const long long total = offset + sink.written();
+    const nsFTP::CTransferCounts& counts = client.LastTransfer();
+    const long long total = offset + counts.bytes;
 
-    std::string problem = sink.problem();
-    if (problem.empty() && !closed)
-        problem = "cannot write " + sinkName + ": " + systemErrorText(closeError ? closeError : EIO);
-    if (problem.empty() && !transferred)
+    std::string problem;
+    ExitCode code = kFailed;
+    if (out.error != 0 || !closed) {
+        problem = "cannot write " + sinkName + ": " +
+                  systemErrorText(out.error ? out.error
+                                  : closeError ? closeError
+                                               : EIO);
+        code = kLocalFileError;
+    } else if (!transferred && counts.remoteSize >= 0 && offset > counts.remoteSize) {
+        session.watch().end(false);
+        throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
+                          ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
+                      kMismatch);
+    } else if (!transferred) {
         problem = session.cause();
-    if (problem.empty() && sizeKnown && total < remoteSize)
-        problem = "the transfer ended after " + std::to_string(total) + " of " + bytesText(remoteSize);
+        code = failureCode(client);
+    }
     session.watch().end(problem.empty());
 
     if (!problem.empty()) {
         std::string kept;
-        if (!toStdout) {
-            const bool keep = tarntools::platform::interruptRequested() || session.limits().deadlinePassed ||
-                              options.resume;
+        if (!toStdout && !target.direct) {
+            const bool keep = session.cutShort() || options.resume;
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
             else if (!keep)
                 fs::remove(localPath(part), ec);
         }
-        throw Failure("download of " + shown + " failed: " + problem + kept);
+        throw Failure("download of " + shown + " failed: " + problem + kept, code);
     }
-    if (!toStdout) {
-        fs::rename(localPath(part), localPath(local), ec);
+    if (!toStdout && !target.direct) {
+        fs::rename(localPath(part), localPath(target.name), ec);
         if (ec)
-            throw Failure("cannot rename " + part + " to " + local + ": " + ec.message());
+            throw Failure("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
     }
     client.Logout();
 }
@@ -215,49 +176,62 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
 {
     FtpSession session(options);
     std::string remote = session.url().path;
+    const bool fromStdin = local == kStandardStream;
+    if (fromStdin && (remote.empty() || remote.back() == '/'))
+        throw UsageError("an upload of - needs the remote file's name: " + options.url);
+    if (fromStdin && options.resume)
+        throw UsageError("--resume needs a local file, not -");
     if (remote.empty() || remote.back() == '/')
         remote += utf8Name(localPath(local).filename());
     const std::string shown = printable(remote);
-    const long long size = localSize(local);
-    if (size < 0 || !fs::is_regular_file(localPath(local)))
-        throw Failure("cannot read " + local + ": not a regular file");
+    const long long size = fromStdin ? -1 : localSize(local);
+    if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
+        throw Failure("cannot read " + local + ": not a regular file", kLocalFileError);
+    const std::string sourceName = fromStdin ? std::string(kStandardInputName) : local;
 
     session.logon();
-    ToolClient& client = session.client();
+    CFTPClient& client = session.client();
     long long offset = 0;
-    if (options.resume && client.FileSize(remote, offset) == 0 && offset > size)
-        throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
-                      ") is larger than the local file (" + bytesText(size) + ")");
-    if (!options.resume)
+    if (options.resume && client.FileSize(remote, offset) != 0)
         offset = 0;
+    if (!fromStdin && offset > size)
+        throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
+                          ") is larger than the local file (" + bytesText(size) + ")",
+                      kMismatch);
     errno = 0;
-    std::FILE* file = tarntools::platform::openFile(local, "rb");
-    if (file == nullptr)
-        throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO));
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool seeked = tarntools::platform::seekFile(file, offset, SEEK_SET);
-    UploadSource source(file, local, client);
+    UploadOrigin origin{stdin};
+    if (fromStdin)
+        tarntools::platform::useBinaryMode(tarntools::platform::StandardStream::input);
+    else
+        origin.file = tarntools::platform::openFile(local, "rb");
+    if (origin.file == nullptr)
+        throw Failure("cannot read " + local + ": " + systemErrorText(errno ? errno : EIO), kLocalFileError);
+    std::setvbuf(origin.file, nullptr, _IONBF, 0);
+    const bool seeked = fromStdin || tarntools::platform::seekFile(origin.file, offset, SEEK_SET);
+    nsFTP::CDataSource source = origin.source();
     session.watch().begin(size, offset);
     bool ok = seeked;
-    if (seeked && (offset < size || size == 0)) {
-        const nsFTP::CDatachannelCmd command = offset > 0 ? nsFTP::CDatachannelCmd::APPE()
-                                               : unique   ? nsFTP::CDatachannelCmd::STOU()
-                                                          : nsFTP::CDatachannelCmd::STOR();
-        nsFTP::CReply reply;
-        ok = client.ExecuteDatachannelCommand64(command, remote, nsFTP::CRepresentation(nsFTP::CType::Image()),
-                                                session.passive(), 0, &source, reply);
+    if (seeked && (fromStdin || offset < size || size == 0))
+        ok = client.Upload(source, remote, offset, unique, session.passive());
+    if (!fromStdin)
+        std::fclose(origin.file);
+    std::string problem;
+    ExitCode code = kLocalFileError;
+    if (origin.error != 0)
+        problem = "cannot read " + sourceName + ": " + systemErrorText(origin.error);
+    else if (!seeked)
+        problem = "cannot read " + sourceName + ": " + systemErrorText(EIO);
+    else if (!ok) {
+        problem = session.cause();
+        code = failureCode(client);
     }
-    std::fclose(file);
-    const std::string problem = !source.problem().empty() ? source.problem()
-                                : !seeked                 ? "cannot read " + local + ": " + systemErrorText(EIO)
-                                : !ok                     ? session.cause()
-                                                          : std::string();
     session.watch().end(problem.empty());
     if (!problem.empty()) {
         const long long sent = session.watch().moved();
-        throw Failure("upload of " + local + " to " + shown + " failed: " + problem +
-                      (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
-                                : std::string()));
+        throw Failure("upload of " + sourceName + " to " + shown + " failed: " + problem +
+                          (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
+                                    : std::string()),
+                      code);
     }
     client.Logout();
 }
@@ -341,32 +315,34 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
 {
     FtpSession session(options);
     session.logon();
-    nsFTP::TFTPFileStatusShPtrVec records;
-    ToolClient& client = session.client();
-    const bool listed = longForm ? client.ListMachineReadable(session.url().path, records, session.passive())
-                                 : client.NameList(session.url().path, records, session.passive());
-    if (!listed)
-        session.fail("listing of " + printable(options.url));
-    client.Logout();
-    // A machine-readable listing names the folder itself and its parent; a
-    // listing of names does not.
-    if (longForm && client.Features().Mlst())
-        records.erase(std::remove_if(records.begin(), records.end(),
-                                     [](const nsFTP::TFTPFileStatusShPtr& r) { return r->IsDot(); }),
-                      records.end());
-
-    std::string out = json ? "[" : "";
+    CFTPClient& client = session.client();
+    // Each entry is printed as it is parsed, so that memory stays bounded
+    // whatever the listing's length. A machine-readable listing names the
+    // folder itself and its parent; a listing of names does not.
+    const bool dropDots = longForm && client.Features().Mlst();
     bool first = true;
-    for (const nsFTP::TFTPFileStatusShPtr& record : records) {
-        if (json)
-            out += (first ? "\n  " : ",\n  ") + jsonRecord(*record, longForm);
-        else
-            out += textRecord(*record, longForm);
-        first = false;
-    }
     if (json)
-        out += first ? "]\n" : "\n]\n";
-    writeOutput(out);
+        writeOutput("[");
+    const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
+        if (dropDots && record.IsDot())
+            return true;
+        if (json)
+            writeOutput((first ? "\n  " : ",\n  ") + jsonRecord(record, longForm));
+        else
+            writeOutput(textRecord(record, longForm));
+        first = false;
+        return true;
+    };
+    const bool listed = longForm ? client.ListMachineReadable(session.url().path, print, session.passive())
+                                 : client.NameList(session.url().path, print, session.passive());
+    // The array is closed whatever happened: what was printed stays valid JSON.
+    if (json)
+        writeOutput(first ? "]\n" : "\n]\n");
+    if (!listed) {
+        finishOutput();
+        session.fail("listing of " + printable(options.url));
+    }
+    client.Logout();
     finishOutput();
 }
 
@@ -396,9 +372,11 @@ void addFtpTransferCommands(CLI::App& app)
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
     auto unique = std::make_shared<bool>(false);
-    auto* put = ftp->add_subcommand("put",
-                                    "Upload a file (TYPE I); an address ending in / keeps the local name." + passwords);
-    put->add_option("local", *source, "Local file")->required()->check(CLI::ExistingFile);
+    auto* put = ftp->add_subcommand(
+        "put", "Upload a file (TYPE I); an address ending in / keeps the local name; - reads stdin." + passwords);
+    put->add_option("local", *source, "Local file; - for stdin")
+        ->required()
+        ->check(CLI::ExistingFile | CLI::IsMember({kStandardStream}));
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");

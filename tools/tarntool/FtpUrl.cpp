@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ const char* const kScheme = "ftp";
 const char* const kSchemeSeparator = "://";
 const char* const kPasswordRefused =
     "passwords are not taken from the command line; use TARN_FTP_PASSWORD, ~/.netrc or the prompt";
+const char* const kHiddenPassword = "****";
 
 int hexValue(char c)
 {
@@ -54,7 +56,23 @@ unsigned short portNumber(const std::string& text, const std::string& address)
     return static_cast<unsigned short>(n);
 }
 
-bool startsWithScheme(const std::string& text, std::size_t& rest)
+// The address as messages show it: a password in it (user:password@) reads
+// ****, so that an error does not put it on the screen or into a log.
+std::string shown(const std::string& text)
+{
+    const std::size_t separator = text.find(kSchemeSeparator);
+    const std::size_t start = separator == std::string::npos ? 0 : separator + 3;
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    const std::size_t at = text.rfind('@', end);
+    if (at == std::string::npos || at < start || at >= end)
+        return text;
+    const std::size_t colon = text.find(':', start);
+    if (colon >= at)
+        return text;
+    return text.substr(0, colon + 1) + kHiddenPassword + text.substr(at);
+}
+
+bool startsWithScheme(const std::string& text, const std::string& address, std::size_t& rest)
 {
     const std::size_t separator = text.find(kSchemeSeparator);
     if (separator == std::string::npos)
@@ -64,7 +82,7 @@ bool startsWithScheme(const std::string& text, std::size_t& rest)
     for (const char c : scheme)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower != kScheme)
-        throw UsageError("not an ftp:// address: " + text);
+        throw UsageError("not an ftp:// address: " + address);
     rest = separator + 3;
     return true;
 }
@@ -73,14 +91,15 @@ bool startsWithScheme(const std::string& text, std::size_t& rest)
 
 FtpUrl parseUrl(const std::string& text)
 {
+    const std::string address = shown(text);
     std::size_t start = 0;
-    startsWithScheme(text, start);
+    startsWithScheme(text, address, start);
     const std::string rest = text.substr(start);
     const std::size_t slash = rest.find('/');
     const std::string authority = rest.substr(0, slash);
     FtpUrl url;
     if (slash != std::string::npos)
-        url.path = percentDecoded(rest.substr(slash), text);
+        url.path = percentDecoded(rest.substr(slash), address);
 
     std::string hostPort = authority;
     const std::size_t at = authority.rfind('@');
@@ -88,7 +107,7 @@ FtpUrl parseUrl(const std::string& text)
         const std::string user = authority.substr(0, at);
         if (user.find(':') != std::string::npos)
             throw UsageError(kPasswordRefused);
-        url.user = percentDecoded(user, text);
+        url.user = percentDecoded(user, address);
         hostPort = authority.substr(at + 1);
     }
     std::string portText;
@@ -96,11 +115,11 @@ FtpUrl parseUrl(const std::string& text)
     if (!hostPort.empty() && hostPort[0] == '[') {
         const std::size_t close = hostPort.find(']');
         if (close == std::string::npos)
-            throw UsageError("no closing ] in " + text);
+            throw UsageError("no closing ] in " + address);
         url.host = hostPort.substr(1, close - 1);
         const std::string after = hostPort.substr(close + 1);
         if (!after.empty() && after[0] != ':')
-            throw UsageError("unexpected text after ] in " + text);
+            throw UsageError("unexpected text after ] in " + address);
         portGiven = !after.empty();
         portText = portGiven ? after.substr(1) : std::string();
     } else {
@@ -110,9 +129,9 @@ FtpUrl parseUrl(const std::string& text)
         portText = portGiven ? hostPort.substr(colon + 1) : std::string();
     }
     if (portGiven)
-        url.port = portNumber(portText, text);
+        url.port = portNumber(portText, address);
     if (url.host.empty())
-        throw UsageError("no host in " + text);
+        throw UsageError("no host in " + address);
     return url;
 }
 

@@ -1,7 +1,8 @@
 // tarntool: reading netrc files.
 #include "Netrc.h"
 
-#include "platform/Console.h"
+#include "platform/ToolFiles.h"
+#include "platform/ToolProcess.h"
 
 #include <cctype>
 #include <filesystem>

@@ -74,12 +74,25 @@ CoutThroughPut g_coutThroughPut;
 
 } // namespace
 
-std::string systemErrorText(int error)
+namespace {
+
+std::string lowerFirst(std::string text)
 {
-    std::string text = std::strerror(error);
     if (!text.empty())
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+} // namespace
+
+std::string systemErrorText(int error)
+{
+    return lowerFirst(std::strerror(error));
+}
+
+std::string systemErrorText(const std::error_code& error)
+{
+    return lowerFirst(error.message());
 }
 
 void writeOutput(const std::string& text)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace tarntool {
 
@@ -17,5 +18,8 @@ void finishOutput();
 // The C library's text for an errno value, with a lower-case first letter, as
 // the tool's messages use it ("no space left on device").
 std::string systemErrorText(int error);
+// The same for an error the file system library reported, whose value is the
+// system's own code (on Windows not an errno value).
+std::string systemErrorText(const std::error_code& error);
 
 } // namespace tarntool

@@ -60,6 +60,14 @@ std::vector<std::string> fields(const std::string& line)
     return out;
 }
 
+// The characters of narrow text, which the plot's bitmap fonts draw one cell each.
+std::size_t characters(const std::string& text)
+{
+    std::wstring units;
+    tarnsdll::TarnConvert::CP_to_UTF16(text.c_str(), units);
+    return units.size();
+}
+
 std::optional<double> number(const std::string& text)
 {
     char* end = nullptr;
@@ -301,7 +309,7 @@ void plotCommand(const PlotOptions& o)
             names.push_back(s + 1 < table.names.size() ? table.names[s + 1] : "y" + std::to_string(s + 1));
         double end = x.high;
         for (std::size_t s = series; legend && s-- > 0;) {
-            const double width = double(names[s].size()) * kCharWidth / pixelsPerX;
+            const double width = double(characters(names[s])) * kCharWidth / pixelsPerX;
             plot.String(end - width, textY, names[s].c_str(), kSlotColours[s], 0, kLabelFont);
             end -= width + kLegendGap * kCharWidth / pixelsPerX;
         }

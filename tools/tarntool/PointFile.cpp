@@ -2,7 +2,10 @@
 #include "PointFile.h"
 
 #include "Commands.h"
+#include "Output.h"
+#include "ServerText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -29,7 +32,8 @@ std::vector<std::string_view> fields(std::string_view text)
     return result;
 }
 
-// A coordinate, read the same way in every locale.
+// A coordinate, read the same way in every locale. The demo's point file
+// comes from a server: the field is shown escaped.
 double coordinate(std::string_view field, std::size_t lineNumber)
 {
     std::string_view digits = field;
@@ -38,7 +42,8 @@ double coordinate(std::string_view field, std::size_t lineNumber)
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throw Failure("line " + std::to_string(lineNumber) + ": '" + std::string(field) + "' is not a finite number");
+        throw Failure("line " + std::to_string(lineNumber) + ": '" + printable(std::string(field)) +
+                      "' is not a finite number");
     return value;
 }
 
@@ -46,9 +51,11 @@ double coordinate(std::string_view field, std::size_t lineNumber)
 
 PointGroups readPointFile(const std::string& path, bool splitAtBlankLines, bool keepLabels)
 {
+    requireRegularFile(path);
+    errno = 0;
     std::ifstream in(localPath(path), std::ios::binary);
     if (!in)
-        throw Failure("cannot read " + path);
+        throw Failure("cannot read " + path + ": " + systemErrorText(errno != 0 ? errno : EIO));
     PointGroups groups(1);
     std::string line;
     for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {

@@ -47,9 +47,13 @@ std::size_t sequenceAt(const std::string& text, std::size_t i, unsigned long& co
     return length;
 }
 
+// C0 and C1 controls and DEL; and the bidirectional embeddings, overrides
+// and isolates, which reorder what a terminal shows, so that a name could
+// read as another.
 bool isControl(unsigned long code)
 {
-    return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+    return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
 std::string hexEscape(const std::string& bytes)

@@ -7,15 +7,17 @@
 
 namespace tarntool {
 
-// The text with every C0 and C1 control character, DEL and every byte that is
-// not part of valid UTF-8 shown as \xHH; everything else unchanged.
+// The text with every C0 and C1 control character, DEL, every bidirectional
+// control (U+202A to U+202E, U+2066 to U+2069) and every byte that is not part
+// of valid UTF-8 shown as \xHH, byte by byte; everything else unchanged.
 std::string printable(const std::string& text);
 
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(const std::string& text);
 
 // A JSON string literal (quotes included) of the text: invalid UTF-8 becomes
-// U+FFFD, control characters are escaped. Always valid JSON.
+// U+FFFD, control characters (the bidirectional ones included) are escaped
+// as \uXXXX. Always valid JSON.
 std::string jsonString(const std::string& text);
 
 // The bytes as lower-case hexadecimal digits, two per byte: the lossless form

@@ -1,14 +1,10 @@
-// tarntool: the progress bar, the dialogue and the interrupt of FTP commands.
+// tarntool: the progress bar and the dialogue of FTP commands.
 #include "TransferWatch.h"
 
 #include "ServerText.h"
 
-#include "platform/Console.h"
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -17,62 +13,6 @@ namespace {
 
 constexpr int kBarWidth = 30;
 constexpr double kRedrawSeconds = 0.1;
-
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find_first_of("\r\n"));
-}
-
-const char* const kInterruptedCause = "interrupted by Ctrl-C";
-const char* const kClosedCause = "connection closed by the server";
-const char* const kNoReplyCause = "no usable reply from the server";
-const char* const kServerAnswered = "the server answered: ";
-const char* const kErrorCodeMark = " error 0x";
-
-// The socket layer's operations whose failure is a time-out.
-const char* const kTimeoutOperations[] = {"Receive timeout", "Send timeout", "Connect timeout", "Accept timeout"};
-
-// Causes by Winsock number.
-struct Cause {
-    unsigned long code;
-    const char* text;
-};
-const Cause kCauses[] = {
-    {10061, "connection refused"},    {10054, "connection reset by the server"},
-    {10053, "connection aborted"},    {10057, "connection closed by the server"},
-    {10051, "network unreachable"},   {10065, "host unreachable"},
-    {10049, "address not available"}, {10047, "address family not supported (IPv6 is not spoken yet)"},
-    {11001, "host not found"},        {11002, "host not found (try again later)"},
-    {11003, "name look-up failed"},
-};
-
-std::string timedOut(unsigned seconds)
-{
-    return seconds ? "timed out after " + std::to_string(seconds) + " s" : std::string("timed out");
-}
-
-// "Connect error 0x0000274d" and its kind as a cause.
-std::string socketCause(const std::string& report, unsigned timeoutSeconds, bool verbose)
-{
-    for (const char* operation : kTimeoutOperations)
-        if (report.compare(0, std::char_traits<char>::length(operation), operation) == 0)
-            return timedOut(timeoutSeconds);
-    const std::size_t mark = report.find(kErrorCodeMark);
-    if (mark == std::string::npos)
-        return printable(report);
-    const unsigned long code = std::strtoul(report.c_str() + mark + std::strlen(kErrorCodeMark), nullptr, 16);
-    std::string cause;
-    for (const Cause& c : kCauses)
-        if (c.code == code)
-            cause = c.text;
-    if (code == 10060)
-        cause = timedOut(timeoutSeconds);
-    if (cause.empty())
-        cause = printable(report);
-    else if (verbose)
-        cause += " (Winsock error " + std::to_string(code) + ")";
-    return cause;
-}
 
 } // namespace
 
@@ -89,19 +29,6 @@ std::string humanBytes(double bytes)
     return text;
 }
 
-std::string TransferWatch::why(unsigned timeoutSeconds, bool verbose) const
-{
-    if (tarntools::platform::interruptRequested())
-        return kInterruptedCause;
-    if (!lastError_.empty())
-        return socketCause(lastError_, timeoutSeconds, verbose);
-    if (!negativeReply_.empty())
-        return kServerAnswered + printable(negativeReply_);
-    if (!client_.IsConnected())
-        return kClosedCause;
-    return kNoReplyCause;
-}
-
 TransferWatch::TransferWatch(nsFTP::CFTPClient& client, bool bar, std::ostream* dialogue)
     : client_(client), bar_(bar), dialogue_(dialogue)
 {
@@ -115,15 +42,12 @@ TransferWatch::~TransferWatch()
 
 void TransferWatch::OnError(const std::string& message, const std::string&, unsigned long)
 {
-    lastError_ = message;
     if (dialogue_)
         *dialogue_ << "! " << printable(message) << "\n";
 }
 
 void TransferWatch::OnCommandSent(const std::string& command)
 {
-    lastError_.clear();
-    negativeReply_.clear();
     if (dialogue_)
         *dialogue_ << "> " << printable(command) << "\n";
 }
@@ -136,8 +60,6 @@ void TransferWatch::OnTlsState(const nsSocket::CTlsState& state)
 
 void TransferWatch::OnReplyReceived(const nsFTP::CReply& reply)
 {
-    const char cls = reply.Text().empty() ? '\0' : reply.Text()[0];
-    negativeReply_ = cls == '4' || cls == '5' ? firstLine(reply.Text()) : std::string();
     if (!dialogue_)
         return;
     std::istringstream lines(reply.Text());
@@ -156,6 +78,12 @@ void TransferWatch::begin(long long total, long long offset)
     offset_ = offset;
     moved_ = 0;
     start_ = last_ = std::chrono::steady_clock::now();
+}
+
+void TransferWatch::OnDownloadStart64(const std::string&, const std::wstring&, long long size)
+{
+    if (running_ && total_ < 0 && size > 0)
+        total_ = size;
 }
 
 void TransferWatch::chunk(long count)

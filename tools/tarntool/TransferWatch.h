@@ -1,8 +1,8 @@
 // tarntool: watching the library's FTP client. Draws a progress bar on
 // stderr when it is a terminal (bytes, percent when the size is known, rate,
 // time left) and ends a transfer with a one-line summary; shows the control
-// dialogue (passwords masked) when asked; turns Ctrl-C into an abort; and keeps
-// what went wrong last, so that a failure names its cause.
+// dialogue (passwords masked) when asked. Why a call failed is the client's
+// LastFailure, not what the watch heard.
 #pragma once
 
 #include <tarntools/ftp/FTPClient.h>
@@ -36,6 +36,8 @@ public:
     // Bytes moved by this run so far.
     long long moved() const { return moved_; }
 
+    // The size the server stated becomes the bar's total when begin had none.
+    void OnDownloadStart64(const std::string&, const std::wstring&, long long size) override;
     void OnDataChunkReceived(const std::vector<char>&, long count) override { chunk(count); }
     void OnDataChunkSent(const std::vector<char>&, long count) override { chunk(count); }
     void OnError(const std::string& message, const std::string&, unsigned long) override;
@@ -44,20 +46,6 @@ public:
     // "* TLS: <version, cipher, certificate, verification>" in the dialogue.
     void OnTlsState(const nsSocket::CTlsState& state) override;
 
-    // Why the last operation failed, as a cause a user can act on:
-    // "interrupted by Ctrl-C", "connection refused", "timed out after 2 s"
-    // (timeoutSeconds, when known), "the server answered: 550 ...",
-    // "connection closed by the server". With verbose the Winsock number of a
-    // socket failure follows in parentheses. Server text is made printable.
-    std::string why(unsigned timeoutSeconds = 0, bool verbose = false) const;
-
-    // The library's last failure report since the last command ("Connect error
-    // 0x0000274d"); empty when none.
-    const std::string& lastError() const { return lastError_; }
-    // The reply to the last command when it was negative (4xx, 5xx), first
-    // line only; empty otherwise.
-    const std::string& negativeReply() const { return negativeReply_; }
-
 private:
     void chunk(long count);
     void draw(std::chrono::steady_clock::time_point now) const;
@@ -65,8 +53,6 @@ private:
     nsFTP::CFTPClient& client_;
     const bool bar_;
     std::ostream* const dialogue_;
-    std::string lastError_;
-    std::string negativeReply_;
     bool running_ = false;
     long long total_ = -1;
     long long offset_ = 0;

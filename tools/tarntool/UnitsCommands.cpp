@@ -1,6 +1,8 @@
 // tarntool units, length, parse, area, temp: lengths and temperatures as the
 // library writes and reads them.
 #include "Commands.h"
+#include "LengthText.h"
+#include "UsageMessage.h"
 
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/units/TarnUnit.h>
@@ -8,12 +10,15 @@
 #include <tarntools/units/Temperature.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tarntool {
 namespace {
@@ -35,42 +40,59 @@ const LoneUnit kFractionUnits[] = {
 };
 
 constexpr const char* kCelsiusOption = "C";
+// A double holds 17 significant decimal digits; more would only show the
+// binary fraction's noise.
+constexpr int kMostDigits = 17;
 constexpr const char* kFahrenheitOption = "F";
 
-std::string setUnitNames(TarnUnits& set)
+std::string lowerCase(std::string text)
 {
-    std::string names;
-    for (int i = 0; i < set.Units(); ++i)
-        names.append(i == 0 ? "" : ", ").append(set[i].Name());
-    return names;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-// A unit chosen by its library name: one of a fresh set's eight, or (where the
-// command allows them) one of the fraction units.
+// A unit chosen by its library name, in any case: one of a fresh set's eight,
+// or (where the command allows them) one of the fraction units.
 class NamedUnit
 {
 public:
     NamedUnit(const std::string& name, bool fractionsAllowed)
     {
         set_.Init(nullptr);
-        if (set_.Change(name.c_str())) {
-            unit_ = set_.CurrentPtr();
-            return;
-        }
-        if (fractionsAllowed) {
-            for (const LoneUnit& lone : kFractionUnits) {
-                if (name == lone.name()) {
-                    own_ = lone.make();
-                    unit_ = own_.get();
-                    return;
-                }
+        const std::string wanted = lowerCase(name);
+        std::vector<std::string> names;
+        for (int i = 0; i < set_.Units(); ++i)
+            names.push_back(set_[i].Name());
+        for (const std::string& candidate : names) {
+            if (lowerCase(candidate) == wanted && set_.Change(candidate.c_str())) {
+                unit_ = set_.CurrentPtr();
+                return;
             }
         }
-        std::string valid = setUnitNames(set_);
-        if (fractionsAllowed)
-            for (const LoneUnit& lone : kFractionUnits)
-                valid.append(", ").append(lone.name());
-        throw UsageError("unknown unit '" + name + "'; valid units: " + valid);
+        for (const LoneUnit& lone : kFractionUnits) {
+            if (!fractionsAllowed)
+                break;
+            names.push_back(lone.name());
+            if (lowerCase(lone.name()) == wanted) {
+                own_ = lone.make();
+                unit_ = own_.get();
+                return;
+            }
+        }
+        std::vector<std::string> lowerNames;
+        for (const std::string& candidate : names)
+            lowerNames.push_back(lowerCase(candidate));
+        const std::vector<std::string> close = closeWords(wanted, lowerNames);
+        std::string valid;
+        for (const std::string& candidate : names)
+            valid.append(valid.empty() ? "" : ", ").append(candidate);
+        const std::string unknown = "unknown unit '" + name + "'";
+        if (close.empty())
+            throw UsageError(unknown + "; valid units: " + valid);
+        const auto at = std::find(lowerNames.begin(), lowerNames.end(), close.front()) - lowerNames.begin();
+        throw UsageError(unknown + "; did you mean '" + names[static_cast<std::size_t>(at)] +
+                         "'? (valid units: " + valid + ")");
     }
 
     TarnUnit& unit() { return *unit_; }
@@ -83,23 +105,24 @@ private:
     TarnUnit* unit_ = nullptr;
 };
 
-// A number argument, '.' as the decimal point whatever the locale.
+// A finite number argument, '.' as the decimal point whatever the locale.
 double numberArgument(const std::string& text, const char* what)
 {
     double value = 0.0;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const std::from_chars_result r = std::from_chars(begin, end, value);
-    if (text.empty() || r.ec != std::errc() || r.ptr != end)
-        throw UsageError(std::string(what) + " is not a number: '" + text + "'");
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(value))
+        throw UsageError(std::string(what) + " is not a finite number: '" + text + "'");
     return value;
 }
 
-// Full precision, as "%.17g" writes it, independent of the locale.
-std::string fullPrecision(double value)
+// The shortest text that reads back as the same double, independent of the
+// locale.
+std::string shortestText(double value)
 {
     char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
 }
 
@@ -149,6 +172,7 @@ struct ParseOptions {
     std::string text;
     std::string unit;
     bool small = false;
+    bool lenient = false;
 };
 
 struct AreaOptions {
@@ -174,7 +198,10 @@ void addUnitsCommands(CLI::App& app)
     lengthCommand->add_option("METRES", length->metres, "The length in metres")->required();
     lengthCommand->add_option("--unit", length->unit, "Unit name, as 'tarntool units' lists it")->required();
     lengthCommand->add_flag("--small", length->small, "Write in the unit's small unit");
-    lengthCommand->add_option("--precision", length->precision, "Digits, in place of the unit's default");
+    lengthCommand
+        ->add_option("--precision", length->precision,
+                     "Digits, in place of the unit's default (0 to " + std::to_string(kMostDigits) + ")")
+        ->check(CLI::Range(0, kMostDigits));
     lengthCommand->add_flag("--no-symbol", length->noSymbol, "Leave the unit symbol out");
     lengthCommand->callback([length, lengthCommand] {
         const double metres = numberArgument(length->metres, "METRES");
@@ -189,15 +216,23 @@ void addUnitsCommands(CLI::App& app)
 
     auto parse = std::make_shared<ParseOptions>();
     auto* parseCommand = app.add_subcommand(
-        "parse", "Read a length text in a unit and print it in metres (a text without a digit is refused)");
+        "parse", "Read a length text in a unit and print it in metres; text left after the length is refused "
+                 "unless --lenient");
     parseCommand->add_option("TEXT", parse->text, "The text, for example \"5' 3''\"")->required();
     parseCommand->add_option("--unit", parse->unit, "Unit name, as 'tarntool units' lists it")->required();
     parseCommand->add_flag("--small", parse->small, "Read the text in the unit's small unit");
+    parseCommand->add_flag("--lenient", parse->lenient,
+                           "Read the number at the start of the text and ignore what follows it");
     parseCommand->callback([parse] {
         NamedUnit named(parse->unit, true);
         requireNumber(parse->text);
+        const std::size_t stop = lengthTextEnd(parse->text, named.unit(), parse->small);
+        if (!parse->lenient && stop < parse->text.size())
+            throw UsageError("'" + parse->text + "' is no length in " + named.unit().Name() + ": reading stopped at '" +
+                             parse->text.substr(stop) + "' (character " + std::to_string(stop + 1) +
+                             "; --lenient reads the length before it)");
         const double metres = parse->small ? named.unit().smallToMeter(parse->text) : named.unit().toMeter(parse->text);
-        std::cout << fullPrecision(metres) << "\n";
+        std::cout << shortestText(metres) << "\n";
     });
 
     auto area = std::make_shared<AreaOptions>();
@@ -214,7 +249,9 @@ void addUnitsCommands(CLI::App& app)
     auto* tempCommand = app.add_subcommand("temp", "Write a temperature given in degrees Celsius");
     tempCommand->add_option("CELSIUS", temp->celsius, "Degrees Celsius (kelvin with --difference)")->required();
     tempCommand->add_option("--unit", temp->unit, "C or F")->check(CLI::IsMember({kCelsiusOption, kFahrenheitOption}));
-    tempCommand->add_option("--precision", temp->precision, "Number of decimals");
+    tempCommand
+        ->add_option("--precision", temp->precision, "Number of decimals (0 to " + std::to_string(kMostDigits) + ")")
+        ->check(CLI::Range(0, kMostDigits));
     tempCommand->add_flag("--difference", temp->difference, "The value is a temperature difference");
     tempCommand->callback([temp] {
         const double value = numberArgument(temp->celsius, "CELSIUS");

@@ -9,6 +9,7 @@ namespace {
 
 const char* const kProgram = "tarntool";
 const char* const kLongPrefix = "--";
+const char* const kEndOfOptions = "--";
 
 // Edit distance where swapping two neighbouring letters counts as one edit,
 // as it is one slip of the fingers ("lenght").
@@ -109,6 +110,11 @@ std::string unknownWord(const CLI::App& command, const std::string& word)
 bool firstLeftOver(const CLI::App& command, std::string& message)
 {
     const std::vector<std::string> left = command.remaining();
+    if (left.size() > 1 && left.front() == kEndOfOptions) {
+        // Every word after -- is an argument, whatever it looks like.
+        message = "unexpected argument '" + left[1] + "' after " + kEndOfOptions + helpHint(command);
+        return true;
+    }
     if (!left.empty()) {
         message = unknownWord(command, left.front());
         return true;

@@ -1,5 +1,6 @@
 // tarntool: the command-line face of the tarntools library.
 #include "Commands.h"
+#include "ConfigFile.h"
 #include "Output.h"
 #include "UsageMessage.h"
 
@@ -8,9 +9,11 @@
 
 #include "platform/Console.h"
 #include "platform/SocketStartup.h"
+#include "platform/ToolProcess.h"
 
 #include <clocale>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,10 +59,7 @@ int main(int argc, char** argv)
     // ANSI code page holds few characters), its arguments read as such.
     if (const char* codePage = tarntools::platform::useUtf8Console())
         tarnsdll::TarnConvert::SetCodePage(codePage);
-    std::vector<std::string> arguments = tarntools::platform::utf8Arguments(argc, argv);
-    std::vector<char*> words;
-    for (std::string& argument : arguments)
-        words.push_back(&argument[0]);
+    const std::vector<std::string> commandLine = tarntools::platform::utf8Arguments(argc, argv);
 
     CLI::App app{"tarntool - lengths, file names, FTP, DXF, undo files, plots and reports "
                  "of the laser-scanner tools"};
@@ -73,8 +73,18 @@ int main(int argc, char** argv)
     app.allow_windows_style_options(false);
     for (AddFamily add : kFamilies)
         add(app);
+    tarntool::ConfigFile::addOptions(app);
 
+    std::unique_ptr<tarntool::ConfigFile> config;
     try {
+        // The configuration file's settings are put into the command line
+        // before the parse, so that the parser checks them as it checks the
+        // user's own words.
+        config = std::make_unique<tarntool::ConfigFile>(app, commandLine);
+        std::vector<std::string> arguments = config->arguments();
+        std::vector<char*> words;
+        for (std::string& argument : arguments)
+            words.push_back(&argument[0]);
         try {
             app.parse(static_cast<int>(words.size()), words.data());
         } catch (const CLI::CallForHelp& e) {
@@ -86,11 +96,15 @@ int main(int argc, char** argv)
         }
         tarntool::finishOutput();
     } catch (const CLI::ParseError& e) {
-        std::cerr << "tarntool: " << tarntool::usageMessage(app, e) << "\n";
+        const std::string message = tarntool::usageMessage(app, e);
+        std::cerr << "tarntool: " << (config ? config->withOrigin(message) : message) << "\n";
         return tarntool::kUsage;
     } catch (const tarntool::UsageError& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kUsage;
+    } catch (const tarntool::Failure& e) {
+        std::cerr << "tarntool: " << e.what() << "\n";
+        return e.code;
     } catch (const std::exception& e) {
         std::cerr << "tarntool: " << e.what() << "\n";
         return tarntool::kFailed;

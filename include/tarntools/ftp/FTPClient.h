@@ -17,20 +17,22 @@
 #pragma once
 
 #include <tarntools/Export.h>
-#include <tarntools/ftp/BlockingSocket.h>
 #include <tarntools/ftp/DatachannelCmd.h>
 #include <tarntools/ftp/FTPFeatures.h>
 #include <tarntools/ftp/FTPFileStatus.h>
+#include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
-#include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/TransferNotification.h>
+#include <tarntools/sockets/BlockingSocket.h>
+#include <tarntools/sockets/Deadline.h>
+#include <tarntools/sockets/TlsSocket.h>
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +40,19 @@
 
 namespace nsFTP {
 
+namespace parts {
+class ControlChannel;
+class DataChannel;
+class Transfer;
+} // namespace parts
+
+// Takes each record of a listing as it is parsed; false stops the listing.
+typedef std::function<bool(const CFTPFileStatus& status)> TRecordSink;
+
+// The client is built of three parts with one job each: the control channel
+// (commands, the reply reader, TLS on the control connection), the data
+// channel (passive and active connections, TLS on them, abort) and the
+// transfer (REST, size checks, sinks and sources, progress, observers).
 class TARNTOOLS_API CFTPClient
 {
 public:
@@ -107,7 +122,7 @@ public:
     // sends PBSZ 0 and PROT P; a failed handshake or certificate check is an
     // OnError report with OpenSSL's reason and ends the logon. With the
     // extensions on, the logon ends by reading FEAT once (see SetUseExtensions).
-    bool Login(const CLogonInfo& loginInfo);
+    [[nodiscard]] bool Login(const CLogonInfo& loginInfo);
     // QUIT; on a reply closes the connection and returns its class, else -1
     // with the connection left open.
     int Logout();
@@ -119,6 +134,18 @@ public:
 
     bool IsTransferringData() const { return m_fTransferInProgress; }
     void SetResumeMode(bool fEnable) { m_fResumeIfPossible = fEnable; }
+
+    // Why the last call that failed did so: the cause, the text the
+    // observers heard (or the refusing reply), the server's whole last reply,
+    // the system's error. A call that succeeds may leave it as it was.
+    const Failure& LastFailure() const;
+    // The deadline every wait of this client obeys: the connect, the TLS
+    // handshake and close, every reply, data and listing. Set a limit for a
+    // whole operation (SetLimit), or cancel from any thread (Cancel, or a
+    // cancel check): a running transfer then ends with ABOR, its answer taken
+    // within a short grace, and the call fails with FailureCause::Cancelled.
+    // A cancellation stays until ResetCancel.
+    nsSocket::CDeadline& Deadline() const;
 
     // The extensions of newer servers, off by default, so that the command
     // sequence of a client that does not ask stays as it was. With them on, a
@@ -137,7 +164,7 @@ public:
     // were off, or FEAT failed.
     const CFTPFeatures& Features() const { return m_Features; }
     // The control connection's peer, of either family; empty when not connected.
-    const nsSocket::CSockAddrStorage& ControlPeer() const { return m_ControlPeer; }
+    const nsSocket::CSockAddrStorage& ControlPeer() const;
 
     int ChangeWorkingDirectory(const std::string& strDirectory) const;
     int ChangeToParentDirectory() const;
@@ -161,13 +188,13 @@ public:
     int Abort() const;
     // The address and port (host byte order) of the 227 reply; both are
     // written only when the reply parses.
-    int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
+    [[nodiscard]] int Passive(unsigned long& ulIpAddress, unsigned short& ushPort) const;
     // PORT with the dotted address and the port as six comma-separated numbers.
     int DataPort(const std::string& strHostIP, unsigned short ushPort) const;
     // EPSV; the port (host byte order) of the 229 reply "(|||port|)" (any
     // delimiter from "!" to "~" in place of "|"), written only when the reply
     // parses. A 2xx reply that does not parse gives -1.
-    int ExtendedPassive(unsigned short& ushPort) const;
+    [[nodiscard]] int ExtendedPassive(unsigned short& ushPort) const;
     // EPRT "|1|address|port|" for IPv4, "|2|address|port|" for IPv6; -1
     // without sending for an address of neither family.
     int ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const;
@@ -187,19 +214,19 @@ public:
     // sends its TYPE whatever it is. In the long form a size beyond LONG_MAX
     // (2 GiB and more on Windows) reads as LONG_MAX, as strtol reads it there;
     // the long long form holds sizes up to 2^63 - 1 on every system.
-    int FileSize(const std::string& strPath, long& lSize) const;
-    int FileSize(const std::string& strPath, long long& llSize) const;
+    [[nodiscard]] int FileSize(const std::string& strPath, long& lSize) const;
+    [[nodiscard]] int FileSize(const std::string& strPath, long long& llSize) const;
     // The 14 characters YYYYMMDDhhmmss of the MDTM reply; -1 without them.
-    int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, std::string& strModificationTime) const;
     // As the text form; tm_year holds the full year and tm_mon the month 1 to 12.
-    int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, tm& tmModificationTime) const;
     // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
     // holds no valid time, the value then left as it was.
-    int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    [[nodiscard]] int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.
-    int FileStatus(const std::string& strPath, CFTPFileStatus& status) const;
+    [[nodiscard]] int FileStatus(const std::string& strPath, CFTPFileStatus& status) const;
 
     // ---- data transfers, listings and one-call transfers
     //
@@ -222,9 +249,9 @@ public:
     // longer local file also makes the result false. A resume whose local file
     // is already longer than the size SIZE gave sends no REST, reports OnError
     // and returns false, the local file untouched.
-    bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
-                      bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
-                      bool fPasv = false) const;
+    [[nodiscard]] bool DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& Reply,
+                                    bool fCallerFlag, const CRepresentation& repType = CRepresentation(CType::Image()),
+                                    bool fPasv = false) const;
     // STOR (STOU when fStoreUnique); with resume mode on and a remote file of
     // size n > 0, APPE of the local file from byte n on. Resuming trusts the
     // remote file to be the start of the local one: nothing compares them, so
@@ -232,27 +259,63 @@ public:
     // appended. The local file must be a regular file (see CFile::Open);
     // otherwise OnError carries the system's message, nothing is sent and the
     // result is false.
-    bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
-                    bool fStoreUnique = false, const CRepresentation& repType = CRepresentation(CType::Image()),
-                    bool fPasv = false) const;
+    [[nodiscard]] bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& Reply,
+                                  bool fStoreUnique = false,
+                                  const CRepresentation& repType = CRepresentation(CType::Image()),
+                                  bool fPasv = false) const;
+
+    // RETR into the caller's sink, in 64 bits on every system: SIZE first;
+    // with an offset, REST to it (whatever the resume mode), the sink then
+    // taking the bytes from there on. In Image, with a size stated, the server
+    // is held to it: a resume beyond it sends nothing (SizeMismatch), a byte
+    // beyond it aborts the transfer and a short transfer fails (SizeMismatch),
+    // and a resume that has every byte already transfers nothing. A sink that
+    // fails aborts it (LocalFileError). LastTransfer tells what was moved.
+    [[nodiscard]] bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0,
+                                bool fPasv = false,
+                                const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // STOR (STOU when fStoreUnique) from the caller's source; with an offset,
+    // APPE: the server holds llOffset bytes already and the source gives the
+    // bytes from there on. A source that fails aborts it (LocalFileError).
+    [[nodiscard]] bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
+                              bool fStoreUnique = false, bool fPasv = false,
+                              const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    const CTransferCounts& LastTransfer() const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed
     // by one line of the listing; a last line without CR LF is dropped. On
     // failure the vector is left untouched. Listing data are capped at
     // COutputStream::kMaxListingBytes: past the cap the transfer is aborted
     // (ABOR), OnError says why and the result is false.
-    bool List(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, std::vector<std::string>& vstrFileList,
+                            bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList,
+                                bool fPasv = false) const;
     // The same as records: List keeps the lines the parser accepts; NameList
     // makes one record per line (name = the line, path = strPath).
-    bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
-    bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
+                                bool fPasv = false) const;
     // The folder's records from MLSD when the server offered MLST at the
     // logon (exact sizes and UTC times to the second; the folder itself and
     // its parent as "." and ".." where the server lists them; lines that do
     // not parse are left out), else from LIST and its parser as List makes
     // them. Same cap and failure rules as List.
-    bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList, bool fPasv = false) const;
+    [[nodiscard]] bool ListMachineReadable(const std::string& strPath, TFTPFileStatusShPtrVec& vFileList,
+                                           bool fPasv = false) const;
+
+    // The same listings streamed: each line (or record) goes to the sink as it
+    // arrives, so that a caller can show entries as they come and memory stays
+    // bounded by the longest line (16 MiB at most; a longer one aborts). The
+    // lines are those the vector forms hold, without the path in front; the
+    // records those they keep. No cap on the listing as a whole. A sink that
+    // returns false aborts the listing (ABOR) and the result is false.
+    [[nodiscard]] bool List(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, const TLineSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool List(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool NameList(const std::string& strPath, const TRecordSink& sink, bool fPasv = false) const;
+    [[nodiscard]] bool ListMachineReadable(const std::string& strPath, const TRecordSink& sink,
+                                           bool fPasv = false) const;
 
     // One-call transfers with an anonymous logon (see FTPOneCall.h for the
     // password and port settings), TYPE I, active mode. error: 0 done, 1 not
@@ -292,101 +355,30 @@ protected:
                                      CReply& Reply) const;
 
 private:
-    bool OpenControlChannel(const std::string& strServerHost, unsigned short ushServerPort);
-    void CloseControlChannel();
-    bool SendCommand(const std::string& strCommand) const;
-    bool SendCommand(const std::string& strCommand, CReply& Reply) const;
-    bool GetResponse(CReply& Reply) const;
-    bool GetSingleResponseLine(std::string& strResponse) const;
     int SimpleErrorCheck(const CReply& Reply) const;
-    void ReportError(const std::string& strErrorMsg, const std::string& strFile, unsigned long dwLineNr) const;
-
-    // Sends one command and returns the class of its one reply.
+    // SimpleErrorCheck, a refusal recorded as the failure.
+    int Refusal(const CReply& Reply) const;
+    // Sends one command and returns the class of its one reply; a refusal is
+    // recorded as the failure.
     int SimpleCommand(const std::string& strCommand) const;
-    // The next reply line as GetSingleResponseLine hands it out (its NUL bytes
-    // dropped); the bytes it took on the connection are added to nReceivedBytes.
-    bool TakeResponseLine(std::string& strResponse, std::size_t& nReceivedBytes) const;
-    // Reads more of the control connection into the queue of reply lines.
-    bool ReadIntoQueue() const;
-    void DropControlSocket(const std::string& strErrorMsg, unsigned long dwLineNr) const;
-    TObserverSet ObserversNow() const { return m_setObservers; }
+    // The steps of the firewall type's logon sequence, from its first one.
+    bool RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost);
+    // FEAT, and OPTS UTF8 ON when UTF8 is offered.
+    void ReadFeatures();
+    bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
+                   std::vector<std::string>& vstrLines, bool fPasv) const;
 
-    const unsigned int m_uiTimeout;
-    const unsigned int m_uiResponseWait;
-    const std::string m_strEolCharacterSequence;
-    mutable std::vector<char> m_vBuffer;
-    mutable std::deque<std::string> m_qResponseBuffer;
-    // The start of a reply line whose line feed has not arrived yet.
-    mutable std::string m_strPendingLine;
-    mutable std::unique_ptr<CRepresentation> m_apCurrentRepresentation;
-    std::unique_ptr<nsSocket::IBlockingSocket> m_apSckControlConnection;
-    mutable std::atomic<bool> m_fTransferInProgress{false};
+    std::atomic<bool> m_fTransferInProgress{false};
     mutable std::atomic<bool> m_fAbortRequested{false};
     bool m_fResumeIfPossible = true;
     TObserverSet m_setObservers;
     CLogonInfo m_LastLogonInfo;
-
-    // ---- data transfers (FTPDataTransfer.cpp)
-    // fCommandAccepted tells whether the data command got its 1xx reply, so
-    // that the server owes the transfer's final reply.
-    bool OpenActiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection, const CDatachannelCmd& crDatachannelCmd,
-                                  const std::string& strPath, unsigned long long ullByteOffset, CReply& Reply,
-                                  bool& fCommandAccepted) const;
-    bool OpenPassiveDataConnection(nsSocket::IBlockingSocket& sckDataConnection,
-                                   const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
-                                   unsigned long long ullByteOffset, bool& fCommandAccepted) const;
-    bool TransferData(const CDatachannelCmd& crDatachannelCmd, ITransferNotification* pObserver,
-                      nsSocket::IBlockingSocket& sckDataConnection) const;
-    bool SendData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
-    bool ReceiveData(ITransferNotification* pObserver, nsSocket::IBlockingSocket& sckDataConnection) const;
-    std::string GetCmdString(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath) const;
-    bool RestartIfAsked(const CDatachannelCmd& crDatachannelCmd, unsigned long long ullByteOffset) const;
-    // Accepts the server's connection on the listening socket within the time-out.
-    bool AcceptFromServer(nsSocket::IBlockingSocket& sckListen, nsSocket::IBlockingSocket& sckDataConnection) const;
-    // Waits at most the time-out for a reply to arrive, without dropping the
-    // connection when none does.
-    bool WaitForReply() const;
-    // Reads and drops up to nReplies replies that belong to an ended transfer.
-    void DropTransferReplies(int nReplies) const;
-    bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
-                   std::vector<std::string>& vstrLines, bool fPasv) const;
-    // The port for a passive connection: EPSV, or PASV (see SetUseExtensions).
-    bool PassivePort(unsigned short& ushPort) const;
-    // EPRT or PORT for the listening address.
-    bool AnnounceDataPort(const nsSocket::CSockAddrStorage& listening) const;
-    // FEAT, and OPTS UTF8 ON when UTF8 is offered.
-    void ReadFeatures();
-    // A name as it crosses the wire, and a name from the wire for the caller.
-    std::string ToWire(const std::string& strText) const;
-    std::string FromWire(const std::string& strText) const;
-
-    // The address the control connection was made to: the only one data
-    // connections go to or are accepted from.
-    nsSocket::CSockAddrStorage m_ControlPeer;
     bool m_fUseExtensions = false;
     CFTPFeatures m_Features;
-    bool m_fUtf8Names = false;
-    // The server refused EPSV or EPRT on this connection: PASV or PORT from now on.
-    mutable bool m_fEpsvRefused = false;
-    mutable bool m_fEprtRefused = false;
 
-    // ---- TLS (FTPClientTls.cpp)
-    // Readies the control socket for the logon's TLS mode.
-    void PrepareTls(const CLogonInfo& loginInfo, const std::string& strTargetHost);
-    // Implicit TLS, before the greeting is read.
-    bool StartTlsBeforeGreeting(const CLogonInfo& loginInfo);
-    // AUTH TLS, after the greeting.
-    bool StartTlsAfterGreeting(const CLogonInfo& loginInfo);
-    // PBSZ 0 and PROT P once logged on over a secured control connection.
-    bool ProtectDataConnections(const CLogonInfo& loginInfo);
-    bool SecureControlConnection();
-    // Secures an opened data connection when PROT P is in force.
-    bool SecureDataConnection(nsSocket::IBlockingSocket& sckDataConnection) const;
-    nsSocket::CTlsSocket* ControlTls() const;
-
-    // The name the server's certificate is checked against.
-    std::string m_strTlsServerName;
-    bool m_fProtectData = false;
+    std::unique_ptr<parts::ControlChannel> m_pControl;
+    std::unique_ptr<parts::DataChannel> m_pData;
+    std::unique_ptr<parts::Transfer> m_pTransfer;
 };
 
 } // namespace nsFTP

@@ -77,22 +77,24 @@ public:
     std::string& Perm() { return m_strPerm; }
 
 private:
+    // The strings first, then the numbers by size and the flags last, so that
+    // no padding lies between them: a listing holds one record per entry.
     std::string m_strName;
     std::string m_strPath;
-    bool m_fTryCwd;
-    bool m_fTryRetr;
-    T_enSizeType m_enSizeType;
-    long m_lSize;       // -1 when the listing gives none
-    long long m_llSize; // the exact size, as long as m_lSize is its cut form
-    T_enMTimeType m_enModificationTimeType;
-    std::int64_t m_mtime;        // seconds since 1970-01-01 00:00 (see the mtime type)
     std::string m_strAttributes; // permission text of UNIX listings
     std::string m_strUID;
     std::string m_strGID;
     std::string m_strLink; // second column of UNIX listings
-    T_enIDType m_enIDType;
     std::string m_strID;   // unique identifier of EPLF and machine-readable listings
     std::string m_strPerm; // what a machine-readable listing allows: letters of "acdeflmprw"
+    long long m_llSize;    // the exact size, as long as m_lSize is its cut form
+    std::int64_t m_mtime;  // seconds since 1970-01-01 00:00 (see the mtime type)
+    long m_lSize;          // -1 when the listing gives none
+    T_enSizeType m_enSizeType;
+    T_enMTimeType m_enModificationTimeType;
+    T_enIDType m_enIDType;
+    bool m_fTryCwd;
+    bool m_fTryRetr;
 };
 
 using TFTPFileStatusShPtr = nsSP::RCIPtr<CFTPFileStatus>;

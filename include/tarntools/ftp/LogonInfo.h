@@ -3,7 +3,7 @@
 
 #include <tarntools/Export.h>
 #include <tarntools/ftp/FirewallType.h>
-#include <tarntools/ftp/TlsSocket.h>
+#include <tarntools/sockets/TlsSocket.h>
 
 #include <string>
 

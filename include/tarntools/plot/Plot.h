@@ -98,7 +98,9 @@ public:
     // 1 centres it on x, any other value ends it at x in the large bitmap font.
     // Some combinations draw nothing: TrueType centred only when up is set,
     // TrueType above 5 points with align 0 only when up is not set. A null text
-    // draws nothing.
+    // draws nothing. The text is in the process's code page; the bitmap fonts
+    // show the characters of ISO-8859-2 (the others as '?'), TrueType all the
+    // font has.
     void String(int x, int y, const char* text, int rgb, int align, bool up, int font);
     // Draws at most the first 22 characters of text in black TrueType of size
     // points, the font being times.ttf in the program's folder, with its top

@@ -1,0 +1,649 @@
+// Transfers: the data command, the chunk pump, abort and deadline, size
+// checks, and the sinks and sources of files, streams and listings.
+#include "ftp/Transfer.h"
+
+#include "ftp/ControlChannel.h"
+#include "ftp/DataChannel.h"
+
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+namespace nsFTP::parts {
+namespace {
+
+using nsSocket::CBlockingSocketException;
+using nsSocket::IBlockingSocket;
+
+// How long the answer to an ABOR may take after a cancellation.
+constexpr long long kAbortGraceMilliseconds = 900;
+// A listing line longer than this is no line of a listing.
+constexpr std::size_t kMaxListingLineBytes = std::size_t(16) << 20;
+
+const char* const kDownloadNotComplete = "download not complete";
+const char* const kFileSizeMismatch = "file size missmatch";
+const char* const kLocalFileLonger = "local file is longer than the remote file: nothing to resume";
+const char* const kReceiveTimeout = "Receive timeout";
+const char* const kLineTooLong = "Listing line exceeds 16 MiB; transfer aborted.";
+const char* const kCannotWrite = "cannot write the downloaded data: ";
+const char* const kCannotRead = "cannot read the data to upload: ";
+
+const char* const kModeAppend = "ab";
+const char* const kModeWrite = "wb";
+const char* const kModeRead = "rb";
+
+// Command lines of the data commands, by CDatachannelCmd value: alone, and the
+// word to put in front of a path.
+struct DataCommandWords {
+    const char* alone;
+    const char* withPath;
+};
+const DataCommandWords kDataCommands[] = {
+    {"LIST", "LIST "},  {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
+    {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
+};
+
+bool receives(const CDatachannelCmd& cmd)
+{
+    return cmd == CDatachannelCmd::cmdLIST || cmd == CDatachannelCmd::cmdNLST || cmd == CDatachannelCmd::cmdRETR ||
+           cmd == CDatachannelCmd::cmdMLSD;
+}
+
+bool sends(const CDatachannelCmd& cmd)
+{
+    return cmd == CDatachannelCmd::cmdSTOR || cmd == CDatachannelCmd::cmdSTOU || cmd == CDatachannelCmd::cmdAPPE;
+}
+
+std::string commandLine(const CDatachannelCmd& command, const std::string& strPath)
+{
+    const int value = static_cast<int>(command.AsEnum());
+    if (value < 0 || value >= static_cast<int>(sizeof kDataCommands / sizeof kDataCommands[0]))
+        return std::string();
+    const DataCommandWords& words = kDataCommands[value];
+    return strPath.empty() ? std::string(words.alone) : words.withPath + strPath;
+}
+
+// A socket of the client's that must never reach its destructor open.
+struct SocketGuard {
+    std::unique_ptr<IBlockingSocket> socket;
+    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
+    ~SocketGuard()
+    {
+        if (socket)
+            socket->Cleanup();
+    }
+};
+
+void closeQuietly(IBlockingSocket& socket)
+{
+    try {
+        socket.Close();
+    } catch (CBlockingSocketException&) {
+        socket.Cleanup();
+    }
+}
+
+// The observers of the moment, copied into storage that is reused from chunk to
+// chunk: an observer may detach itself while it is being called.
+template <class Set>
+const std::vector<typename Set::value_type>& snapshot(const Set& observers,
+                                                      std::vector<typename Set::value_type>& storage)
+{
+    storage.assign(observers.begin(), observers.end());
+    return storage;
+}
+
+std::string bytesText(long long n)
+{
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// The download's bytes into the caller's sink, held to the size the server
+// stated: a byte beyond it, or a sink that fails, stops the transfer.
+class SinkFeed : public ITransferNotification
+{
+public:
+    SinkFeed(CDataSink& sink, ControlChannel& control, Transfer& transfer, long long llExpected, long long llOffset)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_llExpected(llExpected), m_llOffset(llOffset)
+    {}
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
+    {
+        if (m_fStopped || lCount <= 0)
+            return;
+        if (m_llExpected >= 0 && m_llOffset + m_llWritten + lCount > m_llExpected) {
+            Stop(FailureCause::SizeMismatch,
+                 "the server sent more than the " + bytesText(m_llExpected) + " its SIZE reply announced", 0);
+            return;
+        }
+        errno = 0;
+        if (!m_sink.Write(vBuffer.data(), static_cast<std::size_t>(lCount))) {
+            const int error = errno;
+            Stop(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(), error);
+            return;
+        }
+        m_llWritten += lCount;
+    }
+    void OnDataToSend(std::vector<char>&, unsigned long long& ullCount) override { ullCount = 0; }
+
+    long long Written() const { return m_llWritten; }
+    bool Stopped() const { return m_fStopped; }
+
+private:
+    void Stop(FailureCause cause, const std::string& text, int error)
+    {
+        m_fStopped = true;
+        m_control.Fail(cause, text, __LINE__, error);
+        m_transfer.StopFromFeed();
+    }
+
+    CDataSink& m_sink;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    const long long m_llExpected;
+    const long long m_llOffset;
+    long long m_llWritten = 0;
+    bool m_fStopped = false;
+};
+
+// The upload's bytes from the caller's source; a source that fails stops it.
+class SourceFeed : public ITransferNotification
+{
+public:
+    SourceFeed(CDataSource& source, ControlChannel& control, Transfer& transfer)
+        : m_source(source), m_control(control), m_transfer(transfer)
+    {}
+
+    void OnDataReceived(const std::vector<char>&, long) override {}
+    void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullCount) override
+    {
+        ullCount = 0;
+        if (m_fStopped)
+            return;
+        errno = 0;
+        const long long n = m_source.Read(vBuffer.data(), vBuffer.size());
+        if (n < 0) {
+            const int error = errno;
+            m_fStopped = true;
+            m_control.Fail(FailureCause::LocalFileError, kCannotRead + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+            m_transfer.StopFromFeed();
+            return;
+        }
+        ullCount = static_cast<unsigned long long>(std::min<long long>(n, static_cast<long long>(vBuffer.size())));
+        m_llRead += static_cast<long long>(ullCount);
+    }
+
+    long long Read() const { return m_llRead; }
+    bool Stopped() const { return m_fStopped; }
+
+private:
+    CDataSource& m_source;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    long long m_llRead = 0;
+    bool m_fStopped = false;
+};
+
+// A file's bytes, whose write failures (a full disk) stop the download.
+class FileFeed : public ITransferNotification
+{
+public:
+    FileFeed(CFile& file, ControlChannel& control, Transfer& transfer)
+        : m_file(file), m_control(control), m_transfer(transfer)
+    {}
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
+    {
+        if (m_fStopped)
+            return;
+        m_file.OnDataReceived(vBuffer, lCount);
+        if (m_file.WriteError() != 0) {
+            m_fStopped = true;
+            m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__,
+                           m_file.WriteError());
+            m_transfer.StopFromFeed();
+        }
+    }
+    void OnDataToSend(std::vector<char>& vBuffer, unsigned long long& ullCount) override
+    {
+        m_file.OnDataToSend(vBuffer, ullCount);
+    }
+
+private:
+    CFile& m_file;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    bool m_fStopped = false;
+};
+
+// Cuts the received text into lines at CR LF and hands each on as it is
+// complete; only the unfinished line is held.
+class LineFeed : public ITransferNotification
+{
+public:
+    LineFeed(const TLineSink& sink, ControlChannel& control, Transfer& transfer, std::size_t nMaxBytes,
+             const char* pchTooLong)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_nMaxBytes(nMaxBytes), m_pchTooLong(pchTooLong)
+    {}
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
+    {
+        if (m_fStopped || lCount <= 0)
+            return;
+        const std::size_t count = std::min(static_cast<std::size_t>(lCount), vBuffer.size());
+        if (count > m_nMaxBytes - m_nReceived) {
+            Stop(FailureCause::ProtocolError, m_pchTooLong);
+            return;
+        }
+        m_nReceived += count;
+        const std::string& eol = m_control.EndOfLine();
+        // A CR at the end of the held text may begin the CR LF of this chunk.
+        std::size_t from = m_strLine.empty() ? 0 : m_strLine.size() - 1;
+        m_strLine.append(vBuffer.data(), count);
+        std::size_t start = 0, end;
+        while ((end = m_strLine.find(eol, std::max(from, start))) != std::string::npos) {
+            if (!m_sink(m_control.FromWire(m_strLine.substr(start, end - start)))) {
+                Stop(FailureCause::Cancelled, nullptr);
+                return;
+            }
+            start = end + eol.size();
+            from = start;
+        }
+        m_strLine.erase(0, start);
+        if (m_strLine.size() > kMaxListingLineBytes)
+            Stop(FailureCause::ProtocolError, kLineTooLong);
+    }
+    void OnDataToSend(std::vector<char>&, unsigned long long&) override {}
+
+    bool Stopped() const { return m_fStopped; }
+
+private:
+    void Stop(FailureCause cause, const char* text)
+    {
+        m_fStopped = true;
+        m_strLine.clear();
+        m_control.Fail(cause, text != nullptr ? text : "", __LINE__);
+        m_transfer.StopFromFeed();
+    }
+
+    const TLineSink& m_sink;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    const std::size_t m_nMaxBytes;
+    const char* const m_pchTooLong;
+    std::string m_strLine;
+    std::size_t m_nReceived = 0;
+    bool m_fStopped = false;
+};
+
+} // namespace
+
+Transfer::Transfer(const CFTPClient& client, ControlChannel& control, DataChannel& data,
+                   std::atomic<bool>& fTransferInProgress, std::atomic<bool>& fAbortRequested, const bool& fResume)
+    : m_client(client),
+      m_control(control),
+      m_data(data),
+      m_fTransferInProgress(fTransferInProgress),
+      m_fAbortRequested(fAbortRequested),
+      m_fResume(fResume)
+{}
+
+void Transfer::ForgetSizeRefusal()
+{
+    // A refused SIZE is no failure of the transfer; a lost connection is, and
+    // the transfer then fails with its cause.
+    if (m_control.IsConnected())
+        m_control.ClearFailure();
+}
+
+void Transfer::StopFromFeed()
+{
+    m_fFeedStopped = true;
+    m_client.Abort();
+}
+
+unsigned long long Transfer::RestartFor(const CDatachannelCmd& command, unsigned long long ullOffset) const
+{
+    const bool restartable = command == CDatachannelCmd::cmdRETR || command == CDatachannelCmd::cmdSTOR ||
+                             command == CDatachannelCmd::cmdAPPE;
+    return m_fResume && restartable ? ullOffset : 0;
+}
+
+// ------------------------------------------------------------ the transfer
+
+bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPath,
+                       const CRepresentation& representation, bool fPasv, unsigned long long ullRestartAt,
+                       ITransferNotification* pObserver, CReply& reply)
+{
+    if (m_fTransferInProgress)
+        return false;
+    if (!m_control.IsConnected()) {
+        m_control.FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
+        return false;
+    }
+    // No remembered representation: the server's TYPE is unknown (FileSize
+    // changed it), so it is set whatever the transfer needs.
+    const CRepresentation* current = m_control.Representation();
+    if (current == nullptr || representation != *current) {
+        if (m_client.RepresentationType(representation, 0) != 0)
+            return false;
+        // The command may have dropped the connection after all.
+        if (!m_control.IsConnected())
+            return false;
+        m_control.RememberRepresentation(representation);
+    }
+
+    m_fFeedStopped = false;
+    SocketGuard data(m_control.Socket().CreateInstance());
+    bool accepted = false;
+    if (!m_data.Open(*data.socket, commandLine(command, strPath), fPasv, ullRestartAt, reply, accepted)) {
+        data.socket->Cleanup();
+        if (accepted)
+            m_control.DropReplies(1);
+        return false;
+    }
+
+    const Pumped pumped = receives(command) ? Receive(pObserver, *data.socket)
+                          : sends(command)  ? Send(pObserver, *data.socket)
+                                            : Pumped::failed;
+    closeQuietly(*data.socket);
+    if (pumped != Pumped::done) {
+        // The transfer's final reply is owed, and after an abort also the
+        // second of ABOR's two replies (Abort has read the first).
+        m_control.DropReplies(1);
+        m_control.Deadline().EndGrace();
+        return false;
+    }
+    if (!m_control.Response(reply))
+        return false;
+    if (reply.Code()[0] != '2') {
+        m_control.Refused(FailureCause::RemoteFileRefused);
+        return false;
+    }
+    return true;
+}
+
+void Transfer::CheckDeadline() const
+{
+    const nsSocket::CDeadline& deadline = m_control.Deadline();
+    if (deadline.IsCancelled() || (deadline.HasLimit() && deadline.HasExpired()))
+        deadline.ThrowIfStopped(kReceiveTimeout);
+}
+
+Transfer::Pumped Transfer::Aborted(IBlockingSocket& data)
+{
+    // What stopped the transfer (a sink, a size check) is the failure; a
+    // request from outside is a cancellation.
+    if (m_control.LastFailure().cause == FailureCause::None)
+        m_control.Fail(FailureCause::Cancelled, std::string(), __LINE__);
+    const Failure stopped = m_control.LastFailure();
+    m_data.Abort(data);
+    m_control.SetFailure(stopped);
+    return Pumped::aborted;
+}
+
+Transfer::Pumped Transfer::Stopped(CBlockingSocketException& e, IBlockingSocket& data)
+{
+    m_fTransferInProgress = false;
+    if (e.Kind() == CBlockingSocketException::kCancelled) {
+        // The server hears of it: ABOR, and its answer within a grace.
+        m_control.Fail(FailureCause::Cancelled, std::string(), __LINE__);
+        m_control.Deadline().BeginGrace(kAbortGraceMilliseconds);
+        return Aborted(data);
+    }
+    m_control.Fail(e, __LINE__);
+    data.Cleanup();
+    return Pumped::failed;
+}
+
+Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSocket& data)
+{
+    std::vector<char>& buffer = m_control.Buffer();
+    const int timeout = m_control.TimeoutSeconds();
+    const int chunk = static_cast<int>(std::min<std::size_t>(buffer.size(), INT_MAX));
+    const CFTPClient::TObserverSet& set = m_control.Observers();
+    try {
+        m_fTransferInProgress = true;
+        std::vector<CFTPClient::CNotification*> observers;
+        for (CFTPClient::CNotification* observer : snapshot(set, observers))
+            observer->OnDataReceiveBegin();
+
+        CheckDeadline();
+        long count = data.Receive(buffer.data(), chunk, timeout);
+        long long total = count;
+        while (!m_fAbortRequested && count > 0) {
+            for (CFTPClient::CNotification* observer : snapshot(set, observers))
+                observer->OnDataChunkReceived(buffer, count);
+            if (pObserver)
+                pObserver->OnDataReceived(buffer, count);
+            if (m_fFeedStopped)
+                break;
+            CheckDeadline();
+            count = data.Receive(buffer.data(), chunk, timeout);
+            total += count;
+        }
+
+        for (CFTPClient::CNotification* observer : snapshot(set, observers))
+            observer->OnDataReceiveEnd64(total);
+        m_fTransferInProgress = false;
+    } catch (CBlockingSocketException& e) {
+        return Stopped(e, data);
+    }
+    return m_fAbortRequested ? Aborted(data) : Pumped::done;
+}
+
+Transfer::Pumped Transfer::Send(ITransferNotification* pObserver, IBlockingSocket& data)
+{
+    std::vector<char>& buffer = m_control.Buffer();
+    const int timeout = m_control.TimeoutSeconds();
+    const CFTPClient::TObserverSet& set = m_control.Observers();
+    try {
+        m_fTransferInProgress = true;
+        std::vector<CFTPClient::CNotification*> observers;
+        unsigned long long count = 0;
+        if (pObserver)
+            pObserver->OnDataToSend(buffer, count);
+        while (!m_fAbortRequested && count != 0) {
+            CheckDeadline();
+            const int n = static_cast<int>(
+                std::min<unsigned long long>(std::min<unsigned long long>(count, buffer.size()), INT_MAX));
+            const int written = data.Write(buffer.data(), n, timeout);
+            for (CFTPClient::CNotification* observer : snapshot(set, observers))
+                observer->OnDataChunkSent(buffer, written);
+            count = 0;
+            pObserver->OnDataToSend(buffer, count);
+        }
+        m_fTransferInProgress = false;
+    } catch (CBlockingSocketException& e) {
+        return Stopped(e, data);
+    }
+    return m_fAbortRequested ? Aborted(data) : Pumped::done;
+}
+
+// ------------------------------------------------------------ files
+
+bool Transfer::DownloadFile(const std::string& strRemoteFile, const std::wstring& strLocalFile, CReply& reply,
+                            bool fCallerFlag, const CRepresentation& representation, bool fPasv)
+{
+    m_control.ClearFailure();
+    CFile file;
+    if (!file.Open(strLocalFile, m_fResume ? kModeAppend : kModeWrite)) {
+        const int error = errno;
+        m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, error);
+        return false;
+    }
+    file.Seek64(0, SEEK_END);
+    long long llRemoteFileSize = 0;
+    const bool sizeKnown = m_client.FileSize(strRemoteFile, llRemoteFileSize) == 0;
+    const long long llStartPosition = file.Tell64();
+    // A local file longer than the remote one is no part of it: a REST beyond
+    // the end would leave the wrong bytes in place.
+    if (sizeKnown && llStartPosition > llRemoteFileSize) {
+        m_control.Fail(FailureCause::SizeMismatch, kLocalFileLonger, __LINE__);
+        return false;
+    }
+    ForgetSizeRefusal();
+
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadStart64(strRemoteFile, strLocalFile, llRemoteFileSize);
+
+    const unsigned long long start = static_cast<unsigned long long>(std::max(llStartPosition, 0LL));
+    FileFeed feed(file, m_control, *this);
+    bool result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
+                          RestartFor(CDatachannelCmd::RETR(), start), &feed, reply);
+    // The last bytes reach the disk only now: a full disk shows here.
+    file.Flush();
+    const long long llLocalFileSize = file.Length64();
+    const int writeError = file.WriteError();
+    errno = 0;
+    const bool closed = file.Close();
+    const int closeError = errno;
+
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadEnd64(strRemoteFile, strLocalFile, llRemoteFileSize, fCallerFlag);
+
+    // A write that failed before the transfer ended is recorded already; one
+    // at the flush or the close is not.
+    const int localError = writeError != 0 ? writeError : closed ? 0 : closeError != 0 ? closeError : EIO;
+    if (localError != 0) {
+        if (m_control.LastFailure().cause != FailureCause::LocalFileError) {
+            errno = localError;
+            m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, localError);
+        }
+        return false;
+    }
+    // In Image the sizes must agree when the server stated one: a short or an
+    // overlong file is no download.
+    const bool exact = representation.Type() == CType::tyImage && sizeKnown;
+    const Failure transferFailure = m_control.LastFailure();
+    if (llLocalFileSize < llRemoteFileSize) {
+        m_control.Fail(FailureCause::SizeMismatch, kDownloadNotComplete, __LINE__);
+        if (exact && result)
+            return false;
+    } else if (llLocalFileSize > llRemoteFileSize) {
+        m_control.Fail(FailureCause::SizeMismatch, kFileSizeMismatch, __LINE__);
+        if (exact && result)
+            return false;
+    }
+    // The transfer's own failure (the server's 550) is what the caller hears.
+    if (!result && transferFailure.cause != FailureCause::None)
+        m_control.SetFailure(transferFailure);
+    return result;
+}
+
+bool Transfer::UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& reply,
+                          bool fStoreUnique, const CRepresentation& representation, bool fPasv)
+{
+    m_control.ClearFailure();
+    CFile file;
+    if (!file.Open(strLocalFile, kModeRead)) {
+        const int error = errno;
+        m_control.Fail(FailureCause::LocalFileError, tarntools::platform::lastErrorMessage(), __LINE__, error);
+        return false;
+    }
+    long long llRemoteFileSize = 0;
+    // The number of the reply counts whatever its class (a refusal gives 0).
+    if (m_fResume)
+        static_cast<void>(m_client.FileSize(strRemoteFile, llRemoteFileSize));
+    ForgetSizeRefusal();
+
+    const CDatachannelCmd command = llRemoteFileSize > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique       ? CDatachannelCmd::STOU()
+                                                         : CDatachannelCmd::STOR();
+    const long long llLocalFileSize = file.Length64();
+    file.Seek64(std::max(llRemoteFileSize, 0LL), SEEK_SET);
+
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnUploadStart64(strLocalFile, strRemoteFile, llLocalFileSize);
+
+    const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &file, reply);
+
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnUploadEnd64(strLocalFile, strRemoteFile, llLocalFileSize);
+    file.Close();
+    return result;
+}
+
+// ------------------------------------------------- the caller's streams
+
+bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
+                        const CRepresentation& representation)
+{
+    m_control.ClearFailure();
+    m_Counts = CTransferCounts();
+    m_Counts.offset = std::max(llOffset, 0LL);
+    long long size = -1;
+    const bool sizeKnown = m_client.FileSize(strRemoteFile, size) == 0 && size >= 0;
+    ForgetSizeRefusal();
+    m_Counts.remoteSize = sizeKnown ? size : -1;
+    const bool exact = sizeKnown && representation.Type() == CType::tyImage;
+    if (exact && m_Counts.offset > size) {
+        m_control.Fail(FailureCause::SizeMismatch, kLocalFileLonger, __LINE__);
+        return false;
+    }
+
+    // The caller's sink has no file name.
+    const std::wstring noName;
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadStart64(strRemoteFile, noName, std::max(m_Counts.remoteSize, 0LL));
+    bool result = true;
+    // A resume that has every byte already needs no transfer.
+    if (!(exact && m_Counts.offset > 0 && m_Counts.offset == size)) {
+        SinkFeed feed(sink, m_control, *this, exact ? size : -1, m_Counts.offset);
+        CReply reply;
+        result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
+                         static_cast<unsigned long long>(m_Counts.offset), &feed, reply);
+        m_Counts.bytes = feed.Written();
+    }
+    for (CFTPClient::CNotification* observer : m_control.ObserversNow())
+        observer->OnDownloadEnd64(strRemoteFile, noName, std::max(m_Counts.remoteSize, 0LL), false);
+    errno = 0;
+    if (!sink.Finish()) {
+        const int error = errno;
+        if (result)
+            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+        return false;
+    }
+    if (result && exact && m_Counts.offset + m_Counts.bytes < size) {
+        m_control.Fail(FailureCause::SizeMismatch,
+                       "the transfer ended after " + std::to_string(m_Counts.offset + m_Counts.bytes) + " of " +
+                           bytesText(size),
+                       __LINE__);
+        return false;
+    }
+    return result;
+}
+
+bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
+                      bool fPasv, const CRepresentation& representation)
+{
+    m_control.ClearFailure();
+    m_Counts = CTransferCounts();
+    m_Counts.offset = std::max(llOffset, 0LL);
+    const CDatachannelCmd command = m_Counts.offset > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique      ? CDatachannelCmd::STOU()
+                                                        : CDatachannelCmd::STOR();
+    SourceFeed feed(source, m_control, *this);
+    CReply reply;
+    const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &feed, reply);
+    m_Counts.bytes = feed.Read();
+    return result;
+}
+
+bool Transfer::Lines(const CDatachannelCmd& command, const std::string& strPath, const TLineSink& sink, bool fPasv,
+                     std::size_t nMaxBytes, const char* pchTooLong)
+{
+    m_control.ClearFailure();
+    LineFeed feed(sink, m_control, *this, nMaxBytes, pchTooLong);
+    CReply reply;
+    const bool result = Execute(command, strPath, CRepresentation(CType::ASCII(), CTypeFormat::NonPrint()), fPasv, 0,
+                                &feed, reply);
+    return result && !feed.Stopped();
+}
+
+} // namespace nsFTP::parts
