@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace nsFTP {
@@ -55,6 +56,7 @@ const char* const kAlloRecord = " R ";
 const char* const kRest = "REST ";
 const char* const kSize = "SIZE ";
 const char* const kMdtm = "MDTM ";
+const char* const kMfmt = "MFMT ";
 const char* const kEpsv = "EPSV";
 const char* const kEprt = "EPRT ";
 const char* const kFeat = "FEAT";
@@ -637,7 +639,12 @@ int CFTPClient::RepresentationType(const CRepresentation& repType, unsigned long
         default: break;
         }
     }
-    return SimpleCommand(line);
+    const int result = SimpleCommand(line);
+    // Non-print is the default format, so "TYPE A" means "TYPE A N": a server
+    // that takes only the short form (pyftpdlib) gets it after a refusal.
+    if (result == 1 && repType.Type() == CType::tyASCII && repType.Format() == CTypeFormat::tfNonPrint)
+        return SimpleCommand(kType + std::string("A"));
+    return result;
 }
 
 int CFTPClient::FileStructure(const CStructure& crStructure) const
@@ -744,6 +751,26 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     }
     llUtcSeconds = seconds;
     return 0;
+}
+
+int CFTPClient::SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const
+{
+    // 253402300799: 9999-12-31 23:59:59, the last time of four year digits.
+    if (llUtcSeconds < 0 || llUtcSeconds > 253402300799LL)
+        return -1;
+    // Days to a civil date (proleptic Gregorian), so that no time zone or C
+    // library function takes part.
+    const std::int64_t days = llUtcSeconds / 86400, rest = llUtcSeconds % 86400;
+    const std::int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d ", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(day), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return SimpleCommand(kMfmt + std::string(stamp) + strPath);
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificationTime) const

@@ -45,7 +45,7 @@ bool CFTPFeatures::Set(const std::string& strReplyText)
         {"EPSV", nullptr, &CFTPFeatures::m_fEpsv}, {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
         {"MLST", nullptr, &CFTPFeatures::m_fMlst}, {"SIZE", nullptr, &CFTPFeatures::m_fSize},
         {"MDTM", nullptr, &CFTPFeatures::m_fMdtm}, {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
-        {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},
+        {"UTF8", nullptr, &CFTPFeatures::m_fUtf8}, {"MFMT", nullptr, &CFTPFeatures::m_fMfmt},
     };
 
     *this = CFTPFeatures();
@@ -80,7 +80,8 @@ bool CFTPFeatures::operator==(const CFTPFeatures& other) const
 {
     return m_fAnswered == other.m_fAnswered && m_fEpsv == other.m_fEpsv && m_fEprt == other.m_fEprt &&
            m_fMlst == other.m_fMlst && m_strMlstFacts == other.m_strMlstFacts && m_fSize == other.m_fSize &&
-           m_fMdtm == other.m_fMdtm && m_fRestStream == other.m_fRestStream && m_fUtf8 == other.m_fUtf8;
+           m_fMdtm == other.m_fMdtm && m_fRestStream == other.m_fRestStream && m_fUtf8 == other.m_fUtf8 &&
+           m_fMfmt == other.m_fMfmt;
 }
 
 } // namespace nsFTP

@@ -199,6 +199,7 @@ public:
     // without sending for an address of neither family.
     int ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const;
     // -1 without sending for a type number outside the four types.
+    // A refused "TYPE A N" is tried again as "TYPE A", which means the same.
     int RepresentationType(const CRepresentation& repType, unsigned long dwSize = 0) const;
     // -1 without sending for a number outside the table.
     int FileStructure(const CStructure& crStructure) const;
@@ -223,6 +224,9 @@ public:
     // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
     // holds no valid time, the value then left as it was.
     [[nodiscard]] int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    // MFMT: sets the file's modification time, seconds since 1970 UTC, sent
+    // as YYYYMMDDhhmmss. -1 without sending for a time before 1970 or past 9999.
+    int SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.

@@ -33,6 +33,8 @@ public:
     bool Mdtm() const { return m_fMdtm; }
     bool RestStream() const { return m_fRestStream; }
     bool Utf8() const { return m_fUtf8; }
+    // MFMT: the client may set a file's modification time.
+    bool Mfmt() const { return m_fMfmt; }
 
     bool operator==(const CFTPFeatures& other) const;
     bool operator!=(const CFTPFeatures& other) const { return !(*this == other); }
@@ -47,6 +49,7 @@ private:
     bool m_fMdtm = false;
     bool m_fRestStream = false;
     bool m_fUtf8 = false;
+    bool m_fMfmt = false;
 };
 
 } // namespace nsFTP

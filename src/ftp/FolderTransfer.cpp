@@ -1,0 +1,462 @@
+// A folder tree between a local folder and a server's folder: the two
+// listings, the plan's steps carried out through part files.
+#include <tarntools/ftp/FolderTransfer.h>
+
+#include <tarntools/core/TarnConvert.h>
+#include <tarntools/files/RemoteName.h>
+
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace nsFTP {
+namespace {
+
+const char* const kUtf8 = "UTF-8";
+const char* const kLocalNotUtf8 = "the local name has no UTF-8 form";
+const char* const kNotUtf8 = "the name is not text of the code page";
+const char* const kNotListed = "the folder could not be listed";
+const char* const kCannotMake = "the folder cannot be made";
+const char* const kCannotOpenPart = "the part file cannot be opened";
+const char* const kCannotWrite = "the part file cannot be written";
+const char* const kCannotOpen = "the local file cannot be opened";
+const char* const kCannotRename = "the finished file cannot take its name";
+const char* const kCannotDelete = "the local entry cannot be deleted";
+const char* const kShort = "the file arrived with a size other than its listed one";
+const char* const kRefusedStep = "the entry is refused";
+const char* const kRemoteRefused = "the server refused the step";
+
+#ifdef _WIN32
+const wchar_t kLocalSeparator = L'\\';
+#else
+const wchar_t kLocalSeparator = L'/';
+#endif
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Narrow code page (the client's names) to UTF-8 and back; a name that does
+// not survive the way back is not taken.
+bool narrowToUtf8(const std::string& narrow, std::string& utf8)
+{
+    tarnsdll::TarnConvert::CP_to_UTF8(narrow.c_str(), utf8);
+    std::string back;
+    tarnsdll::TarnConvert::UTF8_to_CP(utf8.c_str(), back);
+    return back == narrow;
+}
+
+// Closes a stdio file at the end of a scope unless it was closed before.
+class StreamCloser
+{
+public:
+    explicit StreamCloser(std::FILE* file) : m_file(file) {}
+    ~StreamCloser()
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    StreamCloser(const StreamCloser&) = delete;
+    StreamCloser& operator=(const StreamCloser&) = delete;
+    // fclose now; false when it reported a failure.
+    bool close()
+    {
+        std::FILE* file = m_file;
+        m_file = nullptr;
+        return file == nullptr || std::fclose(file) == 0;
+    }
+    // Closes the file held and holds this one.
+    void reset(std::FILE* file)
+    {
+        close();
+        m_file = file;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+} // namespace
+
+CFolderObserver::~CFolderObserver() = default;
+void CFolderObserver::OnRefused(const std::string&, const char*) {}
+void CFolderObserver::OnPlan(const CMirrorPlan&) {}
+void CFolderObserver::OnStepStart(const MirrorStep&) {}
+void CFolderObserver::OnProgress(const MirrorStep&, std::int64_t, std::int64_t) {}
+void CFolderObserver::OnStepEnd(const MirrorStep&, bool, const Failure&) {}
+
+CFolderTransfer::CFolderTransfer(CFTPClient& client, MirrorDirection direction, std::string remoteFolder,
+                                 std::wstring localFolder, MirrorOptions options)
+    : m_client(client),
+      m_direction(direction),
+      m_remoteFolder(std::move(remoteFolder)),
+      m_localFolder(std::move(localFolder)),
+      m_options(std::move(options))
+{
+    // Without MFMT an uploaded file carries the time of its upload.
+    if (m_direction == MirrorDirection::Upload && !m_client.Features().Mfmt())
+        m_options.targetMayBeNewer = true;
+}
+
+void CFolderTransfer::AttachObserver(CFolderObserver* observer)
+{
+    m_observers.insert(observer);
+}
+
+void CFolderTransfer::DetachObserver(CFolderObserver* observer)
+{
+    m_observers.erase(observer);
+}
+
+std::string CFolderTransfer::RemotePath(const std::string& relative) const
+{
+    std::string narrow;
+    tarnsdll::TarnConvert::UTF8_to_CP(relative.c_str(), narrow);
+    return joined(m_remoteFolder, narrow);
+}
+
+std::wstring CFolderTransfer::LocalPath(const std::string& relative) const
+{
+    std::wstring wide;
+    if (!tarntools::platform::decodeToUtf16(relative.data(), relative.size(), kUtf8, wide))
+        wide.clear();
+    for (wchar_t& c : wide)
+        if (c == L'/')
+            c = kLocalSeparator;
+    if (m_localFolder.empty())
+        return wide;
+    const wchar_t last = m_localFolder.back();
+    return last == L'/' || last == kLocalSeparator ? m_localFolder + wide : m_localFolder + kLocalSeparator + wide;
+}
+
+bool CFolderTransfer::Fail(FailureCause cause, const std::string& text, int systemError)
+{
+    m_failure = Failure();
+    m_failure.cause = cause;
+    m_failure.text = text;
+    m_failure.systemError = systemError;
+    return false;
+}
+
+bool CFolderTransfer::ClientFailed()
+{
+    m_failure = m_client.LastFailure();
+    if (m_failure.cause == FailureCause::None)
+        m_failure.cause = FailureCause::RemoteFileRefused;
+    if (m_failure.text.empty())
+        m_failure.text = kRemoteRefused;
+    return false;
+}
+
+void CFolderTransfer::Refused(const std::string& path, const char* reason)
+{
+    ++m_refusedNames;
+    for (CFolderObserver* observer : m_observers)
+        observer->OnRefused(path, reason);
+}
+
+void CFolderTransfer::Progress(const MirrorStep& step, std::int64_t fileBytes)
+{
+    for (CFolderObserver* observer : m_observers)
+        observer->OnProgress(step, fileBytes, m_moved);
+}
+
+bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<MirrorEntry>& entries)
+{
+    std::vector<std::string> folders;
+    const std::string path = RemotePath(relative);
+    bool ok = true;
+    const bool listed = m_client.ListMachineReadable(
+        path.empty() ? std::string("/") : path, [&](const CFTPFileStatus& status) {
+            if (status.IsDot())
+                return true;
+            std::string name;
+            const tarnsdll::NameFault fault = tarnsdll::RemoteName::CheckName(status.Name(), m_options.nameRules);
+            if (fault != tarnsdll::NameFault::None) {
+                Refused(joined(relative, status.Name()), tarnsdll::RemoteName::Describe(fault));
+                return true;
+            }
+            if (!narrowToUtf8(status.Name(), name)) {
+                Refused(joined(relative, status.Name()), kNotUtf8);
+                return true;
+            }
+            MirrorEntry entry;
+            entry.path = joined(relative, name);
+            const bool folder = status.IsCwdPossible(), file = status.IsRetrPossible();
+            entry.type = folder && file ? MirrorEntryType::Link
+                         : folder       ? MirrorEntryType::Folder
+                                        : MirrorEntryType::File;
+            if (entry.type == MirrorEntryType::File && status.SizeType() == CFTPFileStatus::stBytes)
+                entry.size = status.Size64();
+            // Only an exact time counts; one to the minute or day in the
+            // server's zone is asked for by MDTM where it decides.
+            if (status.MTimeType() == CFTPFileStatus::mtUtc)
+                entry.modified = status.MTime();
+            if (entry.type == MirrorEntryType::Folder)
+                folders.push_back(entry.path);
+            entries.push_back(entry);
+            return true;
+        });
+    if (!listed)
+        return ClientFailed();
+    for (const std::string& folder : folders)
+        ok = ListRemote(folder, entries) && ok;
+    return ok;
+}
+
+bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries)
+{
+    std::vector<tarntools::platform::FolderEntry> items;
+    const std::wstring folder = relative.empty() ? m_localFolder : LocalPath(relative);
+    if (!tarntools::platform::listFolder(folder, items)) {
+        // A target folder that is not there yet holds nothing.
+        if (relative.empty() && m_direction == MirrorDirection::Download && !tarntools::platform::fileExists(folder))
+            return true;
+        return Fail(FailureCause::LocalFileError, kNotListed, errno);
+    }
+    std::vector<std::string> folders;
+    for (const tarntools::platform::FolderEntry& item : items) {
+        std::string name;
+        if (item.name.empty() ||
+            !tarntools::platform::encodeFromUtf16(item.name.data(), item.name.size(), kUtf8, name)) {
+            Refused(joined(relative, "?"), kLocalNotUtf8);
+            continue;
+        }
+        MirrorEntry entry;
+        entry.path = joined(relative, name);
+        using Kind = tarntools::platform::FolderEntry::Kind;
+        switch (item.kind) {
+        case Kind::file: entry.type = MirrorEntryType::File; break;
+        case Kind::folder: entry.type = MirrorEntryType::Folder; break;
+        // A device or FIFO is never read or replaced: it stands as a link
+        // that is not followed.
+        case Kind::link:
+        case Kind::other: entry.type = MirrorEntryType::Link; break;
+        }
+        entry.size = item.size;
+        entry.modified = item.modified;
+        if (entry.type == MirrorEntryType::Folder)
+            folders.push_back(entry.path);
+        entries.push_back(entry);
+    }
+    bool ok = true;
+    for (const std::string& sub : folders)
+        ok = ListLocal(sub, entries) && ok;
+    return ok;
+}
+
+void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const std::vector<MirrorEntry>& local)
+{
+    std::map<std::string, const MirrorEntry*> byPath;
+    for (const MirrorEntry& entry : local)
+        byPath[entry.path] = &entry;
+    for (MirrorEntry& entry : remote) {
+        if (entry.type != MirrorEntryType::File || entry.modified >= 0)
+            continue;
+        // The time decides only where the other side holds a file of the
+        // same size there, or (a download) a part to resume.
+        const auto same = byPath.find(entry.path);
+        const bool sameSize = same != byPath.end() && same->second->type == MirrorEntryType::File &&
+                              same->second->size == entry.size;
+        const bool part = m_direction == MirrorDirection::Download && byPath.count(entry.path + m_options.partSuffix);
+        if (!sameSize && !part)
+            continue;
+        std::int64_t seconds = -1;
+        if (m_client.FileModificationTime(RemotePath(entry.path), seconds) == 0)
+            entry.modified = seconds;
+    }
+}
+
+bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorEntry>& target)
+{
+    std::vector<MirrorEntry> remote, local;
+    // An upload's folder that the server lacks holds nothing yet.
+    if (!ListRemote(std::string(), remote) &&
+        !(m_direction == MirrorDirection::Upload && m_failure.cause == FailureCause::RemoteFileRefused))
+        return false;
+    if (!ListLocal(std::string(), local))
+        return false;
+    ExactRemoteTimes(remote, local);
+    if (m_direction == MirrorDirection::Download) {
+        source = std::move(remote);
+        target = std::move(local);
+    } else {
+        source = std::move(local);
+        target = std::move(remote);
+    }
+    return true;
+}
+
+bool CFolderTransfer::MakeFolder(const MirrorStep& step)
+{
+    if (m_direction == MirrorDirection::Download) {
+        if (!tarntools::platform::makeFolder(LocalPath(step.path)))
+            return Fail(FailureCause::LocalFileError, kCannotMake, errno);
+        return true;
+    }
+    return m_client.MakeDirectory(RemotePath(step.path)) == 0 || ClientFailed();
+}
+
+bool CFolderTransfer::Delete(const MirrorStep& step)
+{
+    const bool folder = step.type == MirrorEntryType::Folder;
+    if (m_direction == MirrorDirection::Download) {
+        const std::wstring name = LocalPath(step.path);
+        if (!(folder ? tarntools::platform::removeFolder(name) : tarntools::platform::deleteFile(name)))
+            return Fail(FailureCause::LocalFileError, kCannotDelete, errno);
+        return true;
+    }
+    const std::string name = RemotePath(step.path);
+    return (folder ? m_client.RemoveDirectoryA(name) : m_client.Delete(name)) == 0 || ClientFailed();
+}
+
+bool CFolderTransfer::Download(const MirrorStep& step)
+{
+    const std::wstring target = LocalPath(step.path);
+    const std::wstring part = LocalPath(step.path + m_options.partSuffix);
+    long long length = 0;
+    std::FILE* file = tarntools::platform::openPartFile(part, step.action == MirrorAction::Resume, length);
+    if (file == nullptr)
+        return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
+    StreamCloser closer(file);
+    // A part longer than the file is of another version: begun anew.
+    if (step.size >= 0 && length > step.size) {
+        closer.close();
+        file = tarntools::platform::openPartFile(part, false, length);
+        if (file == nullptr)
+            return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
+        closer.reset(file);
+    }
+    std::int64_t inPlace = length;
+    int writeError = 0;
+    CDataSink sink([&](const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file) != size) {
+            writeError = errno != 0 ? errno : EIO;
+            return false;
+        }
+        inPlace += static_cast<std::int64_t>(size);
+        m_moved += static_cast<std::int64_t>(size);
+        Progress(step, inPlace);
+        return true;
+    });
+    const bool moved = m_client.Download(RemotePath(step.path), sink, length);
+    const bool closed = closer.close();
+    // The part carries the source's time whatever happened, so that the
+    // next run resumes it only while the source is unchanged.
+    if (step.modified >= 0)
+        tarntools::platform::setModificationTime(part, step.modified);
+    if (!moved)
+        return writeError != 0 ? Fail(FailureCause::LocalFileError, kCannotWrite, writeError) : ClientFailed();
+    if (!closed)
+        return Fail(FailureCause::LocalFileError, kCannotWrite, errno);
+    const long long remoteSize = m_client.LastTransfer().remoteSize;
+    if ((step.size >= 0 && inPlace != step.size) || (remoteSize >= 0 && inPlace != remoteSize))
+        return Fail(FailureCause::SizeMismatch, kShort);
+    if (tarntools::platform::renameReplacing(part, target) != 0)
+        return Fail(FailureCause::LocalFileError, kCannotRename, errno);
+    return true;
+}
+
+bool CFolderTransfer::Upload(const MirrorStep& step)
+{
+    const std::wstring local = LocalPath(step.path);
+    std::FILE* file = tarntools::platform::openRegularFileForReading(local.c_str());
+    if (file == nullptr)
+        return Fail(FailureCause::LocalFileError, kCannotOpen, errno);
+    StreamCloser closer(file);
+    const std::int64_t offset = step.action == MirrorAction::Resume ? step.offset : 0;
+    std::int64_t inPlace = offset, skipped = 0;
+    int readError = 0;
+    CDataSource source([&](char* buffer, std::size_t size) -> long long {
+        // The bytes before the offset are on the server already.
+        while (skipped < offset) {
+            const std::size_t chunk = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(size), offset - skipped));
+            const std::size_t got = std::fread(buffer, 1, chunk, file);
+            if (got == 0)
+                return std::ferror(file) ? (readError = errno, -1) : 0;
+            skipped += static_cast<std::int64_t>(got);
+        }
+        const std::size_t got = std::fread(buffer, 1, size, file);
+        if (got == 0 && std::ferror(file)) {
+            readError = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        inPlace += static_cast<std::int64_t>(got);
+        m_moved += static_cast<std::int64_t>(got);
+        Progress(step, inPlace);
+        return static_cast<long long>(got);
+    });
+    const std::string remote = RemotePath(step.path);
+    const std::string part = RemotePath(step.path + m_options.partSuffix);
+    if (!m_client.Upload(source, part, offset))
+        return readError != 0 ? Fail(FailureCause::LocalFileError, kCannotOpen, readError) : ClientFailed();
+    if (step.size >= 0 && inPlace != step.size)
+        return Fail(FailureCause::SizeMismatch, kShort);
+    // The server's size, where it tells one, must be the local one.
+    long long stored = -1;
+    if (m_client.FileSize(part, stored) == 0 && stored != inPlace)
+        return Fail(FailureCause::SizeMismatch, kShort);
+    if (m_client.Rename(part, remote) != 0)
+        return ClientFailed();
+    if (step.modified >= 0 && m_client.Features().Mfmt())
+        m_client.SetModificationTime(remote, step.modified);
+    return true;
+}
+
+bool CFolderTransfer::RunStep(const MirrorStep& step)
+{
+    for (CFolderObserver* observer : m_observers)
+        observer->OnStepStart(step);
+    bool done = true;
+    switch (step.action) {
+    case MirrorAction::MakeFolder: done = MakeFolder(step); break;
+    case MirrorAction::Transfer:
+    case MirrorAction::Resume: done = m_direction == MirrorDirection::Download ? Download(step) : Upload(step); break;
+    case MirrorAction::Delete: done = Delete(step); break;
+    case MirrorAction::Refuse:
+    case MirrorAction::Conflict: done = Fail(FailureCause::LocalFileError, kRefusedStep); break;
+    case MirrorAction::Skip:
+    case MirrorAction::SkipLink:
+    case MirrorAction::Exclude: break;
+    }
+    if (done)
+        m_failure = Failure();
+    for (CFolderObserver* observer : m_observers)
+        observer->OnStepEnd(step, done, m_failure);
+    return done;
+}
+
+bool CFolderTransfer::Mirror(bool dryRun)
+{
+    std::vector<MirrorEntry> source, target;
+    if (m_direction == MirrorDirection::Download && !dryRun && !tarntools::platform::fileExists(m_localFolder) &&
+        !tarntools::platform::createFolders(m_localFolder))
+        return Fail(FailureCause::LocalFileError, kCannotMake, errno);
+    // The top folder of an upload is made when missing (a refusal of MKD
+    // for one that exists is expected).
+    if (m_direction == MirrorDirection::Upload && !dryRun && !m_remoteFolder.empty() && m_remoteFolder != "/")
+        (void)m_client.MakeDirectory(m_remoteFolder);
+    if (!List(source, target))
+        return false;
+    const CMirrorPlan plan(source, target, m_options);
+    for (CFolderObserver* observer : m_observers)
+        observer->OnPlan(plan);
+    bool complete = plan.Complete() && m_refusedNames == 0;
+    if (dryRun)
+        return complete;
+    for (const MirrorStep& step : plan.Steps())
+        complete = RunStep(step) && complete;
+    return complete;
+}
+
+} // namespace nsFTP

@@ -1,0 +1,233 @@
+// Folder trees mirrored both ways against real servers, vsftpd (LIST only)
+// and pyftpdlib (MLSD, MFMT): the tree arrives whole, a second run moves
+// nothing, a part found is resumed, extras go only when asked.
+#include "ServerProcess.h"
+
+#include <tarntools/ftp/FolderTransfer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace nsFTP;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tree: nested folders, blanks and non-ASCII names, an empty file and an
+// empty folder. Folders end with '/'.
+const std::map<std::string, std::string> kTree = {
+    {"a/", ""},
+    {"a/b/", ""},
+    {"a/b/deep.txt", "deep in the tree\n"},
+    {"a/one.bin", std::string(70000, 'x') + "end"},
+    {"with blank.txt", "a name with a blank"},
+    {"K\xC3\xA4se \xC3\xBC.txt", "umlauts"},
+    {"empty.bin", ""},
+    {"empty folder/", ""},
+};
+
+fs::path pathOf(const fs::path& top, const std::string& relative)
+{
+    return top / fs::u8path(relative);
+}
+
+void writeTree(const fs::path& top, const std::map<std::string, std::string>& tree)
+{
+    fs::create_directories(top);
+    for (const auto& [name, content] : tree) {
+        if (name.back() == '/') {
+            fs::create_directories(pathOf(top, name.substr(0, name.size() - 1)));
+            continue;
+        }
+        std::ofstream out(pathOf(top, name), std::ios::binary);
+        out << content;
+    }
+}
+
+// The tree as it is on disk, in the form of kTree.
+std::map<std::string, std::string> readTree(const fs::path& top)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        std::string name = fs::relative(entry.path(), top).generic_u8string();
+        if (entry.is_directory()) {
+            tree[name + "/"] = "";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        tree[name] = content.str();
+    }
+    return tree;
+}
+
+// The names whose entries differ between two trees; empty when none.
+std::string differences(const std::map<std::string, std::string>& expected,
+                        const std::map<std::string, std::string>& actual)
+{
+    std::string names;
+    for (const auto& [name, content] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end())
+            names += "missing " + name + "; ";
+        else if (found->second != content)
+            names += "differs " + name + " (" + std::to_string(found->second.size()) + " bytes); ";
+    }
+    for (const auto& entry : actual)
+        if (!expected.count(entry.first))
+            names += "extra " + entry.first + "; ";
+    return names;
+}
+
+// What a run did, step by step.
+class StepLog : public CFolderObserver
+{
+public:
+    void OnStepEnd(const MirrorStep& step, bool done, const Failure& failure) override
+    {
+        if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume ||
+            step.action == MirrorAction::MakeFolder || step.action == MirrorAction::Delete)
+            acted.push_back(std::string(CMirrorPlan::Word(step.action)) + " " + step.path);
+        if (!done)
+            failed.push_back(step.path + ": " + failure.text);
+    }
+    void OnProgress(const MirrorStep&, std::int64_t fileBytes, std::int64_t movedBytes) override
+    {
+        EXPECT_GE(fileBytes, 0);
+        EXPECT_GE(movedBytes, lastMoved);
+        lastMoved = movedBytes;
+    }
+    std::vector<std::string> acted, failed;
+    std::int64_t lastMoved = 0;
+};
+
+class FolderTransferTest : public ftptest::RealServerFixture
+{
+protected:
+    // One mirror on the logged-on client; the log of what it did.
+    bool mirror(MirrorDirection direction, const std::string& remote, const fs::path& local, StepLog& log,
+                MirrorOptions options = MirrorOptions())
+    {
+        CFolderTransfer transfer(*client_, direction, remote, local.wstring(), options);
+        transfer.AttachObserver(&log);
+        const bool complete = transfer.Mirror(false);
+        if (!complete)
+            log.failed.push_back("the run: " + transfer.LastFailure().text);
+        return complete;
+    }
+    bool logonWithExtensions()
+    {
+        client_->SetUseExtensions(true);
+        return logon();
+    }
+    testsupport::TempDir local_;
+};
+
+TEST_P(FolderTransferTest, DownloadsTheTreeWholeAndASecondRunMovesNothing)
+{
+    writeTree(pathOf(server_->root(), "pub/tree"), kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    const fs::path target = fs::path(local_.str()) / "copy";
+    StepLog first;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, first))
+        << ::testing::PrintToString(first.failed);
+    EXPECT_EQ(differences(kTree, readTree(target)), "");
+    EXPECT_EQ(first.lastMoved, 70003 + 17 + 19 + 7);
+    // The modification times came along: the second run finds every file unchanged.
+    StepLog second;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, second))
+        << ::testing::PrintToString(second.failed);
+    EXPECT_TRUE(second.acted.empty()) << ::testing::PrintToString(second.acted);
+    EXPECT_EQ(second.lastMoved, 0);
+}
+
+TEST_P(FolderTransferTest, ResumesAPartAndDeletesExtrasOnlyWhenAsked)
+{
+    writeTree(pathOf(server_->root(), "pub/tree"), kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    const fs::path target = fs::path(local_.str()) / "copy";
+    StepLog first;
+    ASSERT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, first));
+
+    // A run cut off in a file: its part holds the first bytes and the source's time.
+    const fs::path whole = pathOf(target, "a/one.bin");
+    const auto time = fs::last_write_time(whole);
+    fs::remove(whole);
+    {
+        std::ofstream part(pathOf(target, "a/one.bin.part"), std::ios::binary);
+        part << std::string(50000, 'x');
+    }
+    fs::last_write_time(pathOf(target, "a/one.bin.part"), time);
+    writeTree(target, {{"extra.txt", "only here"}, {"extra folder/", ""}});
+
+    StepLog resumed;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, resumed))
+        << ::testing::PrintToString(resumed.failed);
+    EXPECT_EQ(resumed.acted, std::vector<std::string>{"resume a/one.bin"});
+    EXPECT_EQ(resumed.lastMoved, 20003);
+    auto expected = kTree;
+    expected["extra.txt"] = "only here";
+    expected["extra folder/"] = "";
+    EXPECT_EQ(differences(expected, readTree(target)), "");
+
+    MirrorOptions deleting;
+    deleting.deleteExtra = true;
+    StepLog cleaned;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, cleaned, deleting));
+    EXPECT_EQ(cleaned.acted, (std::vector<std::string>{"delete extra.txt", "delete extra folder"}));
+    EXPECT_EQ(differences(kTree, readTree(target)), "");
+}
+
+TEST_P(FolderTransferTest, UploadsTheTreeWholeAndASecondRunMovesNothing)
+{
+    const fs::path source = fs::path(local_.str()) / "scans";
+    writeTree(source, kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    StepLog first;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, first)) << ::testing::PrintToString(first.failed);
+    // The server's top folder was missing: the mirror made it.
+    EXPECT_EQ(differences(kTree, readTree(pathOf(server_->root(), "pub/up"))), "");
+    StepLog second;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, second)) << ::testing::PrintToString(second.failed);
+    EXPECT_TRUE(second.acted.empty()) << ::testing::PrintToString(second.acted);
+    if (GetParam() == ftptest::RealFtpServer::Pyftpdlib) {
+        // MFMT gave the uploaded file the local file's time.
+        const auto seconds = [](const fs::path& file) {
+            return std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file).time_since_epoch());
+        };
+        EXPECT_EQ(seconds(pathOf(server_->root(), "pub/up/a/b/deep.txt")), seconds(pathOf(source, "a/b/deep.txt")));
+    }
+}
+
+TEST_P(FolderTransferTest, DryRunPrintsThePlanAndChangesNothing)
+{
+    writeTree(pathOf(server_->root(), "pub/tree"), kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    const fs::path target = fs::path(local_.str()) / "copy";
+    struct PlanLog : CFolderObserver {
+        void OnPlan(const CMirrorPlan& plan) override { printed = plan.Print(); }
+        std::string printed;
+    } log;
+    CFolderTransfer transfer(*client_, MirrorDirection::Download, "/pub/tree", target.wstring(), MirrorOptions());
+    transfer.AttachObserver(&log);
+    EXPECT_TRUE(transfer.Mirror(true));
+    EXPECT_NE(log.printed.find("a/b/deep.txt"), std::string::npos) << log.printed;
+    EXPECT_NE(log.printed.find("empty folder"), std::string::npos) << log.printed;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(transfer.MovedBytes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FolderTransferTest,
+                         ::testing::Values(ftptest::RealFtpServer::Vsftpd, ftptest::RealFtpServer::Pyftpdlib),
+                         [](const ::testing::TestParamInfo<ftptest::RealFtpServer::Kind>& server) {
+                             return std::string(server.param == ftptest::RealFtpServer::Vsftpd ? "vsftpd"
+                                                                                               : "pyftpdlib");
+                         });
+
+} // namespace
