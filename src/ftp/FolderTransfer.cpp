@@ -176,7 +176,8 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
     const std::string path = RemotePath(relative);
     bool ok = true;
     const bool listed = m_client.ListMachineReadable(
-        path.empty() ? std::string("/") : path, [&](const CFTPFileStatus& status) {
+        path.empty() ? std::string("/") : path,
+        [&](const CFTPFileStatus& status) {
             if (status.IsDot())
                 return true;
             std::string name;
@@ -205,7 +206,8 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
                 folders.push_back(entry.path);
             entries.push_back(entry);
             return true;
-        });
+        },
+        m_passive);
     if (!listed)
         return ClientFailed();
     for (const std::string& folder : folders)
@@ -348,7 +350,7 @@ bool CFolderTransfer::Download(const MirrorStep& step)
         Progress(step, inPlace);
         return true;
     });
-    const bool moved = m_client.Download(RemotePath(step.path), sink, length);
+    const bool moved = m_client.Download(RemotePath(step.path), sink, length, m_passive);
     const bool closed = closer.close();
     // The part carries the source's time whatever happened, so that the
     // next run resumes it only while the source is unchanged.
@@ -398,7 +400,7 @@ bool CFolderTransfer::Upload(const MirrorStep& step)
     });
     const std::string remote = RemotePath(step.path);
     const std::string part = RemotePath(step.path + m_options.partSuffix);
-    if (!m_client.Upload(source, part, offset))
+    if (!m_client.Upload(source, part, offset, false, m_passive))
         return readError != 0 ? Fail(FailureCause::LocalFileError, kCannotOpen, readError) : ClientFailed();
     if (step.size >= 0 && inPlace != step.size)
         return Fail(FailureCause::SizeMismatch, kShort);

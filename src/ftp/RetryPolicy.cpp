@@ -14,7 +14,25 @@ constexpr int kLastingTransientReplies[] = {
     452, // insufficient storage space
 };
 
+// The causes of a failure that may pass by themselves; every other one is
+// permanent (a refused logon or file, a local file, a protocol error) or,
+// as a cancellation, not to be tried again by definition.
+constexpr FailureCause kTransientCauses[] = {
+    FailureCause::ConnectionRefused,
+    FailureCause::TimedOut,
+    FailureCause::ConnectionClosed,
+    FailureCause::SizeMismatch,
+};
+
 } // namespace
+
+FailureKind CRetryPolicy::ClassifyCause(FailureCause cause)
+{
+    for (FailureCause transient : kTransientCauses)
+        if (cause == transient)
+            return FailureKind::Transient;
+    return FailureKind::Permanent;
+}
 
 CRetryPolicy::CRetryPolicy(const Settings& settings, std::uint64_t seed) : m_settings(settings), m_random(seed)
 {

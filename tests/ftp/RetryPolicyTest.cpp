@@ -7,6 +7,7 @@
 #include <vector>
 
 using nsFTP::CRetryPolicy;
+using nsFTP::FailureCause;
 using nsFTP::FailureKind;
 
 TEST(RetryPolicyTest, RepliesClassified)
@@ -28,6 +29,32 @@ TEST(RetryPolicyTest, RepliesClassified)
 
 // The waits double from the first delay up to the longest; each lies between
 // half its ceiling and the ceiling, and after the last attempt none is left.
+TEST(RetryPolicyTest, CausesClassified)
+{
+    const struct {
+        FailureCause cause;
+        FailureKind kind;
+    } cases[] = {
+        {FailureCause::ConnectionRefused, FailureKind::Transient},
+        {FailureCause::TimedOut, FailureKind::Transient},
+        {FailureCause::ConnectionClosed, FailureKind::Transient},
+        {FailureCause::SizeMismatch, FailureKind::Transient},
+        {FailureCause::None, FailureKind::Permanent},
+        {FailureCause::LogonRefused, FailureKind::Permanent},
+        {FailureCause::TlsRefused, FailureKind::Permanent},
+        {FailureCause::TlsVerificationFailed, FailureKind::Permanent},
+        {FailureCause::RemoteFileRefused, FailureKind::Permanent},
+        {FailureCause::LocalFileError, FailureKind::Permanent},
+        {FailureCause::Cancelled, FailureKind::Permanent},
+        {FailureCause::ProtocolError, FailureKind::Permanent},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRetryPolicy::ClassifyCause(c.cause), c.kind) << static_cast<int>(c.cause);
+    // A cancelled run is never tried again, whatever the attempts left.
+    CRetryPolicy policy(CRetryPolicy::Settings{5, 10, 100}, 1);
+    EXPECT_EQ(policy.DelayAfter(1, CRetryPolicy::ClassifyCause(FailureCause::Cancelled)), -1);
+}
+
 TEST(RetryPolicyTest, BackOffWithJitterWithinBounds)
 {
     CRetryPolicy::Settings settings;

@@ -59,6 +59,9 @@ public:
     CFolderTransfer(CFTPClient& client, MirrorDirection direction, std::string remoteFolder, std::wstring localFolder,
                     MirrorOptions options);
 
+    // Passive data connections (the default) or active ones.
+    void SetPassive(bool passive) { m_passive = passive; }
+
     void AttachObserver(CFolderObserver* observer);
     void DetachObserver(CFolderObserver* observer);
 
@@ -117,6 +120,7 @@ private:
     Failure m_failure;
     std::int64_t m_moved = 0;
     std::int64_t m_refusedNames = 0;
+    bool m_passive = true;
 };
 
 } // namespace nsFTP

@@ -6,6 +6,8 @@
 
 #include <tarntools/Export.h>
 
+#include <tarntools/ftp/Failure.h>
+
 #include <cstdint>
 #include <random>
 
@@ -38,6 +40,12 @@ public:
     // unavailable among them) and every code that is no negative reply is
     // permanent.
     static FailureKind ClassifyReply(int replyCode);
+
+    // A failure without a reply, by the client's cause: a refused or broken
+    // connection, a time-out and a size that came out wrong may pass by
+    // themselves; every other cause is permanent, and a cancellation is
+    // never tried again.
+    static FailureKind ClassifyCause(FailureCause cause);
 
     // After try number `attempt` (1 for the first) failed with a failure of
     // `kind`: the milliseconds to wait before the next try, or -1 for no
