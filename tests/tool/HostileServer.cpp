@@ -234,7 +234,8 @@ void HostileServer::session(SOCKET control)
                 sendAll(control, script_.finalReply);
             } else {
                 const std::size_t from = word == "RETR" ? static_cast<std::size_t>(restart) : 0;
-                keepControl = sendData(control, data, from < script_.data.size() ? script_.data.substr(from) : "");
+                const std::string& bytes = word != "RETR" && !script_.listing.empty() ? script_.listing : script_.data;
+                keepControl = sendData(control, data, from < bytes.size() ? bytes.substr(from) : "");
             }
             restart = 0;
             net::closeSocket(data);

@@ -26,6 +26,7 @@ public:
         std::string passReply = "230 logged on\r\n";
         long size = -2;                                 // the SIZE reply's number; -2: the data's size; -1: 550
         std::string data;                               // what RETR, LIST, NLST and MLSD send (RETR from REST on)
+        std::string listing;                            // when not empty: what LIST, NLST and MLSD send instead
         std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
         int dripMilliseconds = 0;                   // > 0: one byte at a time with this pause

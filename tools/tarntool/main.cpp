@@ -32,6 +32,7 @@ const AddFamily kFamilies[] = {
 
     tarntool::addFtpCommands, // ftp
     tarntool::addFtpTransferCommands,
+    tarntool::addFtpMirrorCommand,
 
     tarntool::addUndoCommands, // undo
 

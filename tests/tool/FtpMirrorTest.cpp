@@ -1,0 +1,256 @@
+// tarntool ftp mirror: trees both ways against vsftpd (LIST only) and
+// pyftpdlib (MLSD), several sessions, a second run that moves nothing,
+// deletions, globs, the JSON events; a hostile listing whose names would
+// leave the target; a connection dropped in the middle of a file.
+#include "HostileServer.h"
+#include "ToolRun.h"
+
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using testsupport::quote;
+using testsupport::readFile;
+using testsupport::TempDir;
+using tooltest::HostileServer;
+using tooltest::pattern;
+using tooltest::tool;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Nested folders, blanks and non-ASCII names, empty files, an empty folder.
+// Folders end with '/'.
+const std::map<std::string, std::string> kTree = {
+    {"scan 1/", ""},
+    {"scan 1/pos/", ""},
+    {"scan 1/pos/p1.ptx", "1 2 3\n"},
+    {"scan 1/image.bin", std::string(300000, 'i') + "end"},
+    {"Stra\xC3\x9F"
+     "e.txt",
+     "street"},
+    {"empty.txt", ""},
+    {"also empty.bin", ""},
+    {"nothing here/", ""},
+    {"project.xml", "<project/>"},
+};
+
+void writeTree(const fs::path& top, const std::map<std::string, std::string>& tree)
+{
+    fs::create_directories(top);
+    for (const auto& [name, content] : tree) {
+        const fs::path path = top / fs::u8path(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        if (name.back() == '/') {
+            fs::create_directories(path);
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+}
+
+std::map<std::string, std::string> readTree(const fs::path& top)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = fs::relative(it->path(), top).generic_u8string();
+        if (it->is_directory()) {
+            tree[name + "/"] = "";
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        tree[name] = content.str();
+    }
+    return tree;
+}
+
+// The names whose entries differ; empty when none.
+std::string differences(const std::map<std::string, std::string>& expected, const fs::path& top)
+{
+    const auto actual = readTree(top);
+    std::string names;
+    for (const auto& [name, content] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end())
+            names += "missing " + name + "; ";
+        else if (found->second != content)
+            names += "differs " + name + "; ";
+    }
+    for (const auto& entry : actual)
+        if (!expected.count(entry.first))
+            names += "extra " + entry.first + "; ";
+    return names;
+}
+
+// The last line of the output.
+std::string lastLine(const std::string& out)
+{
+    const std::size_t end = out.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return std::string();
+    const std::size_t start = out.rfind('\n', end);
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+class FtpMirror : public ::testing::TestWithParam<ftptest::RealFtpServer::Kind>
+{
+protected:
+    void SetUp() override
+    {
+        server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
+        const std::string why = server_->start();
+        if (!why.empty()) {
+            if (ftptest::inCI())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+    }
+    std::string url(const std::string& path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(server_->port()) + path;
+    }
+    testsupport::CommandResult mirror(const std::string& from, const std::string& to, const std::string& more = "")
+    {
+        return tool(home_.str(), "ftp mirror " + quote(from) + " " + quote(to) + " --timeout 5 " + more,
+                    "TARN_FTP_PASSWORD=guest@example.com");
+    }
+    std::unique_ptr<ftptest::RealFtpServer> server_;
+    TempDir home_;
+    TempDir dir_;
+};
+
+TEST_P(FtpMirror, DownloadsATreeOverSessionsAndASecondRunMovesNothing)
+{
+    writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
+    const std::string target = dir_ / "scans";
+    auto r = mirror(url("/pub/scans/"), target, "--parallel 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, target), "");
+    EXPECT_EQ(lastLine(r.out), "6 files transferred, 300025 bytes, 0 failed, 0 refused, 3 sessions") << r.out;
+
+    r = mirror(url("/pub/scans"), target);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 files transferred, 0 bytes, 0 failed, 0 refused, 1 session\n");
+
+    // A changed file, one only here: --delete takes the extra away, the
+    // globs leave the excluded one as it is.
+    testsupport::writeFile(dir_ / "scans/extra.txt", "only here");
+    testsupport::writeFile(dir_ / "scans/project.xml", "<changed locally, longer/>");
+    testsupport::writeFile(dir_ / "scans/empty.txt", "not empty here");
+    r = mirror(url("/pub/scans"), target, "--delete --exclude empty.txt --json");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto expected = kTree;
+    expected["empty.txt"] = "not empty here";
+    EXPECT_EQ(differences(expected, target), "");
+    std::istringstream lines(r.out);
+    std::vector<std::string> events;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+        events.push_back(line);
+    }
+    EXPECT_TRUE(tooltest::holds(
+        events, "{\"event\": \"done\", \"action\": \"transfer\", \"path\": \"project.xml\", \"size\": 10}"))
+        << r.out;
+    EXPECT_TRUE(tooltest::holds(events, "{\"event\": \"done\", \"action\": \"delete\", \"path\": \"extra.txt\"}"))
+        << r.out;
+}
+
+TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
+{
+    const std::string source = dir_ / "scans";
+    writeTree(source, kTree);
+    auto r = mirror(source, url("/pub/up"), "--parallel 2");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, fs::path(server_->root()) / "pub" / "up"), "");
+    r = mirror(source, url("/pub/up"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 files transferred, 0 bytes, 0 failed, 0 refused, 1 session\n");
+    // A dry run after a change names the file and changes nothing.
+    testsupport::writeFile(dir_ / "scans/project.xml", "<project version=\"2\"/>");
+    r = mirror(source, url("/pub/up"), "--dry-run");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("project.xml"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(server_->root() + "/pub/up/project.xml"), "<project/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
+                         ::testing::Values(ftptest::RealFtpServer::Vsftpd, ftptest::RealFtpServer::Pyftpdlib),
+                         [](const ::testing::TestParamInfo<ftptest::RealFtpServer::Kind>& server) {
+                             return std::string(server.param == ftptest::RealFtpServer::Vsftpd ? "vsftpd"
+                                                                                               : "pyftpdlib");
+                         });
+
+// A listing line of a file of the given size and name.
+std::string listed(std::size_t size, const std::string& name)
+{
+    return "-rw-r--r-- 1 ftp ftp " + std::to_string(size) + " Jan 01 2024 " + name + "\r\n";
+}
+
+TEST(FtpMirrorHostile, NamesThatWouldLeaveTheTargetAreRefusedAndNothingIsWrittenOutside)
+{
+    TempDir dir, home;
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.listing = listed(5, "../x") + listed(5, "/abs") + listed(5, "a/../../b") + listed(5, "sub\\..\\..\\c") +
+                     listed(1000, "file.bin");
+    HostileServer server(script);
+    const std::string target = dir / "in/target";
+    fs::create_directories(fs::path(target));
+    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    for (const char* name : {"../x", "/abs", "a/../../b", "sub\\..\\..\\c"})
+        EXPECT_NE(r.out.find(std::string("refused  ") + name + ": "), std::string::npos) << name << "\n" << r.out;
+    // Only the safe file arrived; nothing above the target, nothing below but it.
+    EXPECT_EQ(readTree(dir.str()), (std::map<std::string, std::string>{
+                                       {"in/", ""}, {"in/target/", ""}, {"in/target/file.bin", pattern(1000)}}));
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 4 refused\n");
+}
+
+TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
+{
+    TempDir dir, home;
+    const std::string target = dir / "target";
+    HostileServer::Script script;
+    script.data = pattern(200000);
+    script.listing = listed(200000, "file.bin");
+    script.closeAfter = 70000;
+    {
+        HostileServer dropping(script);
+        const auto r = tool(home.str(),
+                            "ftp mirror " + quote(dropping.url("/")) + " " + quote(target) + " --timeout 3");
+        EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+        EXPECT_NE(r.out.find("failed  file.bin: "), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin"));
+    }
+    script.closeAfter = std::string::npos;
+    HostileServer whole(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The file is whole and no part is left.
+    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(200000)}}));
+}
+
+TEST(FtpMirrorUsage, OneSideMustBeAnAddress)
+{
+    TempDir dir, home;
+    for (const std::string& arguments :
+         {"ftp mirror " + quote(dir / "a") + " " + quote(dir / "b"), std::string("ftp mirror ftp://h/a ftp://h/b")}) {
+        const auto r = tool(home.str(), arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(r.err, "tarntool: one of SOURCE and TARGET must be an ftp:// or ftps:// address, the other a local "
+                         "folder\n");
+    }
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+// tarntool ftp mirror: a folder tree from a server to a local folder or the
+// other way, through the library's folder transfer. One session lists and
+// plans; the files go over --parallel sessions on threads of the tool, each
+// with its own client; folders are made before and deletions done after them.
+#include "Commands.h"
+#include "FtpSession.h"
+#include "Output.h"
+#include "ServerText.h"
+
+#include "platform/Time.h"
+
+#include <tarntools/ftp/FolderTransfer.h>
+#include <tarntools/ftp/RetryPolicy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace tarntool {
+namespace {
+
+using nsFTP::CFolderTransfer;
+using nsFTP::CMirrorPlan;
+using nsFTP::CRetryPolicy;
+using nsFTP::MirrorAction;
+using nsFTP::MirrorDirection;
+using nsFTP::MirrorStep;
+
+// Four sessions hide the round trips of small files (four files in flight)
+// and stay within the limit of connections per address that servers are
+// commonly set to (often 5 or more, seldom fewer); a server that refuses one
+// costs nothing but that session.
+constexpr unsigned kDefaultParallel = 4;
+constexpr unsigned kMostParallel = 64;
+const char* const kUrlSchemes[] = {"ftp://", "ftps://"};
+
+struct MirrorSettings {
+    ConnectionOptions connection;
+    std::string source;
+    std::string target;
+    bool deleteExtra = false;
+    bool dryRun = false;
+    bool json = false;
+    unsigned parallel = kDefaultParallel;
+    unsigned retries = 0;
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+};
+
+bool isUrl(const std::string& text)
+{
+    for (const char* scheme : kUrlSchemes) {
+        const std::string prefix = scheme;
+        if (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
+
+// What the run reports, from every thread: a line per finished step and
+// refused name (text or a JSON object per line), the counts of the summary.
+class Report : public nsFTP::CFolderObserver
+{
+public:
+    explicit Report(bool json) : m_json(json) {}
+
+    void OnRefused(const std::string& path, const char* reason) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_refused;
+        if (m_json)
+            writeOutput("{\"event\": \"refused\", \"path\": " + jsonString(path) +
+                        ", \"reason\": " + jsonString(reason) + "}\n");
+        else
+            writeOutput("refused  " + printable(path) + ": " + reason + "\n");
+    }
+
+    void plan(const CMirrorPlan& plan, bool dryRun)
+    {
+        const nsFTP::MirrorTotals& t = plan.Totals();
+        if (m_json) {
+            std::ostringstream out;
+            out << "{\"event\": \"plan\", \"files\": " << t.files << ", \"bytes\": " << t.bytes
+                << ", \"folders\": " << t.folders << ", \"deletions\": " << t.deletions
+                << ", \"unchanged\": " << t.unchanged << ", \"refused\": " << t.refused << "}\n";
+            writeOutput(out.str());
+            if (dryRun)
+                for (const MirrorStep& step : plan.Steps())
+                    writeOutput("{\"event\": \"step\", \"action\": \"" + std::string(CMirrorPlan::Word(step.action)) +
+                                "\", \"path\": " + jsonString(step.path) + ", \"size\": " + std::to_string(step.size) +
+                                ", \"reason\": " + jsonString(step.reason) + "}\n");
+        } else if (dryRun) {
+            writeOutput(plan.Print());
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refused += t.refused;
+    }
+
+    void OnStepEnd(const MirrorStep& step, bool done, const nsFTP::Failure& failure) override
+    {
+        if (step.action == MirrorAction::Skip || step.action == MirrorAction::SkipLink ||
+            step.action == MirrorAction::Exclude || step.action == MirrorAction::Refuse ||
+            step.action == MirrorAction::Conflict)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool file = step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume;
+        if (done && file)
+            ++m_files;
+        const std::string word = CMirrorPlan::Word(step.action);
+        if (m_json) {
+            std::string line = "{\"event\": \"" + std::string(done ? "done" : "failed") + "\", \"action\": \"" + word +
+                               "\", \"path\": " + jsonString(step.path);
+            if (file)
+                line += ", \"size\": " + std::to_string(step.size);
+            if (!done)
+                line += ", \"error\": " + jsonString(failure.text);
+            writeOutput(line + "}\n");
+        } else if (done) {
+            writeOutput(word + "  " + printable(step.path) +
+                        (file ? "  " + std::to_string(step.size) + " bytes" : std::string()) + "\n");
+        } else {
+            writeOutput("failed  " + printable(step.path) + ": " + printable(failure.text) + "\n");
+        }
+    }
+
+    // A step that failed for good, after its retries.
+    void failed() { m_failed.fetch_add(1); }
+    std::int64_t failures() const { return m_failed.load(); }
+    std::int64_t refused() const { return m_refused; }
+
+    void summary(std::int64_t bytes, unsigned sessions)
+    {
+        std::ostringstream out;
+        if (m_json)
+            out << "{\"event\": \"summary\", \"files\": " << m_files << ", \"bytes\": " << bytes
+                << ", \"failed\": " << m_failed.load() << ", \"refused\": " << m_refused
+                << ", \"sessions\": " << sessions << "}\n";
+        else
+            out << m_files << (m_files == 1 ? " file" : " files") << " transferred, " << bytes << " bytes, "
+                << m_failed.load() << " failed, " << m_refused << " refused, " << sessions
+                << (sessions == 1 ? " session" : " sessions") << "\n";
+        writeOutput(out.str());
+    }
+
+private:
+    const bool m_json;
+    std::mutex m_mutex;
+    std::int64_t m_files = 0;
+    std::int64_t m_refused = 0;
+    std::atomic<std::int64_t> m_failed{0};
+};
+
+// One session's share of the files: the next step not taken by another,
+// with retries; a session whose connection cannot be made again ends and
+// leaves its steps to the others.
+class Worker
+{
+public:
+    Worker(const MirrorSettings& settings, FtpSession& session, MirrorDirection direction, const std::string& remote,
+           const std::wstring& local, const nsFTP::MirrorOptions& options, Report& report)
+        : m_settings(settings),
+          m_session(session),
+          m_transfer(session.client(), direction, remote, local, options),
+          m_report(report)
+    {
+        m_transfer.SetPassive(session.passive());
+        m_transfer.AttachObserver(&report);
+    }
+
+    // Runs steps taken from next until none is left or the session is lost.
+    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next)
+    {
+        CRetryPolicy policy(CRetryPolicy::Settings{static_cast<int>(m_settings.retries) + 1, 500, 30000},
+                            std::random_device{}());
+        for (;;) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= steps.size())
+                return;
+            const MirrorStep& step = *steps[index];
+            for (int attempt = 1;; ++attempt) {
+                if (m_transfer.RunStep(step))
+                    break;
+                const nsFTP::FailureCause cause = m_transfer.LastFailure().cause;
+                const std::int64_t wait = policy.DelayAfter(attempt, CRetryPolicy::ClassifyCause(cause));
+                if (wait < 0 || m_session.cutShort()) {
+                    m_report.failed();
+                    break;
+                }
+                tarntools::platform::sleepMilliseconds(static_cast<unsigned>(wait));
+                if (!m_session.client().IsConnected() && !relogon()) {
+                    m_report.failed();
+                    return;
+                }
+            }
+        }
+    }
+
+    std::int64_t moved() const { return m_transfer.MovedBytes(); }
+
+private:
+    bool relogon()
+    {
+        try {
+            m_session.logon();
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+
+    const MirrorSettings& m_settings;
+    FtpSession& m_session;
+    CFolderTransfer m_transfer;
+    Report& m_report;
+};
+
+void mirror(MirrorSettings& settings)
+{
+    const bool download = isUrl(settings.source);
+    if (download == isUrl(settings.target))
+        throw UsageError("one of SOURCE and TARGET must be an ftp:// or ftps:// address, the other a local folder");
+    const MirrorDirection direction = download ? MirrorDirection::Download : MirrorDirection::Upload;
+    settings.connection.url = download ? settings.source : settings.target;
+    const std::string localName = download ? settings.target : settings.source;
+    std::error_code error;
+    if (!download && !std::filesystem::is_directory(localPath(localName), error))
+        throw Failure("cannot read " + localName + ": not a folder", kLocalFileError);
+
+    nsFTP::MirrorOptions options;
+    options.deleteExtra = settings.deleteExtra;
+    options.include = settings.include;
+    options.exclude = settings.exclude;
+
+    FtpSession planner(settings.connection);
+    std::string remote = planner.url().path;
+    while (remote.size() > 1 && remote.back() == '/')
+        remote.pop_back();
+    const std::wstring local = localPath(localName).wstring();
+    planner.logon();
+
+    Report report(settings.json);
+    Worker first(settings, planner, direction, remote, local, options, report);
+    CFolderTransfer lister(planner.client(), direction, remote, local, options);
+    lister.SetPassive(planner.passive());
+    lister.AttachObserver(&report);
+    if (download && !settings.dryRun && !std::filesystem::exists(localPath(localName), error)) {
+        std::filesystem::create_directories(localPath(localName), error);
+        if (error)
+            throw Failure("cannot create " + localName + ": " + systemErrorText(error), kLocalFileError);
+    }
+    if (!download && !settings.dryRun && remote != "/" && !remote.empty())
+        (void)planner.client().MakeDirectory(remote);
+    std::vector<nsFTP::MirrorEntry> sourceEntries, targetEntries;
+    if (!lister.List(sourceEntries, targetEntries)) {
+        if (lister.LastFailure().cause == nsFTP::FailureCause::LocalFileError)
+            throw Failure("cannot list " + localName + ": " + lister.LastFailure().text, kLocalFileError);
+        planner.fail("listing of " + printable(settings.connection.url));
+    }
+    const CMirrorPlan plan(sourceEntries, targetEntries, lister.Options());
+    report.plan(plan, settings.dryRun);
+    if (settings.dryRun) {
+        finishOutput();
+        planner.client().Logout();
+        if (!plan.Complete() || lister.RefusedNames() > 0)
+            throw Failure("the plan leaves entries out (refused or in conflict)", kPartlyDone);
+        return;
+    }
+
+    // Folders first, in the plan's order (a folder before what it holds),
+    // then the files over the sessions, then the deletions in the plan's
+    // order (what a folder holds before the folder).
+    std::vector<const MirrorStep*> folders, files, deletions;
+    for (const MirrorStep& step : plan.Steps()) {
+        if (step.action == MirrorAction::MakeFolder)
+            folders.push_back(&step);
+        else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
+            files.push_back(&step);
+        else if (step.action == MirrorAction::Delete)
+            deletions.push_back(&step);
+    }
+    std::atomic<std::size_t> nextFolder{0};
+    first.run(folders, nextFolder);
+
+    const unsigned sessions = std::max(1u, std::min<unsigned>(settings.parallel, static_cast<unsigned>(files.size())));
+    std::atomic<std::size_t> next{0};
+    std::atomic<unsigned> working{1};
+    std::vector<std::thread> threads;
+    std::vector<std::int64_t> movedBy(sessions, 0);
+    for (unsigned i = 1; i < sessions; ++i)
+        threads.emplace_back([&, i] {
+            // A session the server refuses (421, a limit per address) is
+            // one fewer: the others take its share.
+            try {
+                FtpSession session(settings.connection);
+                session.logon();
+                ++working;
+                Worker worker(settings, session, direction, remote, local, options, report);
+                worker.run(files, next);
+                movedBy[i] = worker.moved();
+                session.client().Logout();
+            } catch (const Failure&) {
+            }
+        });
+    first.run(files, next);
+    for (std::thread& thread : threads)
+        thread.join();
+    std::atomic<std::size_t> nextDeletion{0};
+    first.run(deletions, nextDeletion);
+    movedBy[0] = first.moved();
+
+    std::int64_t moved = 0;
+    for (std::int64_t bytes : movedBy)
+        moved += bytes;
+    report.summary(moved, working.load());
+    finishOutput();
+    planner.client().Logout();
+    if (planner.cutShort())
+        throw Failure("mirror cut short: " + planner.cause(), failureCode(planner.client()));
+    if (report.failures() > 0 || report.refused() > 0 || lister.RefusedNames() > 0)
+        throw Failure("mirror incomplete: " + std::to_string(report.failures()) + " failed, " +
+                          std::to_string(report.refused()) + " refused",
+                      kPartlyDone);
+}
+
+} // namespace
+
+void addFtpMirrorCommand(CLI::App& app)
+{
+    CLI::App* ftp = app.get_subcommand("ftp");
+    auto settings = std::make_shared<MirrorSettings>();
+    auto* cmd = ftp->add_subcommand(
+        "mirror",
+        "Make TARGET hold what SOURCE holds: a server's folder tree into a local folder (SOURCE an ftp:// "
+        "address) or a local tree onto a server (TARGET one). Files go through NAME.part, renamed once complete "
+        "and checked by size; a part with the source's time is resumed; modification times are kept. Names "
+        "from the server that could leave the target are refused and reported. Exit code 10 when some entries "
+        "did not arrive. The password comes from " +
+            std::string(kPasswordVariable) + ", ~/.netrc or a prompt on a terminal.");
+    cmd->add_option("source", settings->source, "ftp[s]://[user@]host[:port]/folder or a local folder")->required();
+    cmd->add_option("target", settings->target, "A local folder or ftp[s]://[user@]host[:port]/folder")->required();
+    addConnectionOptions(cmd, settings->connection);
+    cmd->add_flag("--delete", settings->deleteExtra, "Delete what only the target holds");
+    cmd->add_flag("--dry-run", settings->dryRun, "Print the plan and change nothing");
+    cmd->add_option("--include", settings->include, "Only files matching this glob (repeatable)");
+    cmd->add_option("--exclude", settings->exclude, "Leave out files and folders matching this glob (repeatable)");
+    cmd->add_option("--parallel", settings->parallel,
+                    "Sessions for the files (default 4; fewer when the server refuses more)")
+        ->check(CLI::Range(1u, kMostParallel));
+    cmd->add_option("--retry", settings->retries,
+                    "Tries again after a transient failure (dropped connection, time-out), with back-off")
+        ->check(CLI::Range(0u, 20u));
+    cmd->add_flag("--json", settings->json, "One JSON object per event and line");
+    cmd->callback([settings] { mirror(*settings); });
+}
+
+} // namespace tarntool
