@@ -350,12 +350,16 @@ bool CFolderTransfer::Download(const MirrorStep& step)
         Progress(step, inPlace);
         return true;
     });
+    // A listing without exact times (LIST) leaves the time to MDTM.
+    std::int64_t modified = step.modified;
+    if (modified < 0 && m_client.FileModificationTime(RemotePath(step.path), modified) != 0)
+        modified = -1;
     const bool moved = m_client.Download(RemotePath(step.path), sink, length, m_passive);
     const bool closed = closer.close();
     // The part carries the source's time whatever happened, so that the
     // next run resumes it only while the source is unchanged.
-    if (step.modified >= 0)
-        tarntools::platform::setModificationTime(part, step.modified);
+    if (modified >= 0)
+        tarntools::platform::setModificationTime(part, modified);
     if (!moved)
         return writeError != 0 ? Fail(FailureCause::LocalFileError, kCannotWrite, writeError) : ClientFailed();
     if (!closed)

@@ -140,6 +140,12 @@ TEST_P(FolderTransferTest, DownloadsTheTreeWholeAndASecondRunMovesNothing)
     EXPECT_EQ(differences(kTree, readTree(target)), "");
     EXPECT_EQ(first.lastMoved, 70003 + 17 + 19 + 7);
     // The modification times came along: the second run finds every file unchanged.
+    const auto seconds = [](const fs::path& file) {
+        return std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file).time_since_epoch());
+    };
+    for (const char* file : {"a/b/deep.txt", "empty.bin", "with blank.txt"})
+        EXPECT_EQ(seconds(pathOf(target, file)), seconds(pathOf(server_->root(), std::string("pub/tree/") + file)))
+            << file;
     StepLog second;
     EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", target, second))
         << ::testing::PrintToString(second.failed);

@@ -170,8 +170,10 @@ TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
 {
     const std::string source = dir_ / "scans";
     writeTree(source, kTree);
-    auto r = mirror(source, url("/pub/up"), "--parallel 2");
+    auto r = mirror(source, url("/pub/up"), "--parallel 2 -q");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // Quiet: no line per file, only the summary.
+    EXPECT_EQ(r.out, "6 files transferred, 300025 bytes, 0 failed, 0 refused, 2 sessions\n");
     EXPECT_EQ(differences(kTree, fs::path(server_->root()) / "pub" / "up"), "");
     r = mirror(source, url("/pub/up"));
     EXPECT_EQ(r.exitCode, 0) << r.err;

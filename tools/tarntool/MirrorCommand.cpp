@@ -7,14 +7,13 @@
 #include "Output.h"
 #include "ServerText.h"
 
-#include "platform/Time.h"
-
 #include <tarntools/ftp/FolderTransfer.h>
 #include <tarntools/ftp/RetryPolicy.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -70,7 +69,8 @@ bool isUrl(const std::string& text)
 class Report : public nsFTP::CFolderObserver
 {
 public:
-    explicit Report(bool json) : m_json(json) {}
+    // quiet: no line for a step done, only for failures, refusals and the summary.
+    Report(bool json, bool quiet) : m_json(json), m_quiet(quiet) {}
 
     void OnRefused(const std::string& path, const char* reason) override
     {
@@ -115,6 +115,8 @@ public:
         if (done && file)
             ++m_files;
         const std::string word = CMirrorPlan::Word(step.action);
+        if (done && m_quiet)
+            return;
         if (m_json) {
             std::string line = "{\"event\": \"" + std::string(done ? "done" : "failed") + "\", \"action\": \"" + word +
                                "\", \"path\": " + jsonString(step.path);
@@ -152,6 +154,7 @@ public:
 
 private:
     const bool m_json;
+    const bool m_quiet;
     std::mutex m_mutex;
     std::int64_t m_files = 0;
     std::int64_t m_refused = 0;
@@ -194,7 +197,7 @@ public:
                     m_report.failed();
                     break;
                 }
-                tarntools::platform::sleepMilliseconds(static_cast<unsigned>(wait));
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
                 if (!m_session.client().IsConnected() && !relogon()) {
                     m_report.failed();
                     return;
@@ -246,7 +249,7 @@ void mirror(MirrorSettings& settings)
     const std::wstring local = localPath(localName).wstring();
     planner.logon();
 
-    Report report(settings.json);
+    Report report(settings.json, settings.connection.quiet);
     Worker first(settings, planner, direction, remote, local, options, report);
     CFolderTransfer lister(planner.client(), direction, remote, local, options);
     lister.SetPassive(planner.passive());
