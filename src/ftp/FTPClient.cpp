@@ -9,6 +9,7 @@
 #include "ftp/Transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -751,6 +752,84 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     }
     llUtcSeconds = seconds;
     return 0;
+}
+
+namespace {
+
+// The hash commands in the order they are tried: HASH names its algorithm in
+// the reply; each X command has its own.
+struct HashCommand {
+    bool (CFTPFeatures::*offered)() const;
+    const char* command;
+    const char* algorithm; // null: named by the reply
+};
+const HashCommand kHashCommands[] = {
+    {&CFTPFeatures::Hash, "HASH ", nullptr},   {&CFTPFeatures::Xsha256, "XSHA256 ", "SHA-256"},
+    {&CFTPFeatures::Xsha1, "XSHA1 ", "SHA-1"}, {&CFTPFeatures::Xmd5, "XMD5 ", "MD5"},
+    {&CFTPFeatures::Xcrc, "XCRC ", "CRC32"},
+};
+
+// The hex digits of each algorithm's hash.
+const struct {
+    const char* algorithm;
+    std::size_t digits;
+} kHashDigits[] = {{"SHA-512", 128}, {"SHA-256", 64}, {"SHA-1", 40}, {"MD5", 32}, {"CRC32", 8}};
+
+std::size_t hashDigits(const std::string& algorithm)
+{
+    for (const auto& row : kHashDigits)
+        if (algorithm == row.algorithm)
+            return row.digits;
+    return 0;
+}
+
+// The hex word, in lower case, when it has the algorithm's length.
+bool hexWord(const std::string& word, std::size_t digits, std::string& hex)
+{
+    if (digits == 0 || word.size() != digits)
+        return false;
+    std::string lower;
+    for (char c : word) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    hex = lower;
+    return true;
+}
+
+} // namespace
+
+int CFTPClient::FileHash(const std::string& strPath, std::string& strAlgorithm, std::string& strHex) const
+{
+    for (const HashCommand& row : kHashCommands) {
+        if (!(m_Features.*row.offered)())
+            continue;
+        CReply reply;
+        if (!m_pControl->Send(row.command + strPath, reply))
+            return -1;
+        const int result = Refusal(reply);
+        if (result != 0)
+            return result;
+        std::string text = reply.Text();
+        text = text.substr(0, text.find_first_of("\r\n"));
+        std::vector<std::string> words;
+        for (std::size_t start = 4; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            if (end > start)
+                words.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        const std::string algorithm = row.algorithm != nullptr ? row.algorithm : words.empty() ? "" : words[0];
+        const std::size_t at = row.algorithm != nullptr ? 0 : 2;
+        if (words.size() <= at || !hexWord(words[at], hashDigits(algorithm), strHex)) {
+            m_pControl->Refused(FailureCause::ProtocolError);
+            return -1;
+        }
+        strAlgorithm = algorithm;
+        return 0;
+    }
+    return -1;
 }
 
 int CFTPClient::SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const

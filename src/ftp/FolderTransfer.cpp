@@ -5,6 +5,7 @@
 #include <tarntools/core/TarnConvert.h>
 #include <tarntools/files/RemoteName.h>
 
+#include "ftp/ContentHash.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -31,6 +32,7 @@ const char* const kCannotDelete = "the local entry cannot be deleted";
 const char* const kShort = "the file arrived with a size other than its listed one";
 const char* const kRefusedStep = "the entry is refused";
 const char* const kRemoteRefused = "the server refused the step";
+const char* const kHashDiffers = "the server's hash of the file differs from the bytes that arrived";
 
 #ifdef _WIN32
 const wchar_t kLocalSeparator = L'\\';
@@ -288,6 +290,7 @@ bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorE
     if (!ListLocal(std::string(), local))
         return false;
     ExactRemoteTimes(remote, local);
+    Hashes(remote, local);
     if (m_direction == MirrorDirection::Download) {
         source = std::move(remote);
         target = std::move(local);
@@ -367,6 +370,11 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     const long long remoteSize = m_client.LastTransfer().remoteSize;
     if ((step.size >= 0 && inPlace != step.size) || (remoteSize >= 0 && inPlace != remoteSize))
         return Fail(FailureCause::SizeMismatch, kShort);
+    if (!Verified(RemotePath(step.path), part)) {
+        // The bytes are wrong: a part of them must not be resumed.
+        tarntools::platform::deleteFile(part);
+        return Fail(FailureCause::SizeMismatch, kHashDiffers);
+    }
     if (tarntools::platform::renameReplacing(part, target) != 0)
         return Fail(FailureCause::LocalFileError, kCannotRename, errno);
     return true;
@@ -412,11 +420,54 @@ bool CFolderTransfer::Upload(const MirrorStep& step)
     long long stored = -1;
     if (m_client.FileSize(part, stored) == 0 && stored != inPlace)
         return Fail(FailureCause::SizeMismatch, kShort);
+    if (!Verified(part, local))
+        return Fail(FailureCause::SizeMismatch, kHashDiffers);
     if (m_client.Rename(part, remote) != 0)
         return ClientFailed();
     if (step.modified >= 0 && m_client.Features().Mfmt())
         m_client.SetModificationTime(remote, step.modified);
     return true;
+}
+
+bool CFolderTransfer::Verified(const std::string& remote, const std::wstring& local)
+{
+    if (!m_options.verify)
+        return true;
+    std::string algorithm, hex;
+    // A server that offers no hash command leaves the size as the check.
+    if (m_client.FileHash(remote, algorithm, hex) != 0)
+        return !OffersHash();
+    return parts::ContentHash::OfFile(local, algorithm) == hex;
+}
+
+bool CFolderTransfer::OffersHash() const
+{
+    const CFTPFeatures& f = m_client.Features();
+    return f.Hash() || f.Xsha256() || f.Xsha1() || f.Xmd5() || f.Xcrc();
+}
+
+void CFolderTransfer::Hashes(std::vector<MirrorEntry>& remote, std::vector<MirrorEntry>& local)
+{
+    if (!m_options.verify || !OffersHash())
+        return;
+    std::map<std::string, MirrorEntry*> byPath;
+    for (MirrorEntry& entry : local)
+        byPath[entry.path] = &entry;
+    for (MirrorEntry& entry : remote) {
+        const auto same = byPath.find(entry.path);
+        if (entry.type != MirrorEntryType::File || same == byPath.end() ||
+            same->second->type != MirrorEntryType::File || same->second->size != entry.size)
+            continue;
+        std::string algorithm, hex;
+        if (m_client.FileHash(RemotePath(entry.path), algorithm, hex) != 0)
+            continue;
+        const std::string mine = parts::ContentHash::OfFile(LocalPath(entry.path), algorithm);
+        if (mine.empty())
+            continue;
+        entry.hashAlgorithm = same->second->hashAlgorithm = algorithm;
+        entry.hash = hex;
+        same->second->hash = mine;
+    }
 }
 
 bool CFolderTransfer::RunStep(const MirrorStep& step)

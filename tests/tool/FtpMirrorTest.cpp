@@ -243,6 +243,43 @@ TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
     EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(200000)}}));
 }
 
+TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
+{
+    // The SHA-256 of "abc" (FIPS 180-2's example), in the reply of XSHA256,
+    // the only hash command the server offers.
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    struct Case {
+        const char* name;
+        std::string hashReply;
+        int exitCode;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"the same hash", "250 " + abc + "\r\n", 0, true},
+        {"upper-case digits", "250 BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\n", 0, true},
+        {"another hash", "250 " + std::string(64, '0') + "\r\n", 10, false},
+        {"no hash in the reply", "250 done\r\n", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir, home;
+        HostileServer::Script script;
+        script.data = "abc";
+        script.listing = listed(3, "file.bin");
+        script.featReply = "211-Features:\r\n XSHA256\r\n211 End\r\n";
+        script.hashReply = c.hashReply;
+        HostileServer server(script);
+        const std::string target = dir / "target";
+        const auto r = tool(home.str(),
+                            "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --verify --timeout 3");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(fs::exists(fs::path(target) / "file.bin"), c.arrives);
+        // A file whose hash is wrong leaves no part to resume.
+        EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin.part"));
+        EXPECT_TRUE(tooltest::holds(server.commands(), "XSHA256 /file.bin"));
+    }
+}
+
 TEST(FtpMirrorUsage, OneSideMustBeAnAddress)
 {
     TempDir dir, home;

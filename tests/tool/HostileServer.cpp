@@ -251,6 +251,8 @@ void HostileServer::session(SOCKET control)
             sendAll(control, "250 here\r\n");
         } else if (word == "TYPE" || word == "NOOP") {
             sendAll(control, "200 ok\r\n");
+        } else if (word == "HASH" || word == "XSHA256" || word == "XSHA1" || word == "XMD5" || word == "XCRC") {
+            sendAll(control, script_.hashReply);
         } else if (word == "FEAT") {
             sendAll(control, script_.featReply);
         } else if (word == "SYST") {

@@ -39,6 +39,7 @@ public:
         // LIST. One that offers MLST has MLSD send the data as well.
         std::string featReply = "500 FEAT not understood\r\n";
         bool storeStall = false; // STOR reads nothing until ABOR
+        std::string hashReply = "502 not here\r\n"; // to HASH, XSHA256, XSHA1, XMD5 and XCRC
     };
 
     explicit HostileServer(Script script);

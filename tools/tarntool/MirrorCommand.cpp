@@ -46,6 +46,7 @@ struct MirrorSettings {
     bool deleteExtra = false;
     bool dryRun = false;
     bool json = false;
+    bool verify = false;
     unsigned parallel = kDefaultParallel;
     unsigned retries = 0;
     std::vector<std::string> include;
@@ -239,6 +240,7 @@ void mirror(MirrorSettings& settings)
 
     nsFTP::MirrorOptions options;
     options.deleteExtra = settings.deleteExtra;
+    options.verify = settings.verify;
     options.include = settings.include;
     options.exclude = settings.exclude;
 
@@ -361,6 +363,9 @@ void addFtpMirrorCommand(CLI::App& app)
                     "Tries again after a transient failure (dropped connection, time-out), with back-off")
         ->check(CLI::Range(0u, 20u));
     cmd->add_flag("--json", settings->json, "One JSON object per event and line");
+    cmd->add_flag("--verify", settings->verify,
+                  "Compare files of the same size by hash and check every file moved by it, where the server "
+                  "offers a hash command: HASH first, then XSHA256, XSHA1, XMD5, XCRC");
     cmd->callback([settings] { mirror(*settings); });
 }
 

@@ -227,6 +227,13 @@ public:
     // MFMT: sets the file's modification time, seconds since 1970 UTC, sent
     // as YYYYMMDDhhmmss. -1 without sending for a time before 1970 or past 9999.
     int SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const;
+    // The file's hash by the first command the server offered at the logon,
+    // in this order: HASH (the server's algorithm; "213 SHA-256 0-99 <hex>
+    // <path>"), XSHA256, XSHA1, XMD5, XCRC (a reply whose first word after
+    // the code is the hex digits). algorithm receives "SHA-256", "SHA-1",
+    // "MD5" or "CRC32", hex the digits in lower case. -1 without sending when
+    // none is offered, and for a reply that holds no hash of that algorithm.
+    [[nodiscard]] int FileHash(const std::string& strPath, std::string& strAlgorithm, std::string& strHex) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.

@@ -13,6 +13,9 @@
 //  - an uploaded file is stored as NAME.part and renamed by RNFR/RNTO once
 //    its size is right; MFMT gives it the local time where the server offers
 //    it;
+//  - with verify, where the server offers a hash command (HASH first, then
+//    XSHA256, XSHA1, XMD5, XCRC), files of the same size are compared by
+//    hash, and every file moved is checked by it before it takes its name;
 //  - deletions happen only with deleteExtra; a dry run lists and plans only.
 #pragma once
 
@@ -102,6 +105,12 @@ private:
     bool ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries);
     // MDTM for the files of the server's side whose time decides.
     void ExactRemoteTimes(std::vector<MirrorEntry>& remote, const std::vector<MirrorEntry>& local);
+    // With verify and a hash command offered: the server's hash of the
+    // remote file is that of the local one.
+    bool Verified(const std::string& remote, const std::wstring& local);
+    bool OffersHash() const;
+    // With verify: the hashes of the files both sides hold at the same size.
+    void Hashes(std::vector<MirrorEntry>& remote, std::vector<MirrorEntry>& local);
     bool Download(const MirrorStep& step);
     bool Upload(const MirrorStep& step);
     bool MakeFolder(const MirrorStep& step);
