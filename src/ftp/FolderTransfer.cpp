@@ -6,6 +6,7 @@
 #include <tarntools/files/RemoteName.h>
 
 #include "ftp/ContentHash.h"
+#include "ftp/Utf8Character.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -21,7 +22,7 @@ namespace {
 
 const char* const kUtf8 = "UTF-8";
 const char* const kLocalNotUtf8 = "the local name has no UTF-8 form";
-const char* const kNotUtf8 = "the name is not text of the code page";
+const char* const kNameNotUtf8 = "the name is not UTF-8, or not text of the code page";
 const char* const kNotListed = "the folder could not be listed";
 const char* const kCannotMake = "the folder cannot be made";
 const char* const kCannotOpenPart = "the part file cannot be opened";
@@ -47,14 +48,28 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Narrow code page (the client's names) to UTF-8 and back; a name that does
-// not survive the way back is not taken.
-bool narrowToUtf8(const std::string& narrow, std::string& utf8)
+bool validUtf8(const std::string& text)
 {
-    tarnsdll::TarnConvert::CP_to_UTF8(narrow.c_str(), utf8);
+    for (std::size_t i = 0; i < text.size();)
+        if (nextUtf8Character(text, i) >= kNotUtf8)
+            return false;
+    return true;
+}
+
+// A name as the client gives it, in UTF-8. With UTF8 on, the client has
+// converted it into the narrow code page, and it must survive the way back;
+// without, the server's bytes pass unchanged, and they are taken when they
+// are UTF-8 (what RFC 2640 asks of every server).
+bool clientToUtf8(const std::string& name, bool serverUtf8, std::string& utf8)
+{
+    if (!serverUtf8) {
+        utf8 = name;
+        return validUtf8(name);
+    }
+    tarnsdll::TarnConvert::CP_to_UTF8(name.c_str(), utf8);
     std::string back;
     tarnsdll::TarnConvert::UTF8_to_CP(utf8.c_str(), back);
-    return back == narrow;
+    return back == name;
 }
 
 // Closes a stdio file at the end of a scope unless it was closed before.
@@ -121,6 +136,8 @@ void CFolderTransfer::DetachObserver(CFolderObserver* observer)
 
 std::string CFolderTransfer::RemotePath(const std::string& relative) const
 {
+    if (!m_client.Features().Utf8())
+        return joined(m_remoteFolder, relative);
     std::string narrow;
     tarnsdll::TarnConvert::UTF8_to_CP(relative.c_str(), narrow);
     return joined(m_remoteFolder, narrow);
@@ -188,8 +205,8 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
                 Refused(joined(relative, status.Name()), tarnsdll::RemoteName::Describe(fault));
                 return true;
             }
-            if (!narrowToUtf8(status.Name(), name)) {
-                Refused(joined(relative, status.Name()), kNotUtf8);
+            if (!clientToUtf8(status.Name(), m_client.Features().Utf8(), name)) {
+                Refused(joined(relative, status.Name()), kNameNotUtf8);
                 return true;
             }
             MirrorEntry entry;

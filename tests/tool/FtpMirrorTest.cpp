@@ -205,7 +205,7 @@ TEST(FtpMirrorHostile, NamesThatWouldLeaveTheTargetAreRefusedAndNothingIsWritten
     HostileServer::Script script;
     script.data = pattern(1000);
     script.listing = listed(5, "../x") + listed(5, "/abs") + listed(5, "a/../../b") + listed(5, "sub\\..\\..\\c") +
-                     listed(1000, "file.bin");
+                     listed(5, "not\xFFutf8") + listed(1000, "file.bin");
     HostileServer server(script);
     const std::string target = dir / "in/target";
     fs::create_directories(fs::path(target));
@@ -216,7 +216,9 @@ TEST(FtpMirrorHostile, NamesThatWouldLeaveTheTargetAreRefusedAndNothingIsWritten
     // Only the safe file arrived; nothing above the target, nothing below but it.
     EXPECT_EQ(readTree(dir.str()), (std::map<std::string, std::string>{
                                        {"in/", ""}, {"in/target/", ""}, {"in/target/file.bin", pattern(1000)}}));
-    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 4 refused\n");
+    // A name that is not UTF-8 has no local form: refused as well.
+    EXPECT_NE(r.out.find("refused  not"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 5 refused\n");
 }
 
 TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)

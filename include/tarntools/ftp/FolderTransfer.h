@@ -56,8 +56,8 @@ class TARNTOOLS_API CFolderTransfer
 {
 public:
     // The client must be logged on; it stays the caller's. remoteFolder is a
-    // path of the server ("/scans", "" or "/" for its top), in the narrow
-    // code page as the client takes names; localFolder must exist for a
+    // path of the server ("/scans", "" or "/" for its top) as the client
+    // takes names (see RemotePath); localFolder must exist for a
     // download (it is made when missing) and for an upload.
     CFolderTransfer(CFTPClient& client, MirrorDirection direction, std::string remoteFolder, std::wstring localFolder,
                     MirrorOptions options);
@@ -94,8 +94,9 @@ public:
     // Names of the listings refused so far.
     std::int64_t RefusedNames() const { return m_refusedNames; }
 
-    // The remote path of a relative path of the plan (UTF-8), in the
-    // client's narrow code page.
+    // The remote path of a relative path of the plan (UTF-8) as the client
+    // takes it: in the narrow code page when the server speaks UTF8 (the
+    // client converts it), else the UTF-8 bytes themselves.
     std::string RemotePath(const std::string& relative) const;
     // The local name of a relative path of the plan.
     std::wstring LocalPath(const std::string& relative) const;
