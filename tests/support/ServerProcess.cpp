@@ -224,7 +224,7 @@ std::string RealFtpServer::start()
         std::filesystem::create_directory(empty);
         run("chmod 755 " + quote(empty));
         const std::string conf = dir_ / "vsftpd.conf";
-        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty, address_));
+        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty, address_) + vsftpdExtra_);
         argv = {kVsftpd, conf};
     } else {
         argv = {kPython, "-m", "pyftpdlib", "-i", address_, "-p", std::to_string(port_), "-w", "-d", root};

@@ -72,6 +72,8 @@ public:
     explicit RealFtpServer(Kind kind, std::string address = "127.0.0.1");
     const std::string& address() const { return address_; }
 
+    // Lines added to vsftpd's configuration ("max_per_ip=2\n"), before start.
+    void setVsftpdExtra(const std::string& lines) { vsftpdExtra_ = lines; }
     // Empty when the server runs; otherwise why not.
     std::string start();
     unsigned short port() const { return port_; }
@@ -84,6 +86,7 @@ private:
     std::string address_;
     testsupport::TempDir dir_;
     unsigned short port_ = 0;
+    std::string vsftpdExtra_;
     ServerProcess process_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
                                                                                                : "pyftpdlib");
                          });
 
+TEST(FtpMirrorLimits, SessionsTheServerRefusesAreFewerAndTheRestGoesOn)
+{
+    // vsftpd answers a third connection from the address with 421.
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    server.setVsftpdExtra("max_per_ip=2\n");
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    writeTree(fs::path(server.root()) / "pub" / "scans", kTree);
+    TempDir dir, home;
+    const std::string target = dir / "scans";
+    const auto r = tool(home.str(),
+                        "ftp mirror " + quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/scans") + " " +
+                            quote(target) + " --parallel 5 -q --timeout 5",
+                        "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, target), "");
+    // Two at a time: a session may log on later, once another has gone, so
+    // the count lies below the five asked for.
+    const std::string prefix = "6 files transferred, 300025 bytes, 0 failed, 0 refused, ";
+    ASSERT_EQ(r.out.compare(0, prefix.size(), prefix), 0) << r.out;
+    const int sessions = std::atoi(r.out.c_str() + prefix.size());
+    EXPECT_GE(sessions, 1) << r.out;
+    EXPECT_LT(sessions, 5) << r.out;
+}
+
 // A listing line of a file of the given size and name.
 std::string listed(std::size_t size, const std::string& name)
 {
@@ -247,20 +277,29 @@ TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
 
 TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
 {
-    // The SHA-256 of "abc" (FIPS 180-2's example), in the reply of XSHA256,
-    // the only hash command the server offers.
-    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    // The hashes of "abc" (the FIPS 180-2 and RFC 1321 examples; CRC32 as zip
+    // computes it), each in the reply form of its command.
+    const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     struct Case {
         const char* name;
+        const char* feature;
+        const char* command;
         std::string hashReply;
         int exitCode;
-        bool arrives;
     };
     const Case cases[] = {
-        {"the same hash", "250 " + abc + "\r\n", 0, true},
-        {"upper-case digits", "250 BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\n", 0, true},
-        {"another hash", "250 " + std::string(64, '0') + "\r\n", 10, false},
-        {"no hash in the reply", "250 done\r\n", 10, false},
+        {"XSHA256, the same hash", "XSHA256", "XSHA256 /file.bin", "250 " + sha256 + "\r\n", 0},
+        {"upper-case digits", "XSHA256", "XSHA256 /file.bin",
+         "250 BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\n", 0},
+        {"HASH names its algorithm", "HASH SHA-256*;MD5", "HASH /file.bin",
+         "213 SHA-256 0-3 " + sha256 + " /file.bin\r\n", 0},
+        {"XSHA1", "XSHA1", "XSHA1 /file.bin", "250 a9993e364706816aba3e25717850c26c9cd0d89d\r\n", 0},
+        {"XMD5", "XMD5", "XMD5 /file.bin", "250 900150983cd24fb0d6963f7d28e17f72\r\n", 0},
+        {"XCRC", "XCRC", "XCRC /file.bin", "250 352441C2\r\n", 0},
+        {"another hash", "XSHA256", "XSHA256 /file.bin", "250 " + std::string(64, '0') + "\r\n", 10},
+        {"HASH with another algorithm's length", "HASH", "HASH /file.bin", "213 SHA-1 0-3 " + sha256 + " /file.bin\r\n",
+         10},
+        {"no hash in the reply", "XSHA256", "XSHA256 /file.bin", "250 done\r\n", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,17 +307,17 @@ TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
         HostileServer::Script script;
         script.data = "abc";
         script.listing = listed(3, "file.bin");
-        script.featReply = "211-Features:\r\n XSHA256\r\n211 End\r\n";
+        script.featReply = std::string("211-Features:\r\n ") + c.feature + "\r\n211 End\r\n";
         script.hashReply = c.hashReply;
         HostileServer server(script);
         const std::string target = dir / "target";
         const auto r = tool(home.str(),
                             "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --verify --timeout 3");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-        EXPECT_EQ(fs::exists(fs::path(target) / "file.bin"), c.arrives);
+        EXPECT_EQ(fs::exists(fs::path(target) / "file.bin"), c.exitCode == 0);
         // A file whose hash is wrong leaves no part to resume.
         EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin.part"));
-        EXPECT_TRUE(tooltest::holds(server.commands(), "XSHA256 /file.bin"));
+        EXPECT_TRUE(tooltest::holds(server.commands(), c.command));
     }
 }
 
