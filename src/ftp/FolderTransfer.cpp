@@ -358,6 +358,8 @@ bool CFolderTransfer::Download(const MirrorStep& step)
             return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
         closer.reset(file);
     }
+    // Unbuffered: every byte received is on disk when the run is cut off.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::int64_t inPlace = length;
     int writeError = 0;
     CDataSink sink([&](const char* data, std::size_t size) {

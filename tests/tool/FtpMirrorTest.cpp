@@ -321,6 +321,50 @@ TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
     }
 }
 
+TEST(FtpMirrorHostile, AListingCutOffWritesNothing)
+{
+    TempDir dir, home;
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    for (int i = 0; i < 100; ++i)
+        script.listing += listed(1000, "file" + std::to_string(i) + ".bin");
+    script.closeAfter = 2000;
+    HostileServer server(script);
+    const std::string target = dir / "target";
+    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+    // The plan needs the whole listing: a part of it moves nothing.
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{}));
+}
+
+TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)
+{
+    TempDir dir, home;
+    const std::string target = dir / "target";
+    HostileServer::Script script;
+    script.data = pattern(1000);
+    script.listing = listed(1000, "file.bin");
+    script.stallAfter = 300;
+    {
+        HostileServer stalling(script);
+        tooltest::ToolProcess process({"ftp", "mirror", stalling.url("/"), target, "--timeout", "20"}, dir / "out",
+                                      dir / "err");
+        const std::string part = target + "/file.bin.part";
+        ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(part) && fs::file_size(part) == 300; }, 10000));
+        process.interrupt();
+        ASSERT_TRUE(process.waitEnd(5000));
+        EXPECT_EQ(process.exitCode(), 130) << tooltest::ToolProcess::text(dir / "err");
+        EXPECT_EQ(readFile(part), script.data.substr(0, 300));
+        EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin"));
+    }
+    script.stallAfter = std::string::npos;
+    HostileServer whole(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(1000)}}));
+}
+
 TEST(FtpMirrorUsage, OneSideMustBeAnAddress)
 {
     TempDir dir, home;
