@@ -185,6 +185,15 @@ TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("project.xml"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(server_->root() + "/pub/up/project.xml"), "<project/>");
+
+    // --delete takes what only the server holds, a folder after what it holds.
+    testsupport::writeFile(server_->root() + "/pub/up/nothing here/extra.txt", "only there");
+    r = mirror(source, url("/pub/up"), "--delete");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    auto expected = kTree;
+    expected["project.xml"] = "<project version=\"2\"/>";
+    EXPECT_EQ(differences(expected, fs::path(server_->root()) / "pub" / "up"), "");
+    EXPECT_NE(r.out.find("delete  nothing here/extra.txt\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
