@@ -12,6 +12,10 @@ enum class StandardStream { input, output, error };
 // not a file, a pipe or a null device.
 bool isTerminal(StandardStream stream);
 
+// The columns of the terminal (console window) the stream shows in; 0 when
+// it is none or does not tell.
+int terminalColumns(StandardStream stream);
+
 // From now on the stream carries bytes unchanged, for data rather than the
 // tool's text: Windows puts the C runtime's stream (stdin, stdout or stderr)
 // into binary mode, after writing what it holds, so that LF no longer becomes

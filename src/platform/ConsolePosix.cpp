@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ int descriptorOf(StandardStream stream)
 bool isTerminal(StandardStream stream)
 {
     return ::isatty(descriptorOf(stream)) == 1;
+}
+
+int terminalColumns(StandardStream stream)
+{
+    struct winsize size {};
+    return ::ioctl(descriptorOf(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void useBinaryMode(StandardStream) {}

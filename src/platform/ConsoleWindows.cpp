@@ -68,6 +68,14 @@ bool isTerminal(StandardStream stream)
            GetConsoleMode(handle, &mode) != 0;
 }
 
+int terminalColumns(StandardStream stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(handleNumberOf(stream)), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void catchInterrupt()
 {
     SetConsoleCtrlHandler(onControl, TRUE);

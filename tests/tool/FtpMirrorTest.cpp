@@ -196,6 +196,35 @@ TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
     EXPECT_NE(r.out.find("delete  nothing here/extra.txt\n"), std::string::npos) << r.out;
 }
 
+TEST_P(FtpMirror, ShowsProgressOnATerminal)
+{
+    if (!fs::exists("/usr/bin/script")) {
+        if (ftptest::inCI())
+            FAIL() << "script (bsdutils) is missing";
+        GTEST_SKIP() << "script (bsdutils) is missing";
+    }
+    writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
+    // script gives the tool a terminal; its output is what the terminal showed.
+    const auto onTerminal = [&](const std::string& target, const std::string& more) {
+        return testsupport::run("/usr/bin/script -qfec " +
+                                quote("env TARN_FTP_PASSWORD=guest@example.com " + tooltest::homeIs(home_.str()) + " " +
+                                      std::string(TARNTOOL_PATH) + " ftp mirror " + quote(url("/pub/scans")) + " " +
+                                      quote(target) + " --parallel 1 " + more) +
+                                " /dev/null");
+    };
+    auto r = onTerminal(dir_ / "shown", "");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::string shown = tooltest::terminalText(r.out);
+    // The files and bytes of the whole plan, and the file in transfer.
+    EXPECT_NE(shown.find("files 0/6  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" of 293.0 KiB  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("6 files transferred, 300025 bytes"), std::string::npos) << shown;
+    r = onTerminal(dir_ / "quiet", "-q");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(tooltest::terminalText(r.out).find("files 0/6"), std::string::npos) << r.out;
+    EXPECT_EQ(differences(kTree, dir_ / "quiet"), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
                          ::testing::Values(ftptest::RealFtpServer::Vsftpd, ftptest::RealFtpServer::Pyftpdlib),
                          [](const ::testing::TestParamInfo<ftptest::RealFtpServer::Kind>& server) {

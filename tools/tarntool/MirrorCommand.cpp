@@ -6,6 +6,9 @@
 #include "FtpSession.h"
 #include "Output.h"
 #include "ServerText.h"
+#include "TransferWatch.h"
+
+#include "platform/Console.h"
 
 #include <tarntools/ftp/FolderTransfer.h>
 #include <tarntools/ftp/RetryPolicy.h>
@@ -14,6 +17,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -70,8 +75,9 @@ bool isUrl(const std::string& text)
 class Report : public nsFTP::CFolderObserver
 {
 public:
-    // quiet: no line for a step done, only for failures, refusals and the summary.
-    Report(bool json, bool quiet) : m_json(json), m_quiet(quiet) {}
+    // quiet: no line for a step done, only for failures, refusals and the
+    // summary. progress: a line on the terminal of standard error, redrawn.
+    Report(bool json, bool quiet, bool progress) : m_json(json), m_quiet(quiet), m_progress(progress) {}
 
     void OnRefused(const std::string& path, const char* reason) override
     {
@@ -103,6 +109,26 @@ public:
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_refused += t.refused;
+        m_plannedFiles = t.files;
+        m_plannedBytes = t.bytes;
+        m_start = std::chrono::steady_clock::now();
+    }
+
+    // Each session's transfer counts its own bytes: the whole is the sum of
+    // what each thread's transfer added since it last reported.
+    void OnProgress(const MirrorStep& step, std::int64_t, std::int64_t movedBytes) override
+    {
+        if (!m_progress)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::int64_t& last = m_lastMoved[std::this_thread::get_id()];
+        m_movedBytes += movedBytes - last;
+        last = movedBytes;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_drawn < kRedraw)
+            return;
+        m_drawn = now;
+        draw(step.path, now);
     }
 
     void OnStepEnd(const MirrorStep& step, bool done, const nsFTP::Failure& failure) override
@@ -116,6 +142,10 @@ public:
         if (done && file)
             ++m_files;
         const std::string word = CMirrorPlan::Word(step.action);
+        // A line of the step goes where the progress line was; the next
+        // progress draws it again below.
+        if (m_progress)
+            clearProgress();
         if (done && m_quiet)
             return;
         if (m_json) {
@@ -141,6 +171,8 @@ public:
 
     void summary(std::int64_t bytes, unsigned sessions)
     {
+        if (m_progress)
+            clearProgress();
         std::ostringstream out;
         if (m_json)
             out << "{\"event\": \"summary\", \"files\": " << m_files << ", \"bytes\": " << bytes
@@ -154,8 +186,54 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kRedraw{200};
+
+    void clearProgress()
+    {
+        if (m_drawnWidth == 0)
+            return;
+        std::fputs(("\r" + std::string(m_drawnWidth, ' ') + "\r").c_str(), stderr);
+        std::fflush(stderr);
+        m_drawnWidth = 0;
+    }
+
+    // "files 3/20  1.5 MiB of 15.6 MiB  3.2 MiB/s  0:04 left  scans/p1.ptx",
+    // cut to the terminal's width; the caller holds the mutex.
+    void draw(const std::string& path, std::chrono::steady_clock::time_point now)
+    {
+        const double seconds = std::chrono::duration<double>(now - m_start).count();
+        const double rate = seconds > 0 ? static_cast<double>(m_movedBytes) / seconds : 0.0;
+        std::string line = "files " + std::to_string(m_files) + "/" + std::to_string(m_plannedFiles) + "  " +
+                           humanBytes(static_cast<double>(m_movedBytes)) + " of " +
+                           humanBytes(static_cast<double>(m_plannedBytes)) + "  " + humanBytes(rate) + "/s";
+        if (rate > 0 && m_movedBytes < m_plannedBytes) {
+            const long long left = static_cast<long long>(static_cast<double>(m_plannedBytes - m_movedBytes) / rate);
+            char eta[32];
+            std::snprintf(eta, sizeof eta, "  %lld:%02lld left", left / 60, left % 60);
+            line += eta;
+        }
+        line += "  " + printable(path);
+        const int columns = tarntools::platform::terminalColumns(tarntools::platform::StandardStream::error);
+        const std::size_t width = static_cast<std::size_t>(columns > 1 ? columns - 1 : 79);
+        if (line.size() > width)
+            line.resize(width);
+        const std::size_t drawn = line.size();
+        if (drawn < m_drawnWidth)
+            line += std::string(m_drawnWidth - drawn, ' ');
+        m_drawnWidth = drawn;
+        std::fputs(("\r" + line).c_str(), stderr);
+        std::fflush(stderr);
+    }
+
     const bool m_json;
     const bool m_quiet;
+    const bool m_progress;
+    std::map<std::thread::id, std::int64_t> m_lastMoved;
+    std::int64_t m_movedBytes = 0;
+    std::int64_t m_plannedFiles = 0;
+    std::int64_t m_plannedBytes = 0;
+    std::chrono::steady_clock::time_point m_start, m_drawn;
+    std::size_t m_drawnWidth = 0;
     std::mutex m_mutex;
     std::int64_t m_files = 0;
     std::int64_t m_refused = 0;
@@ -251,7 +329,9 @@ void mirror(MirrorSettings& settings)
     const std::wstring local = localPath(localName).wstring();
     planner.logon();
 
-    Report report(settings.json, settings.connection.quiet);
+    const bool progress = !settings.json && !settings.connection.quiet && !settings.dryRun &&
+                          tarntools::platform::isTerminal(tarntools::platform::StandardStream::error);
+    Report report(settings.json, settings.connection.quiet, progress);
     Worker first(settings, planner, direction, remote, local, options, report);
     CFolderTransfer lister(planner.client(), direction, remote, local, options);
     lister.SetPassive(planner.passive());
