@@ -6,6 +6,26 @@
 # tarntools.dll (import library libtarntools.dll.a), as Windows programs name it.
 set_target_properties(tarntools PROPERTIES PREFIX "")
 
+# tarntools.dll loads libgd.dll at its first call into it (the first plot), not
+# when it is loaded itself, so that a program that only transfers, tarntool ftp
+# get for one, maps no image library. The delay-load import library names
+# every function of libgd's import library (a plot uses none of its data).
+set(gd_import ${TARNTOOLS_WINDOWS_DEPS}/lib/libgd.dll.a)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gd_import})
+execute_process(COMMAND ${CMAKE_DLLTOOL} --identify ${gd_import}
+                OUTPUT_VARIABLE gd_dll OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_NM} --defined-only ${gd_import}
+                OUTPUT_VARIABLE gd_symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_]*" gd_functions "${gd_symbols}")
+list(TRANSFORM gd_functions REPLACE "^[0-9a-f]+ T " "")
+list(JOIN gd_functions "\n" gd_functions)
+file(WRITE ${PROJECT_BINARY_DIR}/libgd-delay.def "LIBRARY ${gd_dll}\nEXPORTS\n${gd_functions}\n")
+execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${PROJECT_BINARY_DIR}/libgd-delay.def --dllname ${gd_dll}
+                        --output-delaylib ${PROJECT_BINARY_DIR}/libgd-delay.a
+                COMMAND_ERROR_IS_FATAL ANY)
+# delayimp: the loader stub that a delay-load import calls.
+target_link_libraries(tarntools PRIVATE ${PROJECT_BINARY_DIR}/libgd-delay.a delayimp)
+
 # The dependencies' DLLs (libgd, TinyXML, OpenSSL) go beside the programs.
 if(TARNTOOLS_INSTALL)
   file(GLOB TARNTOOLS_DEPENDENCY_DLLS ${TARNTOOLS_WINDOWS_DEPS}/bin/*.dll)

@@ -35,6 +35,10 @@ const char* const kPbsz = "PBSZ 0";
 const char* const kProtPrivate = "PROT P";
 const char* const kAuthRefused = "The server refused AUTH TLS: the logon ends before USER is sent.";
 const char* const kProtRefused = "The server refused to protect the data connections (PBSZ 0, PROT P).";
+const char* const kAuthRefusedInTheClear =
+    "The server refused AUTH TLS: the logon goes on in the clear, the password and the data unprotected.";
+const char* const kProtRefusedInTheClear =
+    "The server refused to protect the data connections (PBSZ 0, PROT P): they go on in the clear.";
 
 bool isPasswordLine(const std::string& command)
 {
@@ -365,11 +369,25 @@ std::string ControlChannel::FromWire(const std::string& strText) const
     return tarnsdll::TarnConvert::UTF8_to_CP(strText.c_str(), text);
 }
 
+void ControlChannel::FromWire(const char* pchText, std::size_t nLength, std::string& strText) const
+{
+    if (!m_fUtf8Names || tarntools::platform::narrowCodePageIsUtf8())
+        strText.assign(pchText, nLength);
+    else
+        strText = FromWire(std::string(pchText, nLength));
+}
+
 // ------------------------------------------------------------------- TLS
 
 CTlsSocket* ControlChannel::Tls() const
 {
     return dynamic_cast<CTlsSocket*>(m_pSocket.get());
+}
+
+bool ControlChannel::IsSecured() const
+{
+    const CTlsSocket* tls = Tls();
+    return IsConnected() && tls != nullptr && tls->IsSecured();
 }
 
 void ControlChannel::PrepareTls(const CLogonInfo& logon, const std::string& strTargetHost)
@@ -418,8 +436,10 @@ bool ControlChannel::StartTlsAfterGreeting(const CLogonInfo& logon)
         return false;
     if (reply.Code()[0] == '2')
         return SecureConnection();
-    if (logon.TlsMode() == CLogonInfo::tlsExplicitIfOffered)
+    if (logon.TlsMode() == CLogonInfo::tlsExplicitIfOffered) {
+        Report(kAuthRefusedInTheClear, __LINE__);
         return true;
+    }
     Report(kAuthRefused, __LINE__);
     Refused(FailureCause::TlsRefused);
     const Failure refusal = m_Failure;
@@ -443,8 +463,10 @@ bool ControlChannel::ProtectDataConnections(const CLogonInfo& logon)
     }
     if (!IsConnected())
         return false;
-    if (logon.TlsMode() == CLogonInfo::tlsExplicitIfOffered)
+    if (logon.TlsMode() == CLogonInfo::tlsExplicitIfOffered) {
+        Report(kProtRefusedInTheClear, __LINE__);
         return true;
+    }
     Report(kProtRefused, __LINE__);
     Refused(FailureCause::TlsRefused);
     return false;

@@ -73,6 +73,8 @@ public:
     void SetUtf8Names(bool fUtf8) { m_fUtf8Names = fUtf8; }
     std::string ToWire(const std::string& strText) const;
     std::string FromWire(const std::string& strText) const;
+    // The same into strText, whose room is reused (a listing's lines).
+    void FromWire(const char* pchText, std::size_t nLength, std::string& strText) const;
 
     // ---- TLS
     // Readies the socket for the logon's TLS mode (wraps it in a CTlsSocket).
@@ -85,6 +87,8 @@ public:
     bool ProtectDataConnections(const CLogonInfo& logon);
     // Whether PROT P is in force: data connections are then secured.
     bool ProtectsData() const { return m_fProtectData; }
+    // Connected, and the connection secured by TLS.
+    bool IsSecured() const;
     const std::string& TlsServerName() const { return m_strTlsServerName; }
     nsSocket::CTlsSocket* Tls() const;
 

@@ -23,16 +23,7 @@ const char* const kAcceptTimeout = "Accept timeout";
 const char* const kForeignDataConnection = "Data connection refused: it does not come from the server's address ";
 const char* const kDataNotSecured = "The data connection cannot be secured: the control connection is not.";
 
-// A socket of the client's that must never reach its destructor open.
-struct SocketGuard {
-    std::unique_ptr<IBlockingSocket> socket;
-    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
-    ~SocketGuard()
-    {
-        if (socket)
-            socket->Cleanup();
-    }
-};
+} // namespace
 
 void closeQuietly(IBlockingSocket& socket)
 {
@@ -42,8 +33,6 @@ void closeQuietly(IBlockingSocket& socket)
         socket.Cleanup();
     }
 }
-
-} // namespace
 
 DataChannel::DataChannel(const CFTPClient& client, ControlChannel& control) : m_client(client), m_control(control) {}
 
@@ -86,12 +75,14 @@ bool DataChannel::OpenActive(IBlockingSocket& data, const std::string& strComman
     SocketGuard listener(m_control.Socket().CreateInstance());
     try {
         listener.socket->CreateForFamily(peer.Family(), kStreamSocket);
-        listener.socket->BindTo(peer.AnyOfFamily());
-        const unsigned short port = listener.socket->LocalAddress().Port();
+        // Only the address the server was reached from is offered, and only
+        // it listens: the port is not open on every other interface.
+        CSockAddrStorage local = m_control.Socket().LocalAddress();
+        local.SetPortNumber(0);
+        listener.socket->BindTo(local);
+        local.SetPortNumber(listener.socket->LocalAddress().Port());
         listener.socket->Listen();
 
-        CSockAddrStorage local = m_control.Socket().LocalAddress();
-        local.SetPortNumber(port);
         if (!AnnounceDataPort(local) || !Restart(ullRestartAt) || !Command(strCommandLine, reply, fAccepted) ||
             !AcceptFromServer(*listener.socket, data))
             return false;

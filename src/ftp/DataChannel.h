@@ -4,11 +4,26 @@
 
 #include <tarntools/ftp/FTPClient.h>
 
+#include <memory>
 #include <string>
 
 namespace nsFTP::parts {
 
 class ControlChannel;
+
+// A socket of the client's that must never reach its destructor open.
+struct SocketGuard {
+    std::unique_ptr<nsSocket::IBlockingSocket> socket;
+    explicit SocketGuard(nsSocket::IBlockingSocket* s) : socket(s) {}
+    ~SocketGuard()
+    {
+        if (socket)
+            socket->Cleanup();
+    }
+};
+
+// Closes a data socket; a close that throws cleans it up instead.
+void closeQuietly(nsSocket::IBlockingSocket& socket);
 
 class DataChannel
 {

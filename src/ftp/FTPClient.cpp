@@ -319,6 +319,16 @@ bool CFTPClient::IsConnected() const
     return m_pControl->IsConnected();
 }
 
+bool CFTPClient::IsControlProtected() const
+{
+    return m_pControl->IsSecured();
+}
+
+bool CFTPClient::IsDataProtected() const
+{
+    return m_pControl->IsSecured() && m_pControl->ProtectsData();
+}
+
 const nsSocket::CSockAddrStorage& CFTPClient::ControlPeer() const
 {
     return m_pControl->Peer();
@@ -705,9 +715,13 @@ int CFTPClient::FileSize(const std::string& strPath, long& lSize) const
 int CFTPClient::FileSize(const std::string& strPath, long long& llSize) const
 {
     CReply reply;
-    m_pControl->Send(kTypeImage, reply);
-    // Whatever the server answered, its TYPE is no longer known.
-    m_pControl->ForgetRepresentation();
+    // An accepted TYPE I is remembered, so that the Image transfer that
+    // follows does not send it a second time; after anything else the
+    // server's TYPE is unknown.
+    if (m_pControl->Send(kTypeImage, reply) && reply.Code()[0] == '2')
+        m_pControl->RememberRepresentation(CRepresentation(CType::Image()));
+    else
+        m_pControl->ForgetRepresentation();
     if (!m_pControl->Send(kSize + strPath, reply))
         return -1;
     llSize = numberAt(reply.Text(), 4);

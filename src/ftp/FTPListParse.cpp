@@ -363,10 +363,10 @@ MlsdType mlsdType(const char* b, const char* e)
 
 } // namespace
 
-CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1) {}
+CFTPListParse::CFTPListParse() : m_tmBase(0), m_now(-1), m_fNowFromClock(true), m_nCurrentYear(-1), m_monthStarts{} {}
 
 CFTPListParse::CFTPListParse(std::int64_t now, std::int64_t timeBase)
-    : m_tmBase(timeBase), m_now(now), m_fNowFromClock(false), m_nCurrentYear(-1)
+    : m_tmBase(timeBase), m_now(now), m_fNowFromClock(false), m_nCurrentYear(-1), m_monthStarts{}
 {}
 
 bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const std::string& strLineToParse)
@@ -391,7 +391,7 @@ bool CFTPListParse::Parse(CFTPFileStatus& ftpFileStatus, const char* line, std::
     return false;
 }
 
-std::int64_t CFTPListParse::GuessYear(int month, std::int64_t day)
+std::int64_t CFTPListParse::GuessDate(int month, std::int64_t day)
 {
     if (m_nCurrentYear < 0) {
         if (m_fNowFromClock)
@@ -399,13 +399,21 @@ std::int64_t CFTPListParse::GuessYear(int month, std::int64_t day)
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
         m_nCurrentYear = yearOf(m_now);
+        for (int i = 0; i < 2; ++i)
+            for (int m = 0; m < 12; ++m)
+                m_monthStarts[i][m] = daysToMonth(m_nCurrentYear - 1 + i, m);
     }
-    for (int i = 0; i < kYearGuessTries; ++i) {
-        const std::int64_t year = m_nCurrentYear - 1 + i;
-        if (m_now - dateToSeconds(year, month, day) < kYearGuessWindow)
-            return year;
+    for (int i = 0; i < 2; ++i) {
+        const std::int64_t date = (m_monthStarts[i][month] + day - 1) * 86400;
+        if (m_now - date < kYearGuessWindow)
+            return date;
     }
-    return m_nCurrentYear;
+    for (int i = 2; i < kYearGuessTries; ++i) {
+        const std::int64_t date = dateToSeconds(m_nCurrentYear - 1 + i, month, day);
+        if (m_now - date < kYearGuessWindow)
+            return date;
+    }
+    return dateToSeconds(m_nCurrentYear, month, day);
 }
 
 // "+" facts separated by ",", each read at its closing ","; TAB; name.
@@ -505,7 +513,7 @@ bool CFTPListParse::ParseUnixStyle(CFTPFileStatus& status, const char* begin, co
         const std::int64_t hours = dateNumber(fb, colon);
         const std::int64_t minutes = dateNumber(colon + 1, fe);
         status.MTimeType() = CFTPFileStatus::mtServerMinute;
-        status.MTime() = dateToSeconds(GuessYear(month, day), month, day) + hours * 3600 + minutes * 60 + m_tmBase;
+        status.MTime() = GuessDate(month, day) + hours * 3600 + minutes * 60 + m_tmBase;
     } else if (width < 4) {
         return false;
     } else {

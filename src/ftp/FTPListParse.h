@@ -51,13 +51,17 @@ private:
     bool ParseMsDos(CFTPFileStatus& status, const char* begin, const char* end) const;
     bool ParseVms(CFTPFileStatus& status, const char* begin, const char* end) const;
 
-    // The year a month and day without a year most likely belong to.
-    std::int64_t GuessYear(int month, std::int64_t day);
+    // Seconds since 1970 of the start of a day given without a year, in the
+    // year it most likely belongs to.
+    std::int64_t GuessDate(int month, std::int64_t day);
 
     std::int64_t m_tmBase; // seconds added to every computed time
     std::int64_t m_now;    // -1 until first needed when read from the clock
     bool m_fNowFromClock;
     std::int64_t m_nCurrentYear; // -1 until first needed
+    // Days since 1970 of the first of each month of last year and this year,
+    // the years nearly every guess ends in; set with the current year.
+    std::int64_t m_monthStarts[2][12];
 };
 
 } // namespace nsFTP

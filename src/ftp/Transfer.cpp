@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace nsFTP::parts {
@@ -22,6 +23,27 @@ using nsSocket::IBlockingSocket;
 constexpr long long kAbortGraceMilliseconds = 900;
 // A listing line longer than this is no line of a listing.
 constexpr std::size_t kMaxListingLineBytes = std::size_t(16) << 20;
+
+// Where eol first stands in text from position from on, else npos: as
+// text.find(eol, from), but with no library call for each candidate, which a
+// listing of short lines pays once a line.
+std::size_t findLineEnd(const std::string& text, const std::string& eol, std::size_t from)
+{
+    if (eol.empty() || from >= text.size())
+        return text.find(eol, from);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + from;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, eol[0], static_cast<std::size_t>(end - p)));
+        if (p == nullptr || static_cast<std::size_t>(end - p) < eol.size())
+            return std::string::npos;
+        std::size_t same = 1;
+        while (same < eol.size() && p[same] == eol[same])
+            ++same;
+        if (same == eol.size())
+            return static_cast<std::size_t>(p - begin);
+    }
+}
 
 const char* const kDownloadNotComplete = "download not complete";
 const char* const kFileSizeMismatch = "file size missmatch";
@@ -42,8 +64,8 @@ struct DataCommandWords {
     const char* withPath;
 };
 const DataCommandWords kDataCommands[] = {
-    {"LIST", "LIST "},  {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
-    {"STOU ", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
+    {"LIST", "LIST "}, {"NLST", "NLST "},  {"RETR ", "RETR "}, {"STOR ", "STOR "},
+    {"STOU", "STOU "}, {"APPE ", "APPE "}, {"MLSD", "MLSD "},
 };
 
 bool receives(const CDatachannelCmd& cmd)
@@ -57,6 +79,12 @@ bool sends(const CDatachannelCmd& cmd)
     return cmd == CDatachannelCmd::cmdSTOR || cmd == CDatachannelCmd::cmdSTOU || cmd == CDatachannelCmd::cmdAPPE;
 }
 
+// Image is "TYPE I" whatever its format.
+bool sameOnTheWire(const CRepresentation& a, const CRepresentation& b)
+{
+    return a == b || (a.Type() == CType::tyImage && b.Type() == CType::tyImage);
+}
+
 std::string commandLine(const CDatachannelCmd& command, const std::string& strPath)
 {
     const int value = static_cast<int>(command.AsEnum());
@@ -64,26 +92,6 @@ std::string commandLine(const CDatachannelCmd& command, const std::string& strPa
         return std::string();
     const DataCommandWords& words = kDataCommands[value];
     return strPath.empty() ? std::string(words.alone) : words.withPath + strPath;
-}
-
-// A socket of the client's that must never reach its destructor open.
-struct SocketGuard {
-    std::unique_ptr<IBlockingSocket> socket;
-    explicit SocketGuard(IBlockingSocket* s) : socket(s) {}
-    ~SocketGuard()
-    {
-        if (socket)
-            socket->Cleanup();
-    }
-};
-
-void closeQuietly(IBlockingSocket& socket)
-{
-    try {
-        socket.Close();
-    } catch (CBlockingSocketException&) {
-        socket.Cleanup();
-    }
 }
 
 // The observers of the moment, copied into storage that is reused from chunk to
@@ -245,8 +253,9 @@ public:
         std::size_t from = m_strLine.empty() ? 0 : m_strLine.size() - 1;
         m_strLine.append(vBuffer.data(), count);
         std::size_t start = 0, end;
-        while ((end = m_strLine.find(eol, std::max(from, start))) != std::string::npos) {
-            if (!m_sink(m_control.FromWire(m_strLine.substr(start, end - start)))) {
+        while ((end = findLineEnd(m_strLine, eol, std::max(from, start))) != std::string::npos) {
+            m_control.FromWire(m_strLine.data() + start, end - start, m_strText);
+            if (!m_sink(m_strText)) {
                 Stop(FailureCause::Cancelled, nullptr);
                 return;
             }
@@ -276,6 +285,8 @@ private:
     const std::size_t m_nMaxBytes;
     const char* const m_pchTooLong;
     std::string m_strLine;
+    // The line handed on, its room reused from line to line.
+    std::string m_strText;
     std::size_t m_nReceived = 0;
     bool m_fStopped = false;
 };
@@ -325,10 +336,10 @@ bool Transfer::Execute(const CDatachannelCmd& command, const std::string& strPat
         m_control.FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
-    // No remembered representation: the server's TYPE is unknown (FileSize
-    // changed it), so it is set whatever the transfer needs.
+    // No remembered representation: the server's TYPE is unknown (a refused
+    // TYPE I of FileSize), so it is set whatever the transfer needs.
     const CRepresentation* current = m_control.Representation();
-    if (current == nullptr || representation != *current) {
+    if (current == nullptr || !sameOnTheWire(representation, *current)) {
         if (m_client.RepresentationType(representation, 0) != 0)
             return false;
         // The command may have dropped the connection after all.

@@ -12,8 +12,10 @@ enum class StandardStream { input, output, error };
 // not a file, a pipe or a null device.
 bool isTerminal(StandardStream stream);
 
-// The columns of the terminal (console window) the stream shows in; 0 when
-// it is none or does not tell.
+// The width in columns of the terminal on the stream: the terminal's own size
+// (POSIX: ioctl TIOCGWINSZ; Windows: the console window's width from
+// GetConsoleScreenBufferInfo), else a positive COLUMNS from the environment,
+// else 80.
 int terminalColumns(StandardStream stream);
 
 // From now on the stream carries bytes unchanged, for data rather than the

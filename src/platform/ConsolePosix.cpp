@@ -1,10 +1,13 @@
-// Platform layer, POSIX: terminals (isatty), the streams' modes, SIGINT, a
-// prompt without echo (termios).
+// Platform layer, POSIX: terminals (isatty) and their size (TIOCGWINSZ), the
+// streams' modes, SIGINT, a prompt without echo (termios).
 #include "platform/Console.h"
+
+#include "platform/ToolProcess.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +36,8 @@ int descriptorOf(StandardStream stream)
     return STDERR_FILENO;
 }
 
+constexpr int kDefaultTerminalColumns = 80;
+
 } // namespace
 
 bool isTerminal(StandardStream stream)
@@ -42,8 +47,16 @@ bool isTerminal(StandardStream stream)
 
 int terminalColumns(StandardStream stream)
 {
-    struct winsize size {};
-    return ::ioctl(descriptorOf(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    winsize size{};
+    if (::ioctl(descriptorOf(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    std::string columns;
+    if (environmentVariable("COLUMNS", columns)) {
+        const long n = std::strtol(columns.c_str(), nullptr, 10);
+        if (n > 0 && n < 10000)
+            return static_cast<int>(n);
+    }
+    return kDefaultTerminalColumns;
 }
 
 void useBinaryMode(StandardStream) {}

@@ -2,10 +2,12 @@
 // the console's Ctrl-C handler.
 #include "platform/Console.h"
 
+#include "platform/ToolProcess.h"
 #include "platform/WindowsApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -26,6 +28,8 @@ BOOL WINAPI onControl(DWORD event)
         ExitProcess(STATUS_CONTROL_C_EXIT);
     return TRUE;
 }
+
+constexpr int kDefaultTerminalColumns = 80;
 
 DWORD handleNumberOf(StandardStream stream)
 {
@@ -71,9 +75,16 @@ bool isTerminal(StandardStream stream)
 int terminalColumns(StandardStream stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(handleNumberOf(stream)), &info))
-        return 0;
-    return info.srWindow.Right - info.srWindow.Left + 1;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(handleNumberOf(stream)), &info) != 0 &&
+        info.srWindow.Right >= info.srWindow.Left)
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    std::string columns;
+    if (environmentVariable("COLUMNS", columns)) {
+        const long n = std::strtol(columns.c_str(), nullptr, 10);
+        if (n > 0 && n < 10000)
+            return static_cast<int>(n);
+    }
+    return kDefaultTerminalColumns;
 }
 
 void catchInterrupt()

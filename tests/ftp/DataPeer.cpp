@@ -151,9 +151,9 @@ void DataPeer::receiveOnAccept()
 }
 
 void DataPeer::sendToPort(const ScriptedServer& control, int n, const std::string& bytes,
-                          const std::vector<std::string>& sources)
+                          const std::vector<std::string>& sources, const std::string& probe)
 {
-    thread_ = std::thread([this, &control, n, bytes, sources] {
+    thread_ = std::thread([this, &control, n, bytes, sources, probe] {
         sockaddr_in target{};
         bool found = false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
@@ -167,6 +167,14 @@ void DataPeer::sendToPort(const ScriptedServer& control, int n, const std::strin
         }
         if (!found)
             return;
+        if (!probe.empty()) {
+            sockaddr_in elsewhere = target;
+            elsewhere.sin_addr.s_addr = net::parseDottedDecimal(probe.c_str());
+            const SOCKET s = connectFrom("127.0.0.1", elsewhere);
+            probeReached_ = s != INVALID_SOCKET;
+            if (probeReached_)
+                net::closeSocket(s);
+        }
         for (std::size_t i = 0; i < sources.size(); ++i) {
             const SOCKET s = connectFrom(sources[i], target);
             if (s == INVALID_SOCKET)

@@ -35,9 +35,12 @@ public:
     // Active mode: waits for the client's n-th PORT line (counted from 0) at
     // the control server, connects to it from each source address in turn
     // (the earlier ones are expected to be turned away) and sends the bytes on
-    // the connection from the last one.
+    // the connection from the last one. With a probe address, it first
+    // tries the line's port at that address, and closes what it reaches.
     void sendToPort(const ScriptedServer& control, int n, const std::string& bytes,
-                    const std::vector<std::string>& sources = {"127.0.0.1"});
+                    const std::vector<std::string>& sources = {"127.0.0.1"}, const std::string& probe = "");
+    // Whether the probe reached a listener; valid after join.
+    bool probeReached() const { return probeReached_; }
 
     // Everything received; valid after join.
     const std::string& received() const { return received_; }
@@ -50,6 +53,7 @@ private:
     unsigned short port_ = 0;
     std::thread thread_;
     std::string received_;
+    bool probeReached_ = false;
 };
 
 } // namespace ftptest

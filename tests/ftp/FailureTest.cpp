@@ -154,7 +154,6 @@ TEST(FtpFailure, PassiveDownloadFileKeepsTheServersRefusal)
     s.loggedOn()
         .reply("200 type\r\n")
         .reply("550 no such file\r\n")
-        .reply("200 type\r\n")
         .reply(data.pasvReply())
         .reply("350 rest\r\n")
         .reply("550-No such file.\r\n550 Not here either.\r\n")
@@ -198,7 +197,6 @@ TEST(FtpDeadline, TheLimitBoundsEveryWaitAndCancellingAbortsTheTransfer)
     s.loggedOn()
         .reply("200 type\r\n")
         .reply("213 100\r\n")
-        .reply("200 type\r\n")
         .reply(data.pasvReply())
         .reply("150 here\r\n")
         .reply("426 aborted\r\n226 abort done\r\n")
@@ -224,7 +222,7 @@ TEST(FtpDeadline, TheLimitBoundsEveryWaitAndCancellingAbortsTheTransfer)
     EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_EQ(received, "abc");
     EXPECT_EQ(static_cast<int>(s.client->LastFailure().cause), static_cast<int>(FailureCause::Cancelled));
-    EXPECT_EQ(s.linesAfterLogon(), (Lines{"TYPE I", "SIZE f", "TYPE I", "PASV", "RETR f", "ABOR"}));
+    EXPECT_EQ(s.linesAfterLogon(), (Lines{"TYPE I", "SIZE f", "PASV", "RETR f", "ABOR"}));
     s.client->Deadline().ResetCancel();
     EXPECT_EQ(s.client->Noop(), 0);
     EXPECT_EQ(s.recorder.lastReply(), "200 noop");
@@ -252,8 +250,7 @@ TEST(FtpStreams, DownloadIntoTheCallersSink)
         Session s;
         DataPeer data;
         data.sendOnAccept("0123456789", c.sinkFails ? 1500 : 0);
-        ScriptedServer& script =
-            s.loggedOn().reply("200 type\r\n").reply(c.sizeReply).reply("200 type\r\n").reply(data.pasvReply());
+        ScriptedServer& script = s.loggedOn().reply("200 type\r\n").reply(c.sizeReply).reply(data.pasvReply());
         if (c.offset > 0)
             script.reply("350 rest\r\n");
         script.reply("150 here\r\n");
@@ -280,7 +277,7 @@ TEST(FtpStreams, DownloadIntoTheCallersSink)
             EXPECT_EQ(s.linesAfterLogon().back(), "ABOR");
         }
         if (c.offset > 0) {
-            EXPECT_EQ(s.linesAfterLogon()[4], "REST 4");
+            EXPECT_EQ(s.linesAfterLogon()[3], "REST 4");
         }
     }
 }
@@ -431,7 +428,6 @@ TEST(FtpFailure, ADownloadWhoseBytesCannotReachTheDiskFails)
         s.loggedOn()
             .reply("200 type\r\n")
             .reply("550 no size\r\n")
-            .reply("200 type\r\n")
             .reply(data.pasvReply())
             .reply("150 here\r\n")
             .send("226 done\r\n")

@@ -119,7 +119,9 @@ std::string TlsFtpServer::start()
                 root,
                 certificate_.certFile,
                 certificate_.keyFile,
-                mode_ == Implicit ? "implicit" : "explicit"};
+                mode_ == Implicit   ? "implicit"
+                : mode_ == Explicit ? "explicit"
+                                    : "explicit-without-prot"};
     }
     if (!process_.start(argv, dir_ / "server.log", port_))
         return argv[0] + " did not start: " + log();

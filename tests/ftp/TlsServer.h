@@ -29,7 +29,9 @@ class TlsFtpServer
 {
 public:
     enum Kind { Vsftpd, Pyftpdlib };
-    enum Mode { Explicit, Implicit };
+    // ExplicitWithoutProt (pyftpdlib only): AUTH TLS, but PBSZ and PROT
+    // refused and the data connections in the clear.
+    enum Mode { Explicit, Implicit, ExplicitWithoutProt };
     // altNames: the certificate's subjectAltName.
     TlsFtpServer(Kind kind, Mode mode, const std::string& altNames = "DNS:localhost,IP:127.0.0.1");
 

@@ -31,6 +31,11 @@ constexpr unsigned kTimeout = 10;
 constexpr std::size_t kBigFile = 64u << 20;
 
 const char* const kAuthRefused = "The server refused AUTH TLS: the logon ends before USER is sent.";
+const char* const kAuthRefusedInTheClear =
+    "The server refused AUTH TLS: the logon goes on in the clear, the password and the data unprotected.";
+const char* const kProtRefused = "The server refused to protect the data connections (PBSZ 0, PROT P).";
+const char* const kProtRefusedInTheClear =
+    "The server refused to protect the data connections (PBSZ 0, PROT P): they go on in the clear.";
 
 std::wstring wide(const std::string& s)
 {
@@ -142,9 +147,13 @@ TEST_P(Ftps, LogonIsSecuredBeforeUserAndReportsTheState)
     EXPECT_TRUE(state.IsVerified());
     EXPECT_EQ(state.Text(), "TLSv1.3, " + state.Cipher() + ", certificate CN=localhost, verified against " +
                                 server_->certificate().certFile);
+    EXPECT_TRUE(client_->IsControlProtected());
+    EXPECT_TRUE(client_->IsDataProtected());
     EXPECT_EQ(client_->System(), 0);
     EXPECT_EQ(client_->Logout(), 0);
     EXPECT_FALSE(client_->IsConnected());
+    EXPECT_FALSE(client_->IsControlProtected());
+    EXPECT_FALSE(client_->IsDataProtected());
     EXPECT_TRUE(recorder_.errors.empty()) << recorder_.errors.front();
 }
 
@@ -462,7 +471,69 @@ TEST(FtpsScripted, TlsIfOfferedGoesOnInTheClearWhenRefused)
     server.stop();
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"AUTH TLS", "USER alice", "PASS secret", "CWD /", "QUIT"}));
     EXPECT_TRUE(recorder.states.empty());
-    EXPECT_TRUE(recorder.errors.empty()) << recorder.errors.front();
+    EXPECT_EQ(recorder.errors, (std::vector<std::string>{kAuthRefusedInTheClear}));
+}
+
+TEST(FtpsScripted, TlsIfOfferedSaysTheConnectionsAreInTheClear)
+{
+    ftptest::ScriptedServer server;
+    server.send("220 plain only\r\n")
+        .reply("502 No TLS here.\r\n")
+        .reply("331 Password.\r\n")
+        .reply("230 In.\r\n")
+        .reply("250 Root.\r\n");
+    server.start();
+    CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 2);
+    CLogonInfo info("127.0.0.1", server.port(), "alice", "secret", "");
+    info.SetTls(CLogonInfo::tlsExplicitIfOffered);
+    EXPECT_FALSE(client.IsControlProtected());
+    ASSERT_TRUE(client.Login(info));
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_FALSE(client.IsControlProtected());
+    EXPECT_FALSE(client.IsDataProtected());
+    EXPECT_EQ(client.Logout(), 0);
+    server.stop();
+}
+
+// pyftpdlib with TLS on the control connection only: PROT P is refused.
+TEST(FtpsProtRefused, TlsIfOfferedReportsDataInTheClearAndSaysSo)
+{
+    TlsFtpServer server(TlsFtpServer::Pyftpdlib, TlsFtpServer::ExplicitWithoutProt);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const struct {
+        CLogonInfo::T_enTlsMode mode;
+        bool logsOn;
+        const char* error;
+    } cases[] = {
+        {CLogonInfo::tlsExplicitIfOffered, true, kProtRefusedInTheClear},
+        {CLogonInfo::tlsExplicit, false, kProtRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        TlsRecorder recorder;
+        CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
+        client.AttachObserver(&recorder);
+        CLogonInfo info("localhost", server.port(), "anonymous", "guest@example.com", "");
+        nsSocket::CTlsVerification verification;
+        verification.SetCaFile(server.certificate().certFile);
+        info.SetTls(c.mode, verification);
+        ASSERT_EQ(client.Login(info), c.logsOn) << server.log();
+        EXPECT_EQ(recorder.errors, (std::vector<std::string>{c.error}));
+        EXPECT_EQ(recorder.states.size(), 1u);
+        if (!c.logsOn)
+            continue;
+        EXPECT_TRUE(client.IsControlProtected());
+        EXPECT_FALSE(client.IsDataProtected());
+        std::vector<std::string> names;
+        ASSERT_TRUE(client.NameList("", names, true)) << server.log();
+        EXPECT_NE(std::find(names.begin(), names.end(), "hello.txt"), names.end());
+        EXPECT_EQ(client.Logout(), 0);
+    }
 }
 
 TEST(FtpsScripted, HandshakeBrokenOffFailsWithinTheTimeout)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using ftptest::TlsFtpServer;
@@ -128,4 +129,34 @@ TEST(FtpsTool, GetAndPutOverImplicitTls)
                                     " --passive" + ca);
     EXPECT_EQ(put.exitCode, 0) << put.err;
     EXPECT_TRUE(testsupport::readFile(server->root() + "/pub/up.bin") == content);
+}
+
+// demo takes the profile from a server over TLS as ftp get does: ftps://
+// (implicit) and ftp:// with --tls (explicit), the certificate checked
+// against --tls-ca; a TLS option without TLS is a usage error.
+TEST(FtpsTool, DemoDownloadsTheProfileOverTls)
+{
+    testsupport::TempDir home;
+    for (const TlsFtpServer::Mode mode : {TlsFtpServer::Implicit, TlsFtpServer::Explicit}) {
+        SCOPED_TRACE(mode == TlsFtpServer::Implicit ? "implicit" : "explicit");
+        const std::unique_ptr<TlsFtpServer> server = started(mode);
+        if (!server)
+            GTEST_SKIP() << "vsftpd cannot start";
+        testsupport::writeFile(server->root() + "/profile.xyz", "0 0 100 A\n5 0 101\n10 0 99 B\n");
+        testsupport::TempDir out;
+        const std::string address = (mode == TlsFtpServer::Implicit ? "ftps://localhost:" : "ftp://localhost:") +
+                                    std::to_string(server->port()) + "/profile.xyz";
+        const auto r = tool(home, "demo --out " + quote(out.str()) + " --server " + quote(address) + " --tls-ca " +
+                                      quote(server->certificate().certFile) +
+                                      (mode == TlsFtpServer::Explicit ? " --tls" : ""));
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("download: logged on as anonymous and fetched 28 bytes"), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::readFile(out / "scan-profile.xyz"), "0 0 100 A\n5 0 101\n10 0 99 B\n");
+    }
+    testsupport::TempDir out;
+    const auto plain = tool(home,
+                            "demo --out " + quote(out.str()) + " --server ftp://localhost:1/p.xyz --tls-insecure");
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_EQ(plain.err, "tarntool: --tls-ca and --tls-insecure need --tls or an ftps:// address\n");
+    EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "nothing written";
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -113,14 +114,12 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
         .send("226 done\r\n")
         .reply("200 type\r\n")
         .reply("213 1010\r\n")
-        .reply("200 type\r\n")
         .reply(first.pasvReply())
         .reply("350 rest\r\n")
         .reply("150 here\r\n")
         .send("226 done\r\n")
         .reply("200 type\r\n")
         .reply("213 10\r\n")
-        .reply("200 type\r\n")
         .reply(second.pasvReply())
         .reply("150 here\r\n")
         .send("226 done\r\n");
@@ -141,8 +140,8 @@ TEST(FtpTransfer, TypeIsSentOnlyWhenItChangesAndRestOnlyWhenResuming)
     ASSERT_TRUE(t.client->DownloadFile("f.bin", wide(local), reply, false, CRepresentation(CType::Image()), true));
     EXPECT_EQ(readFile(local), "0123456789");
 
-    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub", "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "REST 1000",
-                                          "RETR f.bin", "TYPE I", "SIZE f.bin", "TYPE I", "PASV", "RETR f.bin"}));
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "LIST /pub", "TYPE I", "SIZE f.bin", "PASV", "REST 1000",
+                                          "RETR f.bin", "TYPE I", "SIZE f.bin", "PASV", "RETR f.bin"}));
     EXPECT_TRUE(t.recorder.errors.empty());
 }
 
@@ -155,13 +154,11 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     unique.receiveOnAccept();
     t.server.reply("200 type\r\n")
         .reply("213 500\r\n")
-        .reply("200 type\r\n")
         .reply(append.pasvReply())
         .reply("150 go\r\n")
         .send("226 stored\r\n")
         .reply("200 type\r\n")
         .reply("550 no such file\r\n")
-        .reply("200 type\r\n")
         .reply(store.pasvReply())
         .reply("150 go\r\n")
         .send("226 stored\r\n")
@@ -184,8 +181,8 @@ TEST(FtpTransfer, UploadChoosesAppeStorOrStou)
     EXPECT_TRUE(append.received() == content.substr(500));
     EXPECT_TRUE(store.received() == content);
     EXPECT_TRUE(unique.received() == content);
-    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "TYPE I", "PASV", "APPE up.bin", "TYPE I",
-                                          "SIZE up.bin", "TYPE I", "PASV", "STOR up.bin", "PASV", "STOU up.bin"}));
+    EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE up.bin", "PASV", "APPE up.bin", "TYPE I", "SIZE up.bin",
+                                          "PASV", "STOR up.bin", "PASV", "STOU up.bin"}));
 }
 
 TEST(FtpTransfer, SizeReportsAndTheWrongSizedImageDownload)
@@ -211,8 +208,10 @@ TEST(FtpTransfer, SizeReportsAndTheWrongSizedImageDownload)
         Transfer t;
         DataPeer data;
         data.sendOnAccept(pattern(1000));
-        // SIZE left the server in TYPE I: the transfer sets its own TYPE.
-        t.server.reply("200 type\r\n").reply(c.announced).reply("200 type\r\n");
+        // SIZE left the server in TYPE I: only an ASCII transfer sets its own.
+        t.server.reply("200 type\r\n").reply(c.announced);
+        if (c.type == CType::tyASCII)
+            t.server.reply("200 type\r\n");
         t.server.reply(data.pasvReply()).reply("150 here\r\n").send("226 done\r\n");
         t.start();
         const std::string local = t.dir / "f";
@@ -250,7 +249,6 @@ TEST(FtpTransfer, AbortFromTheChunkObserver)
     data.sendOnAccept(pattern(100000));
     t.server.reply("200 type\r\n")
         .reply("213 100000\r\n")
-        .reply("200 type\r\n")
         .reply(data.pasvReply())
         .reply("150 here\r\n")
         .reply("426 aborted\r\n226 abort done\r\n")
@@ -270,7 +268,7 @@ TEST(FtpTransfer, AbortFromTheChunkObserver)
     EXPECT_EQ(readFile(local), pattern(100000).substr(0, static_cast<std::size_t>(observer.firstChunk)));
     EXPECT_GT(observer.total, observer.firstChunk);
     EXPECT_FALSE(t.client->IsTransferringData());
-    Lines expected{"TYPE I", "SIZE f", "TYPE I", "PASV", "RETR f", "ABOR"};
+    Lines expected{"TYPE I", "SIZE f", "PASV", "RETR f", "ABOR"};
     EXPECT_EQ(t.linesAfterLogon(), expected);
     t.expectInStep();
 }
@@ -308,6 +306,20 @@ TEST(FtpTransfer, ActiveModeAcceptsOnlyTheServersAddress)
     // The control connection's local address and the port the system chose.
     EXPECT_EQ(lines[0].rfind("PORT 127,0,0,1,", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "NLST /pub");
+}
+
+TEST(FtpTransfer, ActiveModeListensOnlyOnTheControlConnectionsAddress)
+{
+    Transfer t;
+    DataPeer data;
+    data.sendToPort(t.server, 0, "a.txt\r\n", {"127.0.0.1"}, "127.0.0.2");
+    t.server.reply("200 port\r\n").reply("150 here\r\n").send("226 done\r\n");
+    t.start();
+    std::vector<std::string> names;
+    ASSERT_TRUE(t.client->NameList("", names, false));
+    data.join();
+    EXPECT_FALSE(data.probeReached());
+    EXPECT_EQ(names, (Lines{"a.txt"}));
 }
 
 TEST(FtpTransfer, ActiveModeWithoutConnectionTimesOut)
@@ -354,11 +366,7 @@ TEST(FtpTransfer, FaultsEndWithResultReportAndControlConnectionInStep)
         Transfer t;
         DataPeer data;
         data.sendOnAccept(c.data, c.stall);
-        t.server.reply("200 type\r\n")
-            .reply("213 5000\r\n")
-            .reply("200 type\r\n")
-            .reply(data.pasvReply())
-            .reply(c.afterRetr);
+        t.server.reply("200 type\r\n").reply("213 5000\r\n").reply(data.pasvReply()).reply(c.afterRetr);
         if (c.stall > 0)
             t.server.pause(1300).send("426 stalled\r\n");
         t.server.reply("200 noop\r\n");
@@ -460,7 +468,6 @@ TEST(FtpTransfer, SizeChecksHoldAboveFourGibibytes)
         data.sendOnAccept(c.data);
         t.server.reply("200 type\r\n")
             .reply("213 " + std::to_string(announced) + "\r\n")
-            .reply("200 type\r\n")
             .reply(data.pasvReply())
             .reply("350 rest\r\n")
             .reply("150 here\r\n")
@@ -471,8 +478,7 @@ TEST(FtpTransfer, SizeChecksHoldAboveFourGibibytes)
         CReply reply;
         EXPECT_EQ(t.client->DownloadFile("f", wide(local), reply, false, CRepresentation(CType::Image()), true),
                   c.result);
-        EXPECT_EQ(t.linesAfterLogon(),
-                  (Lines{"TYPE I", "SIZE f", "TYPE I", "PASV", "REST " + std::to_string(here), "RETR f"}));
+        EXPECT_EQ(t.linesAfterLogon(), (Lines{"TYPE I", "SIZE f", "PASV", "REST " + std::to_string(here), "RETR f"}));
         EXPECT_EQ(t.recorder.errors, c.errors);
         EXPECT_EQ(std::filesystem::file_size(local), static_cast<std::uintmax_t>(here) + c.data.size());
         EXPECT_EQ(readFileTail(local, 5 + c.data.size()), "01234" + c.data);
@@ -624,6 +630,80 @@ TEST(FtpTransfer, ListingsAreCappedAndAbortedPastTheCap)
     }
 }
 
+// A listing of one-letter names: 3 bytes each on the wire, many times that
+// as a record or a text of its own.
+TEST(FtpTransfer, ListingsOfTinyNamesStayWithinTheirMemoryBound)
+{
+    const char* const tooLarge =
+        "Listing records would take more than 4 times the listing's size plus 64 MiB of memory; transfer aborted.";
+    struct BoundCase {
+        const char* what;
+        std::function<bool(CFTPClient&, std::size_t&)> list;
+        const char* piece;
+        std::size_t bytes;
+        bool within;
+    };
+    const BoundCase cases[] = {
+        {"records of names",
+         [](CFTPClient& c, std::size_t& n) {
+             TFTPFileStatusShPtrVec v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "a\r\n", std::size_t(8) << 20, false},
+        {"names",
+         [](CFTPClient& c, std::size_t& n) {
+             std::vector<std::string> v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "a\r\n", std::size_t(16) << 20, false},
+        // Names long enough to be texts of their own stay within 4 times.
+        {"names of 40 letters",
+         [](CFTPClient& c, std::size_t& n) {
+             std::vector<std::string> v;
+             const bool listed = c.NameList("", v, true);
+             n = v.size();
+             return listed;
+         },
+         "abcdefghijabcdefghijabcdefghijabcdefghij\r\n", std::size_t(8) << 20, true},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t(64u << 10);
+        DataPeer data;
+        std::string piece;
+        while (piece.size() < (64u << 10))
+            piece += c.piece;
+        data.streamOnAccept(piece, c.bytes - c.bytes % piece.size());
+        t.server.reply(data.pasvReply()).reply("150 here\r\n");
+        if (c.within)
+            t.server.send("226 done\r\n");
+        else
+            t.server.reply("426 aborted\r\n226 abort done\r\n");
+        t.server.reply("200 noop\r\n");
+        t.start();
+        std::size_t kept = 0;
+        EXPECT_EQ(c.list(*t.client, kept), c.within);
+        data.join();
+        const std::size_t entries = (c.bytes - c.bytes % piece.size()) / std::strlen(c.piece);
+        if (c.within) {
+            EXPECT_EQ(kept, entries);
+            EXPECT_TRUE(t.recorder.errors.empty()) << t.recorder.errors.front();
+            EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "NLST"}));
+        } else {
+            EXPECT_EQ(kept, 0u);
+            EXPECT_EQ(t.recorder.errors, Lines{tooLarge});
+            EXPECT_EQ(static_cast<int>(t.client->LastFailure().cause), static_cast<int>(FailureCause::ProtocolError));
+            EXPECT_EQ(t.client->LastFailure().text, tooLarge);
+            EXPECT_EQ(t.linesAfterLogon(), (Lines{"PASV", "NLST", "ABOR"}));
+        }
+        t.expectInStep();
+    }
+}
+
 TEST(FtpTransfer, OutputStreamKeepsNothingPastItsCap)
 {
     struct StreamCase {
@@ -698,7 +778,6 @@ TEST(FtpOneCall, AnonymousPasswordIsASetting)
         .reply("250 root\r\n")
         .reply("200 type\r\n")
         .reply("213 0\r\n")
-        .reply("200 type\r\n")
         .reply("550 no port\r\n");
     server.start();
     SetAnonymousPassword("survey@example.com");
@@ -731,7 +810,6 @@ ScriptedServer& scriptUpToRetr(ScriptedServer& server, const char* sizeReply)
         .send("226 done\r\n")
         .reply("200 type\r\n")
         .reply(sizeReply)
-        .reply("200 type\r\n")
         .reply("200 port\r\n");
 }
 
@@ -768,7 +846,7 @@ TEST(FtpOneCall, FtpGetReportsAFailedDownload)
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[3], "CWD /pub");
     EXPECT_EQ(lines[5], "LIST");
-    EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+    EXPECT_EQ(lines[9], "RETR /pub/f.bin");
 }
 
 TEST(FtpOneCall, FtpGetLogsOutWhenTheLocalFolderCannotBeMade)
@@ -824,7 +902,7 @@ TEST(FtpOneCall, FtpGetCountsTheKilobytesOfALargeListedSize)
     const Lines lines = server.lines();
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[5], "LIST");
-    EXPECT_EQ(lines[10], "RETR /pub/f.bin");
+    EXPECT_EQ(lines[9], "RETR /pub/f.bin");
 }
 
 TEST(FtpOneCall, UploadsOfSomethingNotARegularFileNeverReachTheServer)

@@ -298,7 +298,7 @@ TEST_F(DemoServerTest, AddressWithoutAFileIsAUsageError)
     for (const char* path : paths) {
         const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " + quote(address(path)));
         EXPECT_EQ(r.exitCode, 2) << path;
-        EXPECT_EQ(r.err, "tarntool: --server names the profile file: ftp://[user@]host[:port]/path, not " +
+        EXPECT_EQ(r.err, "tarntool: --server names the profile file: ftp[s]://[user@]host[:port]/path, not " +
                              address(path) + "\n");
         EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "nothing written";
     }
@@ -316,6 +316,18 @@ TEST_F(DemoServerTest, RefusedLogonIsAOneLineFailure)
     const std::string prefix = "tarntool: logon to 127.0.0.1:" + std::to_string(server.port()) + " failed: ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// Escapes of the address (ESC, a bidirectional control) reach the terminal
+// escaped, in the steps and in the failure.
+TEST_F(DemoServerTest, TextOfTheAddressIsPrintedEscaped)
+{
+    const auto r = testsupport::tarntool("demo --out " + quote(out.str()) + " --server " +
+                                         quote(address("/site 4/%1B[2J%E2%80%AEnone.xyz")));
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tarntool: download of /site 4/\\x1b[2J\\xe2\\x80\\xaenone.xyz failed: ", 0), 0u) << r.err;
 }
 
 TEST_F(DemoServerTest, MissingProfileIsAFailure)

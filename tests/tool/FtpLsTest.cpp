@@ -191,3 +191,64 @@ TEST(FtpLs, SizesBeyond32BitsAreShownWhole)
         }
     }
 }
+
+// Whatever form NLST gives a name in, and whether the listing is of names or
+// of records, text or JSON, the entries are the bare names in the listed
+// folder, as curl -l prints them; the folder itself and its parent are left
+// out.
+TEST(FtpLs, NamesAreBareInEveryForm)
+{
+    TempDir home;
+    const struct {
+        const char* name;
+        const char* listed; // as the server sends it
+        const char* bare;   // "": not an entry
+    } forms[] = {
+        {"absolute", "/pub/x", "x"},
+        {"double slash", "/pub//y", "y"},
+        {"bare", "z", "z"},
+        {"relative", "pub/w", "w"},
+        {"folder slash", "/pub/sub/", "sub"},
+        {"the folder", "/pub/.", ""},
+        {"its parent", "/pub/..", ""},
+        {"a dot", ".", ""},
+    };
+    std::string names, records, expected;
+    for (const auto& f : forms) {
+        names += std::string(f.listed) + "\r\n";
+        records += "type=file;size=3; " + std::string(f.listed) + "\r\n";
+        if (*f.bare)
+            expected += std::string(f.bare) + "\n";
+    }
+    const struct {
+        const char* options;
+        bool machineReadable;
+        // How the names are read back from the output.
+        const char* reader;
+    } outputs[] = {
+        {"", false, nullptr},
+        {" --json", false, "print('\\n'.join(e['name'] for e in json.load(open(sys.argv[1]))))"},
+        {" --long", true, "print('\\n'.join(l.split('\\t')[-1] for l in open(sys.argv[1]).read().splitlines()))"},
+        {" --long --json", true, "print('\\n'.join(e['name'] for e in json.load(open(sys.argv[1]))))"},
+    };
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.options);
+        HostileServer::Script script;
+        script.data = o.machineReadable ? records : names;
+        if (o.machineReadable)
+            script.featReply = "211-Features:\r\n MLST type*;size*;\r\n211 End\r\n";
+        HostileServer server(script);
+        const auto r = tool(home.str(), "ftp ls " + quote(server.url("/pub")) + o.options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(tooltest::holds(server.commands(), o.machineReadable ? "MLSD /pub" : "NLST /pub"));
+        if (o.reader == nullptr) {
+            EXPECT_EQ(r.out, expected);
+            continue;
+        }
+        testsupport::writeFile(home / "out", r.out);
+        const auto read = testsupport::run("/usr/bin/python3 -c " + quote(std::string("import json,sys\n") + o.reader) +
+                                           " " + quote(home / "out"));
+        EXPECT_EQ(read.exitCode, 0) << read.err << r.out;
+        EXPECT_EQ(read.out, expected) << r.out;
+    }
+}

@@ -69,6 +69,15 @@ TEST_P(FtpTransferCommands, GetPutAndLs)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(server_.root() + "/pub/hello.txt"), "hello world\n");
 
+    // STOU into the folder: the file lands there, under the name printed.
+    r = tarntool("ftp put --unique " + quote(file) + " " + quote(url("/pub/")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.rfind("/pub/", 0), 0u) << r.out;
+    ASSERT_EQ(r.out.back(), '\n');
+    const std::string chosen = r.out.substr(5, r.out.size() - 6);
+    EXPECT_NE(chosen, "hello.txt");
+    EXPECT_EQ(readFile(server_.root() + "/pub/" + chosen), "hello world\n");
+
     // Every ftp command reads FEAT and takes EPSV and EPRT, which pyftpdlib
     // offers, in place of PASV and PORT.
     r = tarntool("ftp get -v " + quote(url("/hello.txt")) + " " + quote(local_ / "verbose.txt"));

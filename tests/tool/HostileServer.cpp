@@ -204,8 +204,8 @@ void HostileServer::session(SOCKET control)
                           port % 256u);
             sendAll(control, reply);
         } else if (word == "RETR" || word == "LIST" || word == "NLST" || word == "MLSD" || word == "STOR" ||
-                   word == "APPE") {
-            if (word == "RETR" && argument != script_.dataPath) {
+                   word == "APPE" || word == "STOU") {
+            if (word == "RETR" && (argument != script_.dataPath || script_.refuseRetr)) {
                 sendAll(control, script_.retrReply);
                 continue;
             }
@@ -215,15 +215,18 @@ void HostileServer::session(SOCKET control)
                 sendAll(control, "425 no data connection\r\n");
                 continue;
             }
-            sendAll(control, word == "RETR" ? "150 opening data connection\r\n" : script_.listReply);
+            sendAll(control, word == "RETR"   ? "150 opening data connection\r\n"
+                             : word == "STOU" ? script_.stouReply
+                                              : script_.listReply);
             ++transfersStarted_;
             bool keepControl = true;
-            if ((word == "STOR" || word == "APPE") && script_.storeStall) {
+            const bool stores = word == "STOR" || word == "APPE" || word == "STOU";
+            if (stores && script_.storeStall) {
                 std::string abort;
                 while (!stopping_ && !(readLine(control, abort, kStep * 5) && abort == "ABOR")) {
                 }
                 sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
-            } else if (word == "STOR" || word == "APPE") {
+            } else if (stores) {
                 char buffer[65536];
                 long n = 0;
                 while (!stopping_ && readable(data, kClientWait) &&

@@ -29,6 +29,7 @@ public:
         std::string listing;                            // when not empty: what LIST, NLST and MLSD send instead
         std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
+        bool refuseRetr = false;                    // RETR of dataPath gets retrReply as well (SIZE still answers)
         int dripMilliseconds = 0;                   // > 0: one byte at a time with this pause
         std::size_t stallAfter = std::string::npos; // stop sending (data kept open) after so many bytes
         std::size_t closeAfter = std::string::npos; // close data and control after so many bytes
@@ -40,6 +41,7 @@ public:
         std::string featReply = "500 FEAT not understood\r\n";
         bool storeStall = false; // STOR reads nothing until ABOR
         std::string hashReply = "502 not here\r\n"; // to HASH, XSHA256, XSHA1, XMD5 and XCRC
+        std::string stouReply = "150 FILE: up.bin.1\r\n"; // STOU's first reply
     };
 
     explicit HostileServer(Script script);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The DLL exports the public interface and nothing else, and imports only
-# system DLLs and the dependencies' DLLs.
+# system DLLs and the dependencies' DLLs, libgd.dll when first called.
 #
 # usage: check-exports.sh OBJDUMP tarntools.dll LINUX_LIBRARY
 #   The Linux shared library of the same tree, built with the same export
@@ -48,8 +48,12 @@ sed -n 's/^[[:space:]]*DLL Name: //p' "$scratch/pe" > "$scratch/imports"
 if grep -viE "$allowed" "$scratch/imports" > "$scratch/odd"; then
   echo "imports that are neither system DLLs nor the dependencies':"; cat "$scratch/odd"; fail=1
 fi
-for needed in libgd.dll libtinyxml.dll WS2_32.dll; do
+for needed in libtinyxml.dll WS2_32.dll; do
   grep -qix "$needed" "$scratch/imports" || { echo "$needed is not imported"; fail=1; }
 done
+# libgd.dll is a delay-load import, loaded at the first call into it: not among
+# the imports the loader resolves with the DLL, but named in the DLL.
+grep -qix libgd.dll "$scratch/imports" && { echo "libgd.dll is imported at load time"; fail=1; }
+grep -qa libgd.dll "$dll" || { echo "the DLL does not name libgd.dll"; fail=1; }
 [ "$fail" -eq 0 ] && echo "$(wc -l < "$scratch/dll-names") exported names; imports: $(tr '\n' ' ' < "$scratch/imports")"
 exit "$fail"

@@ -8,6 +8,7 @@
 #include "FtpSession.h"
 #include "Output.h"
 #include "PointFile.h"
+#include "ServerText.h"
 #include "TransferWatch.h"
 
 #include <tarntools/tarntools.h>
@@ -63,7 +64,6 @@ constexpr const char* kUndoFile = "undo.xml";
 constexpr const char* kDefaultOut = "tarntool-demo";
 constexpr const char* kDefaultUnit = "Feet and Inches";
 constexpr const char* kAnonymous = "anonymous";
-constexpr unsigned short kFtpPort = 21;
 constexpr unsigned kFtpTimeoutSeconds = 10;
 constexpr long kFtpBufferBytes = 65536;
 
@@ -199,8 +199,12 @@ public:
     // line), and records it for undo with what it did as its message.
     void done(const std::string& step, const char* file, const std::string& what)
     {
-        std::cout << step << ": " << what << "\n";
-        log_.printf("%s %s: %s", localTime(std::chrono::system_clock::now(), true).c_str(), step.c_str(), what.c_str());
+        // What a step did can carry a server's or a file's text: it reaches
+        // the terminal and the log escaped.
+        const std::string shown = printable(what);
+        std::cout << step << ": " << shown << "\n";
+        log_.printf("%s %s: %s", localTime(std::chrono::system_clock::now(), true).c_str(), step.c_str(),
+                    shown.c_str());
         if (file != nullptr) {
             written_.push_back(file);
             tarntools::undoContainer.addUndoItem(
@@ -246,16 +250,18 @@ std::string passwordFor(const FtpUrl& url, const std::string& user)
 }
 
 // Downloads the file at url into the output folder as the scan file, as
-// ftp get does (Download into a file, the causes of failures as its own); the
-// size the server stated.
-long long fetch(Run& run, const FtpUrl& url)
+// ftp get does (Download into a file, the causes of failures as its own),
+// with the TLS mode and check of secured; the size the server stated.
+long long fetch(Run& run, const FtpUrl& url, const TlsOptions& tls, const nsFTP::CLogonInfo& secured)
 {
     const std::string user = url.user.empty() ? kAnonymous : url.user;
-    const unsigned short port = url.port != 0 ? url.port : kFtpPort;
+    const unsigned short port = url.port != 0 ? url.port : defaultPort(tls);
     nsFTP::CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kFtpTimeoutSeconds, kFtpBufferBytes);
     const auto why = [&client] { return failureText(client, kFtpTimeoutSeconds, 0, false); };
     TransferWatch watch(client, tarntools::platform::isTerminal(tarntools::platform::StandardStream::error));
-    if (!client.Login(nsFTP::CLogonInfo(url.host, port, user, passwordFor(url, user), "")))
+    nsFTP::CLogonInfo info(url.host, port, user, passwordFor(url, user), "");
+    info.SetTls(secured.TlsMode(), secured.TlsVerification());
+    if (!client.Login(info))
         throw Failure("logon to " + url.host + ":" + std::to_string(port) + " failed: " + why(), failureCode(client));
     const std::string local = run.path(kScanFile);
     errno = 0;
@@ -280,7 +286,7 @@ long long fetch(Run& run, const FtpUrl& url)
     if (writeError != 0)
         throw Failure("cannot write " + local + ": " + systemErrorText(writeError), kLocalFileError);
     if (!done)
-        throw Failure("download of " + url.path + " failed: " + why(), failureCode(client));
+        throw Failure("download of " + printable(url.path) + " failed: " + why(), failureCode(client));
     client.Logout();
     return std::max(client.LastTransfer().remoteSize, 0LL);
 }
@@ -307,16 +313,17 @@ void downloadFromOwnServer(Run& run, const fs::path& serverRoot)
     url.host = "127.0.0.1";
     url.port = static_cast<unsigned short>(port);
     url.path = std::string("/") + kScanFile;
-    const long long size = fetch(run, url);
+    const long long size = fetch(run, url, TlsOptions(), nsFTP::CLogonInfo());
     server.stop();
     reportDownload(run, kAnonymous, size, "; the server is stopped");
 }
 
 // A profile on a server the demo did not start.
-void downloadFrom(Run& run, const std::string& address, const FtpUrl& url)
+void downloadFrom(Run& run, const std::string& address, const FtpUrl& url, const TlsOptions& tls,
+                  const nsFTP::CLogonInfo& secured)
 {
     run.done("server", nullptr, "uses " + address + ", a server the demo did not start");
-    const long long size = fetch(run, url);
+    const long long size = fetch(run, url, tls, secured);
     reportDownload(run, url.user.empty() ? kAnonymous : url.user, size, "");
 }
 
@@ -477,6 +484,7 @@ struct Options {
     std::string out = kDefaultOut;
     std::string unit = kDefaultUnit;
     std::string server;
+    TlsOptions tls;
 };
 
 // Where the platform's separator is '/', a backslash is an ordinary letter of
@@ -491,12 +499,13 @@ void checkOutputFolder(const fs::path& out)
                          out.u8string());
 }
 
-// The server's address names the profile file: ftp://[user@]host[:port]/path.
-FtpUrl serverAddress(const std::string& address)
+// The server's address names the profile file: ftp[s]://[user@]host[:port]/path
+// (ftps:// noted in tls).
+FtpUrl serverAddress(const std::string& address, TlsOptions& tls)
 {
-    FtpUrl url = parseUrl(address);
+    FtpUrl url = parseUrl(takeTlsScheme(address, tls));
     if (url.path.empty() || url.path.back() == '/')
-        throw UsageError("--server names the profile file: ftp://[user@]host[:port]/path, not " + address);
+        throw UsageError("--server names the profile file: ftp[s]://[user@]host[:port]/path, not " + address);
     return url;
 }
 
@@ -519,7 +528,15 @@ void runDemo(const Options& options)
 {
     checkUnit(options.unit);
     const bool ownServer = options.server.empty();
-    const FtpUrl url = ownServer ? FtpUrl() : serverAddress(options.server);
+    TlsOptions tls = options.tls;
+    if (ownServer && (tls.explicitTls || !tls.caFile.empty() || tls.insecure))
+        throw UsageError("the TLS options go with --server");
+    const FtpUrl url = ownServer ? FtpUrl() : serverAddress(options.server, tls);
+    // The TLS settings as ftp get takes them; a TLS option without TLS is
+    // refused before anything is written.
+    nsFTP::CLogonInfo secured;
+    if (!ownServer)
+        applyTls(tls, secured);
     const fs::path out = fs::absolute(localPath(options.out));
     checkOutputFolder(out);
     std::error_code ec;
@@ -559,7 +576,7 @@ void runDemo(const Options& options)
         downloadFromOwnServer(run, scratch / "ftp-root");
     } else {
         run.source = "the FTP server at " + options.server;
-        downloadFrom(run, options.server, url);
+        downloadFrom(run, options.server, url, tls, secured);
     }
     readPoints(run);
     writeDrawing(run);
@@ -586,7 +603,8 @@ void addDemoCommand(CLI::App& app)
                                             "a DXF drawing, a plot, an HTML report, a log and an undo file");
     demo->add_option("--server", options->server,
                      "Download the profile from this server instead of one the demo starts: "
-                     "ftp://[user@]host[:port]/path of a point file (x y z [label] per line)");
+                     "ftp[s]://[user@]host[:port]/path of a point file (x y z [label] per line)");
+    addTlsOptions(demo, options->tls);
     demo->add_option("--out", options->out, "Output folder (created when missing)")->capture_default_str();
     demo->add_option("--unit", options->unit, "Unit of the report's lengths, a name of `tarntool units`")
         ->capture_default_str();

@@ -5,14 +5,18 @@
 #include "ServerText.h"
 
 #include "platform/Console.h"
+#include "platform/ToolProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace tarntool {
 namespace {
 
+using nsFTP::CFirewallType;
 using nsFTP::FailureCause;
 using ClientFailure = nsFTP::Failure;
 
@@ -157,7 +161,26 @@ FailureCause effectiveCause(const nsFTP::CFTPClient& client)
     return tarntools::platform::interruptRequested() ? FailureCause::Cancelled : client.LastFailure().cause;
 }
 
+CFirewallType firewallNamed(const std::string& name)
+{
+    std::vector<CFirewallType> all;
+    CFirewallType::GetAllTypes(all);
+    std::string names;
+    for (const CFirewallType& type : all) {
+        if (type.AsStorageString() == name)
+            return type;
+        names += (names.empty() ? "" : ", ") + type.AsStorageString();
+    }
+    throw UsageError("unknown firewall type " + name + " (one of " + names + ")");
+}
+
+// The causes after which the bytes that came are the start of the file.
+const FailureCause kCutShortCauses[] = {FailureCause::TimedOut, FailureCause::ConnectionClosed,
+                                        FailureCause::Cancelled};
+
 } // namespace
+
+const char* const kFirewallPasswordVariable = "TARN_FTP_FW_PASSWORD";
 
 std::string failureText(const nsFTP::CFTPClient& client, unsigned timeoutSeconds, double maxTime, bool verbose)
 {
@@ -180,6 +203,14 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
     auto* active = cmd->add_flag("--active", options.active, "Active mode: the server connects to the client");
     auto* passive = cmd->add_flag("--passive", options.passive, "Passive mode (the default)");
     active->excludes(passive);
+    cmd->add_option("--port", options.port, "Port of the server (overrides the address's)")
+        ->check(CLI::Range(1, 65535));
+    cmd->add_option("--firewall", options.firewall.type,
+                    "Firewall type by its storage name, e.g. USER_AFTER_LOGON; its password comes from " +
+                        std::string(kFirewallPasswordVariable));
+    cmd->add_option("--fw-host", options.firewall.host, "Host of the firewall or proxy");
+    cmd->add_option("--fw-port", options.firewall.port, "Port of the firewall or proxy")->check(CLI::Range(1, 65535));
+    cmd->add_option("--fw-user", options.firewall.user, "User name at the firewall");
     cmd->add_option("--netrc-file", options.netrcFile, "Read logons from this file instead of ~/.netrc");
     auto* quiet = cmd->add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
     auto* verbose = cmd->add_flag("-v,--verbose", options.verbose,
@@ -191,6 +222,8 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
     : options_(options), tls_(options.tls), url_(parseUrl(takeTlsScheme(options.url, tls_)))
 {
+    if (options.port)
+        url_.port = options.port;
     client_ = std::make_unique<nsFTP::CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), options.timeout,
                                                   options.bufferSize);
     // The whole command within --max-time; Ctrl-C cancels every wait, and a
@@ -211,11 +244,16 @@ FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
 
 void FtpSession::logon()
 {
-    logon(nsFTP::CLogonInfo());
-}
-
-void FtpSession::logon(nsFTP::CLogonInfo info)
-{
+    nsFTP::CLogonInfo info;
+    const FirewallOptions& firewall = options_.firewall;
+    const CFirewallType type = firewallNamed(firewall.type);
+    if (type != CFirewallType::None()) {
+        if (firewall.host.empty())
+            throw UsageError("--firewall " + firewall.type + " needs --fw-host");
+        std::string fwPassword;
+        tarntools::platform::environmentVariable(kFirewallPasswordVariable, fwPassword);
+        info.SetFirewall(firewall.host, firewall.user, fwPassword, firewall.port, type);
+    }
     const FtpCredentials credentials = credentialsFor(url_, options_.netrcFile);
     const unsigned short port = url_.port ? url_.port : defaultPort(tls_);
     info.SetHost(url_.host, port, credentials.user, credentials.password, "");
@@ -236,7 +274,10 @@ void FtpSession::fail(const std::string& what) const
 
 bool FtpSession::cutShort() const
 {
-    return tarntools::platform::interruptRequested() || client_->Deadline().HasExpired();
+    if (tarntools::platform::interruptRequested() || client_->Deadline().HasExpired())
+        return true;
+    const FailureCause cause = client_->LastFailure().cause;
+    return std::find(std::begin(kCutShortCauses), std::end(kCutShortCauses), cause) != std::end(kCutShortCauses);
 }
 
 } // namespace tarntool

@@ -19,8 +19,19 @@
 
 namespace tarntool {
 
+extern const char* const kFirewallPasswordVariable; // TARN_FTP_FW_PASSWORD
+
+// The firewall or proxy a logon goes through (probe, get, put, ls alike).
+struct FirewallOptions {
+    std::string type = nsFTP::CFirewallType::None().AsStorageString();
+    std::string host;
+    unsigned short port = 21;
+    std::string user;
+};
+
 struct ConnectionOptions {
     std::string url;
+    unsigned short port = 0; // 0: the address's
     std::string netrcFile;
     unsigned int timeout = 10;
     double maxTime = 0; // 0: no limit
@@ -31,10 +42,11 @@ struct ConnectionOptions {
     bool verbose = false;
     unsigned int bufferSize = 1u << 20;
     TlsOptions tls;
+    FirewallOptions firewall;
 };
 
 // --timeout, --max-time, --active/--passive, --netrc-file, -q/--quiet, -v/--verbose,
-// --tls, --tls-ca, --tls-insecure.
+// --port, --firewall, --fw-host, --fw-port, --fw-user, --tls, --tls-ca, --tls-insecure.
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options);
 
 // Why the client's last call failed, as a user can act on it, from its
@@ -56,20 +68,19 @@ public:
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
 
-    // Logs on with the address's credentials (and the given firewall settings
-    // in info); throws Failure "logon to HOST failed: <cause>".
-    void logon(nsFTP::CLogonInfo info);
+    // Logs on with the address's credentials, through the firewall the options
+    // name (its password from TARN_FTP_FW_PASSWORD); throws Failure "logon to
+    // HOST failed: <cause>", UsageError for an unknown firewall type.
     void logon();
 
     // Why the last operation failed.
     std::string cause() const;
     // Throws Failure "<what> failed: <cause>" with the cause's exit code.
     [[noreturn]] void fail(const std::string& what) const;
-    // Whether the run was cut short by Ctrl-C or --max-time, rather than failed.
+    // Whether the run was cut short (Ctrl-C, --max-time, a time-out, a dropped
+    // or reset connection) rather than refused: what came so far is worth
+    // keeping for --resume.
     bool cutShort() const;
-
-    // Connects to this port instead of the address's.
-    void setPort(unsigned short port) { url_.port = port; }
 
     const FtpUrl& url() const { return url_; }
     bool passive() const { return !options_.active; }

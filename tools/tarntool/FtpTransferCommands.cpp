@@ -15,11 +15,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace tarntool {
 namespace {
@@ -34,6 +40,9 @@ const char* const kStandardInputName = "standard input";
 // An upload reads at most this much at a time: a piece that the read has just
 // brought into the processor's cache is still there when the send copies it.
 constexpr std::size_t kUploadPiece = 128u << 10;
+const char* const kJsonEventsHelp =
+    "Instead of the progress line, one JSON object per line on stdout (on stderr when the data goes to stdout): "
+    "\"start\" with the name and size, \"progress\", \"end\" with the bytes, seconds and result";
 
 std::string lastElement(const std::string& path)
 {
@@ -86,6 +95,69 @@ struct UploadOrigin {
     }
 };
 
+// Where servers say which name STOU chose, in its 150 or 226 reply: "150
+// FILE: name" (vsftpd, proftpd, pure-ftpd, pyftpdlib), "226 Transfer
+// complete (unique file name:name)." (wu-ftpd). The name runs to the end of
+// the line, or to the bracket that closes the remark.
+struct NameMarker {
+    const char* marker;
+    const char* ends;
+};
+const NameMarker kUniqueNameMarkers[] = {
+    {"FILE: ", "\r\n"},
+    {"unique file name:", ")\r\n"},
+};
+
+// The replies that arrive while an upload runs, for the name STOU chose.
+class ReplyRecord : public CFTPClient::CNotification
+{
+public:
+    explicit ReplyRecord(CFTPClient& client) : client_(client) { client_.AttachObserver(this); }
+    ~ReplyRecord() override { client_.DetachObserver(this); }
+    ReplyRecord(const ReplyRecord&) = delete;
+    ReplyRecord& operator=(const ReplyRecord&) = delete;
+    void OnReplyReceived(const nsFTP::CReply& reply) override { replies_.push_back(reply.Text()); }
+
+    // The name the server chose, as its replies state it; empty when none does.
+    std::string chosenName() const
+    {
+        for (const std::string& reply : replies_) {
+            for (const NameMarker& m : kUniqueNameMarkers) {
+                const std::size_t at = reply.find(m.marker);
+                if (at == std::string::npos)
+                    continue;
+                const std::size_t from = at + std::strlen(m.marker);
+                std::string name = reply.substr(from, reply.find_first_of(m.ends, from) - from);
+                if (!name.empty())
+                    return name;
+            }
+        }
+        return std::string();
+    }
+
+private:
+    CFTPClient& client_;
+    std::vector<std::string> replies_;
+};
+
+// Refuses, before anything is sent, a download into a folder that is not there.
+void requireFolderOf(const std::string& local)
+{
+    const fs::path path = localPath(local);
+    const bool named = local.back() == '/' || local.back() == '\\';
+    const fs::path folder = named ? path : path.parent_path();
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::is_directory(status))
+        return;
+    throw Failure("cannot write " + local + ": " +
+                      (fs::exists(status) ? "it is not in a folder: " + utf8Name(folder) + " is not one"
+                                          : "the folder " + utf8Name(folder) + " does not exist"),
+                  kLocalFileError);
+}
+
 long long localSize(const std::string& path)
 {
     std::error_code ec;
@@ -93,7 +165,7 @@ long long localSize(const std::string& path)
     return ec ? -1 : static_cast<long long>(size);
 }
 
-void get(const ConnectionOptions& options, std::string local)
+void get(const ConnectionOptions& options, std::string local, bool json)
 {
     FtpSession session(options);
     const std::string remote = session.url().path;
@@ -107,6 +179,8 @@ void get(const ConnectionOptions& options, std::string local)
         local = lastElement(remote);
     else if (!toStdout && fs::is_directory(localPath(local), ec))
         local = utf8Name(localPath(local) / localPath(lastElement(remote)));
+    if (!toStdout)
+        requireFolderOf(local);
     const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
     if (target.direct && options.resume)
         throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
@@ -126,7 +200,15 @@ void get(const ConnectionOptions& options, std::string local)
     }
     const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
     nsFTP::CDataSink sink = out.sink();
-    session.watch().begin(-1, offset);
+    TransferWatch& watch = session.watch();
+    // The events go where the data does not.
+    if (json)
+        watch.useJsonEvents(toStdout);
+    const auto fail = [&watch](const std::string& message, ExitCode code) {
+        watch.end(TransferOutcome{false, message, code, std::string()});
+        throw Failure(message, code);
+    };
+    watch.begin(-1, offset, lastElement(remote));
     const bool transferred = client.Download(remote, sink, offset, session.passive());
     errno = 0;
     const bool closed = toStdout ? std::fflush(out.file) == 0 : std::fclose(out.file) == 0;
@@ -143,46 +225,61 @@ void get(const ConnectionOptions& options, std::string local)
                                                : EIO);
         code = kLocalFileError;
     } else if (!transferred && counts.remoteSize >= 0 && offset > counts.remoteSize) {
-        session.watch().end(false);
-        throw Failure("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
-                          ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
-                      kMismatch);
+        fail("cannot resume " + shown + ": the partial file " + part + " (" + bytesText(offset) +
+                 ") is larger than the remote file (" + bytesText(counts.remoteSize) + ")",
+             kMismatch);
     } else if (!transferred) {
         problem = session.cause();
         code = failureCode(client);
     }
-    session.watch().end(problem.empty());
 
     if (!problem.empty()) {
         std::string kept;
         if (!toStdout && !target.direct) {
+            // What came before the connection was cut off is the start of
+            // the file, and --resume goes on from it; after a refusal, or
+            // with nothing in it, the part goes.
             const bool keep = session.cutShort() || options.resume;
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
-            else if (!keep)
+            else
                 fs::remove(localPath(part), ec);
         }
-        throw Failure("download of " + shown + " failed: " + problem + kept, code);
+        fail("download of " + shown + " failed: " + problem + kept, code);
     }
     if (!toStdout && !target.direct) {
         fs::rename(localPath(part), localPath(target.name), ec);
         if (ec)
-            throw Failure("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
+            fail("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
     }
+    watch.end(TransferOutcome{true, std::string(), kSuccess, std::string()});
     client.Logout();
+    if (json && !toStdout)
+        finishOutput();
 }
 
-void put(const ConnectionOptions& options, const std::string& local, bool unique)
+void put(const ConnectionOptions& options, const std::string& local, bool unique, bool json)
 {
     FtpSession session(options);
     std::string remote = session.url().path;
     const bool fromStdin = local == kStandardStream;
-    if (fromStdin && (remote.empty() || remote.back() == '/'))
+    if (fromStdin && !unique && (remote.empty() || remote.back() == '/'))
         throw UsageError("an upload of - needs the remote file's name: " + options.url);
     if (fromStdin && options.resume)
         throw UsageError("--resume needs a local file, not -");
-    if (remote.empty() || remote.back() == '/')
+    // STOU takes no name: the upload goes into the folder the address names
+    // (or the folder of the file it names), which is made the working folder
+    // first, since servers store a STOU with a path in the logon folder.
+    std::string folder;
+    if (unique) {
+        const std::size_t slash = remote.rfind('/');
+        folder = slash == std::string::npos ? std::string() : remote.substr(0, slash);
+        remote = folder + "/";
+        if (folder.empty())
+            folder = "/";
+    } else if (remote.empty() || remote.back() == '/') {
         remote += utf8Name(localPath(local).filename());
+    }
     const std::string shown = printable(remote);
     const long long size = fromStdin ? -1 : localSize(local);
     if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
@@ -191,9 +288,15 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
 
     session.logon();
     CFTPClient& client = session.client();
+    if (unique && client.ChangeWorkingDirectory(folder) != 0)
+        session.fail("change into " + printable(folder));
     long long offset = 0;
-    if (options.resume && client.FileSize(remote, offset) != 0)
+    if (options.resume && client.FileSize(remote, offset) != 0) {
         offset = 0;
+        if (!options.quiet)
+            std::cerr << "tarntool: the server gives no size for " << shown << " (" << session.cause()
+                      << "): uploading the whole file\n";
+    }
     if (!fromStdin && offset > size)
         throw Failure("cannot resume the upload to " + shown + ": the remote file (" + bytesText(offset) +
                           ") is larger than the local file (" + bytesText(size) + ")",
@@ -209,10 +312,14 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     std::setvbuf(origin.file, nullptr, _IONBF, 0);
     const bool seeked = fromStdin || tarntools::platform::seekFile(origin.file, offset, SEEK_SET);
     nsFTP::CDataSource source = origin.source();
-    session.watch().begin(size, offset);
+    TransferWatch& watch = session.watch();
+    if (json)
+        watch.useJsonEvents(false);
+    watch.begin(size, offset, fromStdin ? sourceName : utf8Name(localPath(local).filename()));
     bool ok = seeked;
+    const ReplyRecord replies(client);
     if (seeked && (fromStdin || offset < size || size == 0))
-        ok = client.Upload(source, remote, offset, unique, session.passive());
+        ok = client.Upload(source, unique ? std::string() : remote, offset, unique, session.passive());
     if (!fromStdin)
         std::fclose(origin.file);
     std::string problem;
@@ -225,18 +332,28 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
         problem = session.cause();
         code = failureCode(client);
     }
-    session.watch().end(problem.empty());
     if (!problem.empty()) {
-        const long long sent = session.watch().moved();
-        throw Failure("upload of " + sourceName + " to " + shown + " failed: " + problem +
-                          (sent > 0 ? "; " + bytesText(sent) + " were sent, --resume goes on from what the server kept"
-                                    : std::string()),
-                      code);
+        const long long sent = watch.moved();
+        const std::string message = "upload of " + sourceName + " to " + shown + " failed: " + problem +
+                                    (sent > 0 ? "; " + bytesText(sent) +
+                                                    " were sent, --resume goes on from what the server kept"
+                                              : std::string());
+        watch.end(TransferOutcome{false, message, code, std::string()});
+        throw Failure(message, code);
     }
+    // The name the server chose, for a script to take from standard output.
+    const std::string chosen = unique ? replies.chosenName() : std::string();
+    const std::string stored = chosen.empty() ? chosen : chosen.front() == '/' ? chosen : remote + chosen;
+    watch.end(TransferOutcome{true, std::string(), kSuccess, stored});
+    if (unique && chosen.empty())
+        std::cerr << "tarntool: the server did not say which name it chose in " << shown << "\n";
+    else if (unique && !json)
+        writeOutput(printable(stored) + "\n");
     client.Logout();
+    finishOutput();
 }
 
-const char* kindOf(const CFTPFileStatus& s)
+std::string_view kindOf(const CFTPFileStatus& s)
 {
     if (s.IsCwdPossible() && s.IsRetrPossible())
         return "link";
@@ -247,7 +364,7 @@ const char* kindOf(const CFTPFileStatus& s)
     return "other";
 }
 
-const char* exactnessOf(const CFTPFileStatus& s)
+std::string_view exactnessOf(const CFTPFileStatus& s)
 {
     switch (s.MTimeType()) {
     case CFTPFileStatus::mtUtc: return "utc";
@@ -257,14 +374,95 @@ const char* exactnessOf(const CFTPFileStatus& s)
     }
 }
 
-std::string timeOf(const CFTPFileStatus& s)
+// The pieces a listing is written in, but to a terminal.
+constexpr std::size_t kListingOutputPiece = std::size_t(64) << 10;
+
+// The width digits of value (0 to 10^width - 1), zero-padded, at text.
+void putDigits(char* text, long long value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// The text "YYYY-MM-DD" of a day counted from 1970-01-01, by the civil
+// calendar's arithmetic; false for a year outside 1000 to 9999, whose text
+// strftime writes in other widths.
+bool putDate(char* text, long long days)
+{
+    // Days since 0000-03-01 in eras of 400 years of 146,097 days each.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const long long month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1000 || year > 9999)
+        return false;
+    putDigits(text, year, 4);
+    text[4] = '-';
+    putDigits(text + 5, month, 2);
+    text[7] = '-';
+    putDigits(text + 8, day, 2);
+    return true;
+}
+
+// The UTC date and time of a moment, by the civil calendar's arithmetic:
+// a listing of 100,000 entries asks this 100,000 times, and the C library's
+// gmtime and strftime took a tenth of the listing's time. False for a year
+// outside 1000 to 9999, whose text strftime writes in other widths.
+bool appendUtc(std::string& out, long long t, CFTPFileStatus::T_enMTimeType type)
+{
+    constexpr long long kSecondsPerDay = 86400;
+    long long days = t / kSecondsPerDay, seconds = t % kSecondsPerDay;
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        --days;
+    }
+    // The entries of a listing share few days: the last day's text is kept,
+    // and only a new day is worked out.
+    thread_local long long lastDay = LLONG_MIN;
+    thread_local bool lastDayWritable = false;
+    thread_local char lastDate[10];
+    if (days != lastDay) {
+        lastDayWritable = putDate(lastDate, days);
+        lastDay = days;
+    }
+    if (!lastDayWritable)
+        return false;
+    // "YYYY-MM-DD", then "THH:MM:SSZ" (utc) or " HH:MM" (minute).
+    char text[] = "YYYY-MM-DDTHH:MM:SSZ";
+    std::memcpy(text, lastDate, sizeof lastDate);
+    putDigits(text + 11, seconds / 3600, 2);
+    putDigits(text + 14, seconds / 60 % 60, 2);
+    putDigits(text + 17, seconds % 60, 2);
+    switch (type) {
+    case CFTPFileStatus::mtUtc: out.append(text, 20); break;
+    case CFTPFileStatus::mtServerMinute:
+        text[10] = ' ';
+        out.append(text, 16);
+        break;
+    default: out.append(text, 10); break;
+    }
+    return true;
+}
+
+// The entry's time, in the form of its exactness, appended to out; false
+// (nothing appended) when it has none that can be written.
+bool appendTime(std::string& out, const CFTPFileStatus& s)
 {
     if (s.MTimeType() == CFTPFileStatus::mtUnknown)
-        return std::string();
+        return false;
     const std::time_t t = s.MTime();
+    if (appendUtc(out, static_cast<long long>(t), s.MTimeType()))
+        return true;
     const std::tm* tm = std::gmtime(&t);
     if (tm == nullptr)
-        return std::string();
+        return false;
     char text[64];
     std::size_t n = 0;
     switch (s.MTimeType()) {
@@ -272,43 +470,80 @@ std::string timeOf(const CFTPFileStatus& s)
     case CFTPFileStatus::mtServerMinute: n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", tm); break;
     default: n = std::strftime(text, sizeof text, "%Y-%m-%d", tm); break;
     }
-    return std::string(text, n);
+    out.append(text, n);
+    return n > 0;
 }
 
-std::string jsonRecord(const CFTPFileStatus& s, bool longForm)
+std::string timeOf(const CFTPFileStatus& s)
 {
-    std::ostringstream out;
-    out << "{\"name\": " << jsonString(s.Name());
-    if (!isValidUtf8(s.Name()))
-        out << ", \"name_hex\": \"" << hexBytes(s.Name()) << "\"";
+    std::string time;
+    appendTime(time, s);
+    return time;
+}
+
+// The entry's name relative to the listed folder, as NLST gives it in any of
+// its forms ("/pub/x", "/pub//x", "pub/x", "x"): what follows the last slash.
+// A view into name: no new text for each entry.
+std::string_view bareName(const std::string& name)
+{
+    const std::size_t end = name.find_last_not_of('/');
+    if (end == std::string::npos)
+        return std::string_view();
+    const std::size_t slash = name.rfind('/', end);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return std::string_view(name).substr(begin, end - begin + 1);
+}
+
+std::string jsonRecord(const CFTPFileStatus& s, const std::string& name, bool longForm)
+{
+    std::string out = "{\"name\": " + jsonString(name);
+    if (!isValidUtf8(name))
+        out += ", \"name_hex\": \"" + hexBytes(name) + "\"";
     if (longForm) {
-        out << ", \"kind\": \"" << kindOf(s) << "\", \"size\": ";
+        out += ", \"kind\": \"";
+        out += kindOf(s);
+        out += "\", \"size\": ";
         if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
-            out << s.Size64();
+            out += std::to_string(s.Size64());
         else
-            out << "null";
+            out += "null";
         const std::string time = timeOf(s);
-        out << ", \"time\": " << (time.empty() ? std::string("null") : jsonString(time)) << ", \"exactness\": \""
-            << exactnessOf(s) << "\", \"attributes\": " << jsonString(s.Attributes());
+        out += ", \"time\": " + (time.empty() ? std::string("null") : jsonString(time)) + ", \"exactness\": \"";
+        out += exactnessOf(s);
+        out += "\", \"attributes\": " + jsonString(s.Attributes());
     }
-    out << "}";
-    return out.str();
+    out += "}";
+    return out;
 }
 
-std::string textRecord(const CFTPFileStatus& s, bool longForm)
+// The entry's line appended to out. Built by appending: a stream object,
+// or new texts, per entry cost more than the parse.
+void appendTextRecord(const CFTPFileStatus& s, const std::string& name, bool longForm, std::string& out)
 {
-    if (!longForm)
-        return printable(s.Name()) + "\n";
-    std::ostringstream out;
-    if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0)
-        out << kindOf(s) << "\t" << s.Size64();
-    else
-        out << kindOf(s) << "\t-";
-    const std::string time = timeOf(s);
-    out << "\t" << (time.empty() ? "-" : time) << " (" << exactnessOf(s) << ")\t"
-        << (s.Attributes().empty() ? std::string("-") : printable(s.Attributes())) << "\t" << printable(s.Name())
-        << "\n";
-    return out.str();
+    if (longForm) {
+        out += kindOf(s);
+        out += '\t';
+        if (s.SizeType() == CFTPFileStatus::stBytes && s.Size64() >= 0) {
+            char digits[24];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, s.Size64());
+            out.append(digits, r.ptr);
+        } else {
+            out += '-';
+        }
+        out += '\t';
+        if (!appendTime(out, s))
+            out += '-';
+        out += " (";
+        out += exactnessOf(s);
+        out += ")\t";
+        if (s.Attributes().empty())
+            out += '-';
+        else
+            appendPrintable(out, s.Attributes());
+        out += '\t';
+    }
+    appendPrintable(out, name);
+    out += '\n';
 }
 
 void ls(const ConnectionOptions& options, bool longForm, bool json)
@@ -317,27 +552,42 @@ void ls(const ConnectionOptions& options, bool longForm, bool json)
     session.logon();
     CFTPClient& client = session.client();
     // Each entry is printed as it is parsed, so that memory stays bounded
-    // whatever the listing's length. A machine-readable listing names the
-    // folder itself and its parent; a listing of names does not.
-    const bool dropDots = longForm && client.Features().Mlst();
+    // whatever the listing's length. Every form prints the bare names of the
+    // folder's entries, as curl -l does: neither the folder itself nor its
+    // parent ("." and ".."), which a machine-readable listing names and some
+    // servers' NLST gives as "/pub/.".
     bool first = true;
-    if (json)
-        writeOutput("[");
+    // The entries gather in pending, which goes out in pieces of 64 KiB: into
+    // a file or a pipe a long listing then takes one write for hundreds of
+    // entries, not one for every few. A terminal gets each entry at once.
+    const bool toTerminal = tarntools::platform::isTerminal(tarntools::platform::StandardStream::output);
+    std::string pending = json ? "[" : "";
+    const auto flush = [&pending] {
+        writeOutput(pending);
+        pending.clear();
+    };
+    // The entry's bare name, its room reused from entry to entry.
+    std::string name;
     const nsFTP::TRecordSink print = [&](const CFTPFileStatus& record) {
-        if (dropDots && record.IsDot())
+        const std::string_view bare = bareName(record.Name());
+        if (bare.empty() || bare == "." || bare == "..")
             return true;
+        name.assign(bare);
         if (json)
-            writeOutput((first ? "\n  " : ",\n  ") + jsonRecord(record, longForm));
+            pending += (first ? "\n  " : ",\n  ") + jsonRecord(record, name, longForm);
         else
-            writeOutput(textRecord(record, longForm));
+            appendTextRecord(record, name, longForm, pending);
         first = false;
+        if (toTerminal || pending.size() >= kListingOutputPiece)
+            flush();
         return true;
     };
     const bool listed = longForm ? client.ListMachineReadable(session.url().path, print, session.passive())
                                  : client.NameList(session.url().path, print, session.passive());
     // The array is closed whatever happened: what was printed stays valid JSON.
     if (json)
-        writeOutput(first ? "]\n" : "\n]\n");
+        pending += first ? "]\n" : "\n]\n";
+    flush();
     if (!listed) {
         finishOutput();
         session.fail("listing of " + printable(options.url));
@@ -367,7 +617,9 @@ void addFtpTransferCommands(CLI::App& app)
     get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
     get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
-    get->callback([getOptions, local] { tarntool::get(*getOptions, *local); });
+    auto getJson = std::make_shared<bool>(false);
+    get->add_flag("--json", *getJson, kJsonEventsHelp)->excludes(get->get_option("--quiet"));
+    get->callback([getOptions, local, getJson] { tarntool::get(*getOptions, *local, *getJson); });
 
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
@@ -380,10 +632,15 @@ void addFtpTransferCommands(CLI::App& app)
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
-    put->add_flag("--unique", *unique, "STOU: let the server choose a unique name");
+    put->add_flag("--unique", *unique,
+                  "STOU into the folder the address names (its working folder): the server chooses a unique name, "
+                  "which is printed")
+        ->excludes(put->get_option("--resume"));
     put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
-    put->callback([putOptions, source, unique] { tarntool::put(*putOptions, *source, *unique); });
+    auto putJson = std::make_shared<bool>(false);
+    put->add_flag("--json", *putJson, kJsonEventsHelp)->excludes(put->get_option("--quiet"));
+    put->callback([putOptions, source, unique, putJson] { tarntool::put(*putOptions, *source, *unique, *putJson); });
 
     auto lsOptions = std::make_shared<ConnectionOptions>();
     auto longForm = std::make_shared<bool>(false);

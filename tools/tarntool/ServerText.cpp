@@ -1,6 +1,7 @@
 // tarntool: escaping server text for the terminal and for JSON.
 #include "ServerText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarntool {
@@ -72,8 +73,24 @@ std::string hexEscape(const std::string& bytes)
 std::string printable(const std::string& text)
 {
     std::string out;
-    out.reserve(text.size());
+    appendPrintable(out, text);
+    return out;
+}
+
+void appendPrintable(std::string& out, const std::string& text)
+{
+    // Most names are printable ASCII throughout: they pass as they are.
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += text;
+        return;
+    }
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size();) {
+        if (plain(text[i])) {
+            out += text[i++];
+            continue;
+        }
         unsigned long code = 0;
         const std::size_t length = sequenceAt(text, i, code);
         if (length == 0) {
@@ -84,7 +101,6 @@ std::string printable(const std::string& text)
         out += isControl(code) ? hexEscape(text.substr(i, length)) : text.substr(i, length);
         i += length;
     }
-    return out;
 }
 
 bool isValidUtf8(const std::string& text)

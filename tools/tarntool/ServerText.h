@@ -11,6 +11,8 @@ namespace tarntool {
 // control (U+202A to U+202E, U+2066 to U+2069) and every byte that is not part
 // of valid UTF-8 shown as \xHH, byte by byte; everything else unchanged.
 std::string printable(const std::string& text);
+// The same, appended to out.
+void appendPrintable(std::string& out, const std::string& text);
 
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(const std::string& text);

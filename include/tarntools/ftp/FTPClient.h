@@ -127,6 +127,14 @@ public:
     // with the connection left open.
     int Logout();
     bool IsConnected() const;
+    // Whether the control connection is secured by TLS now. False when not
+    // connected, and after a tlsExplicitIfOffered logon whose AUTH TLS was
+    // refused (the observers heard it as an OnError report).
+    bool IsControlProtected() const;
+    // Whether every data connection is secured now: the control connection
+    // is, and the server accepted PBSZ 0 and PROT P. A data connection that
+    // cannot then be secured fails its transfer; none goes in the clear.
+    bool IsDataProtected() const;
     const CLogonInfo& LastLogonInfo() const { return m_LastLogonInfo; }
 
     void AttachObserver(CNotification* pObserver);
@@ -297,7 +305,13 @@ public:
     // by one line of the listing; a last line without CR LF is dropped. On
     // failure the vector is left untouched. Listing data are capped at
     // COutputStream::kMaxListingBytes: past the cap the transfer is aborted
-    // (ABOR), OnError says why and the result is false.
+    // (ABOR), OnError says why and the result is false. The memory of what
+    // is kept is bounded too, at 4 times the bytes of the listing's lines
+    // plus 64 MiB (the vector's capacity, each element's object and the heap
+    // of its texts; for a record also the holder of its count),
+    // so that a listing of many tiny names cannot take many times its size:
+    // past the bound the transfer is aborted the same way, with
+    // FailureCause::ProtocolError. This holds for every vector form below.
     [[nodiscard]] bool List(const std::string& strPath, std::vector<std::string>& vstrFileList,
                             bool fPasv = false) const;
     [[nodiscard]] bool NameList(const std::string& strPath, std::vector<std::string>& vstrFileList,
@@ -376,8 +390,6 @@ private:
     bool RunLogonSequence(int iFirewallType, const CLogonInfo& loginInfo, const std::string& strRemoteHost);
     // FEAT, and OPTS UTF8 ON when UTF8 is offered.
     void ReadFeatures();
-    bool ListLines(const CDatachannelCmd& crDatachannelCmd, const std::string& strPath,
-                   std::vector<std::string>& vstrLines, bool fPasv) const;
 
     std::atomic<bool> m_fTransferInProgress{false};
     mutable std::atomic<bool> m_fAbortRequested{false};

@@ -16,7 +16,9 @@ public:
     // How the control and data connections are secured.
     //  tlsExplicit: AUTH TLS after the greeting; a server that refuses it ends
     //    the logon before USER is sent.
-    //  tlsExplicitIfOffered: the same, but a refusal goes on in the clear.
+    //  tlsExplicitIfOffered: the same, but a refusal of AUTH TLS, or of PBSZ
+    //    and PROT P, goes on in the clear; the observers hear it (OnError),
+    //    and CFTPClient::IsControlProtected and IsDataProtected tell.
     //  tlsImplicit: TLS from the first byte (servers listen on ImplicitTlsPort).
     // Secured logons then send PBSZ 0 and PROT P, so that every data
     // connection is secured too, resuming the control connection's session.
