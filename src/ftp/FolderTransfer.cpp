@@ -35,6 +35,19 @@ const char* const kRefusedStep = "the entry is refused";
 const char* const kRemoteRefused = "the server refused the step";
 const char* const kHashDiffers = "the server's hash of the file differs from the bytes that arrived";
 
+// What a step's failure says when the client gave no text of its own.
+struct CauseText {
+    FailureCause cause;
+    const char* text;
+};
+const CauseText kCauseTexts[] = {
+    {FailureCause::ConnectionClosed, "the connection was closed"},
+    {FailureCause::TimedOut, "the server did not answer in time"},
+    {FailureCause::Cancelled, "the transfer was cancelled"},
+    {FailureCause::SizeMismatch, kShort},
+    {FailureCause::ProtocolError, "the server's answer could not be understood"},
+};
+
 #ifdef _WIN32
 const wchar_t kLocalSeparator = L'\\';
 #else
@@ -171,8 +184,12 @@ bool CFolderTransfer::ClientFailed()
     m_failure = m_client.LastFailure();
     if (m_failure.cause == FailureCause::None)
         m_failure.cause = FailureCause::RemoteFileRefused;
-    if (m_failure.text.empty())
+    if (m_failure.text.empty()) {
         m_failure.text = kRemoteRefused;
+        for (const CauseText& known : kCauseTexts)
+            if (known.cause == m_failure.cause)
+                m_failure.text = known.text;
+    }
     return false;
 }
 

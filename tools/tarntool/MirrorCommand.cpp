@@ -267,12 +267,17 @@ public:
             if (index >= steps.size())
                 return;
             const MirrorStep& step = *steps[index];
+            // A connection lost on an earlier step is made anew.
+            if (!m_session.client().IsConnected() && (stopped() || !relogon())) {
+                m_report.failed();
+                return;
+            }
             for (int attempt = 1;; ++attempt) {
                 if (m_transfer.RunStep(step))
                     break;
                 const nsFTP::FailureCause cause = m_transfer.LastFailure().cause;
                 const std::int64_t wait = policy.DelayAfter(attempt, CRetryPolicy::ClassifyCause(cause));
-                if (wait < 0 || m_session.cutShort()) {
+                if (wait < 0 || stopped()) {
                     m_report.failed();
                     break;
                 }
@@ -288,6 +293,12 @@ public:
     std::int64_t moved() const { return m_transfer.MovedBytes(); }
 
 private:
+    // Ctrl-C or --max-time: no further step starts.
+    bool stopped() const
+    {
+        return tarntools::platform::interruptRequested() || m_session.client().Deadline().HasExpired();
+    }
+
     bool relogon()
     {
         try {
@@ -407,7 +418,9 @@ void mirror(MirrorSettings& settings)
     report.summary(moved, working.load());
     finishOutput();
     planner.client().Logout();
-    if (planner.cutShort())
+    // Ctrl-C and --max-time end the run as such; a lost connection is a
+    // failed step like any other, already counted.
+    if (tarntools::platform::interruptRequested() || planner.client().Deadline().HasExpired())
         throw Failure("mirror cut short: " + planner.cause(), failureCode(planner.client()));
     if (report.failures() > 0 || report.refused() > 0 || lister.RefusedNames() > 0)
         throw Failure("mirror incomplete: " + std::to_string(report.failures()) + " failed, " +
