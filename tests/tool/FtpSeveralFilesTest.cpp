@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,7 +21,6 @@
 using testsupport::quote;
 using testsupport::readFile;
 using testsupport::TempDir;
-using testsupport::writeFile;
 using tooltest::holds;
 using tooltest::HostileServer;
 using tooltest::pattern;
@@ -41,6 +41,22 @@ std::set<std::string> entriesOf(const fs::path& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         names.insert(it->path().filename().u8string() + (it->is_directory() ? "/" : ""));
     return names;
+}
+
+// The bytes of a file named by a path (on Windows a narrow name would be
+// read in the ANSI code page).
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeAt(const fs::path& file, const std::string& content)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << content;
 }
 
 // How often the control dialogue of -v shows the command sent.
@@ -89,14 +105,14 @@ TEST_P(FtpSeveralFiles, GetsAGlobAndSeveralAddressesOverOneLogon)
     };
     fs::create_directories(remote("pub/scans"));
     for (const auto& [name, content] : files)
-        writeFile(remote("pub/scans/" + name).u8string(), content);
+        writeAt(remote("pub/scans/" + name), content);
     fs::create_directories(remote("pub/scans/folder.ptx"));
 
     const std::string out = dir_ / "new/out";
     auto r = ftp("get " + quote(url("/pub/scans/*.ptx")) + " " + quote(out) + " --create-dirs -v");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(entriesOf(out), (std::set<std::string>{"a.ptx", kUmlautName, "empty.ptx"}));
-    EXPECT_EQ(readFile(fs::path(out) / fs::u8path(kUmlautName)), files.at(kUmlautName));
+    EXPECT_EQ(contentOf(fs::path(out) / fs::u8path(kUmlautName)), files.at(kUmlautName));
     EXPECT_EQ(sent(r.err, "USER "), 1u) << r.err;
     EXPECT_EQ(sent(r.err, "RETR "), 3u) << r.err;
 
@@ -126,7 +142,7 @@ TEST_P(FtpSeveralFiles, PutsSeveralFilesAndManagesTheRemoteTree)
     std::vector<std::string> locals;
     for (const std::string& name : names) {
         locals.push_back(dir_ / name);
-        writeFile(locals.back(), name == "empty.bin" ? "" : "content of " + name);
+        writeAt(fs::u8path(locals.back()), name == "empty.bin" ? "" : "content of " + name);
     }
     std::string words;
     for (const std::string& local : locals)
@@ -135,7 +151,7 @@ TEST_P(FtpSeveralFiles, PutsSeveralFilesAndManagesTheRemoteTree)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(sent(r.err, "USER "), 1u) << r.err;
     EXPECT_EQ(entriesOf(remote("pub/up/new")), (std::set<std::string>{"p1.ptx", kUmlautName, "empty.bin"}));
-    EXPECT_EQ(readFile(remote("pub/up/new").u8string() + "/" + kUmlautName), "content of " + kUmlautName);
+    EXPECT_EQ(contentOf(remote("pub/up/new/" + kUmlautName)), "content of " + kUmlautName);
 
     // Without the folder and without --create-dirs every file fails for the
     // one cause, which is the exit code.
@@ -285,7 +301,7 @@ TEST(FtpSeveralFilesHostile, NamesOfAListingNeverLeaveTheTarget)
                                            " --timeout 3");
         EXPECT_EQ(r.exitCode, 10) << r.err;
         EXPECT_EQ(entriesOf(target), (std::set<std::string>{"file.bin"}));
-        EXPECT_EQ(readFile(fs::path(target) / "file.bin"), script.data);
+        EXPECT_EQ(contentOf(fs::path(target) / "file.bin"), script.data);
         // Nothing beside or above the target, nothing but the one RETR.
         EXPECT_EQ(entriesOf(dir / "deep/down"), (std::set<std::string>{"target/"}));
         EXPECT_EQ(entriesOf(dir / "deep"), (std::set<std::string>{"down/"}));
@@ -300,6 +316,26 @@ TEST(FtpSeveralFilesHostile, NamesOfAListingNeverLeaveTheTarget)
             << r.err;
         for (const std::string& name : c.refused)
             EXPECT_NE(r.err.find("\n  refused " + name + ": the name "), std::string::npos) << name << "\n" << r.err;
+    }
+}
+
+TEST(FtpSeveralFilesHostile, CreateDirsMakesTheFoldersOfOneDownload)
+{
+    struct Case {
+        const char* local;
+        const char* file;
+    };
+    const Case cases[] = {{"a/b/", "a/b/file.bin"}, {"c/d/named.bin", "c/d/named.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        TempDir dir;
+        HostileServer::Script script;
+        script.data = "payload";
+        HostileServer server(script);
+        const auto r = tool(dir.str(), "ftp get " + quote(server.url("/file.bin")) + " " + quote(dir / c.local) +
+                                           " --create-dirs --timeout 3");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(dir / c.file), "payload");
     }
 }
 
@@ -342,7 +378,8 @@ TEST(FtpSeveralFilesHostile, CtrlCKeepsThePartAndStartsNoFurtherFile)
     tooltest::ToolProcess process(
         {"ftp", "get", server.url("/file.bin"), server.url("/next.bin"), dir / "out", "--timeout", "20"},
         dir / "stdout", dir / "stderr");
-    const std::string part = dir / "out/file.bin.part";
+    // The part's name as the tool joins it to the folder given.
+    const std::string part = (fs::path(dir / "out") / "file.bin.part").string();
     ASSERT_TRUE(tooltest::eventually([&] { return fs::exists(part) && fs::file_size(part) == 300; }, 10000));
     process.interrupt();
     ASSERT_TRUE(process.waitEnd(5000));

@@ -104,7 +104,7 @@ std::vector<std::string> matchingFiles(FtpSession& session, const std::string& f
 // refused when it is missing or not a folder.
 fs::path downloadFolder(const std::string& folder, bool create)
 {
-    const fs::path path = localPath(folder.empty() ? std::string(".") : folder);
+    fs::path path = localPath(folder.empty() ? std::string(".") : folder);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status))

@@ -318,12 +318,13 @@ void get(const ConnectionOptions& options, std::string local, bool json)
     if (toStdout && options.resume)
         throw UsageError("--resume needs a local file, not -");
     std::error_code ec;
+    // A LOCAL ending in a separator is a folder, which --create-dirs makes.
+    if (!toStdout && !local.empty() && options.createDirs)
+        makeFolderOf(local);
     if (local.empty())
         local = lastElement(remote);
     else if (!toStdout && fs::is_directory(localPath(local), ec))
         local = utf8Name(localPath(local) / localPath(lastElement(remote)));
-    if (!toStdout && options.createDirs)
-        makeFolderOf(local);
     if (!toStdout)
         requireFolderOf(local);
     const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);

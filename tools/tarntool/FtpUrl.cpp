@@ -152,8 +152,9 @@ FtpUrl parseUrl(const std::string& text)
 
 bool hasFtpScheme(const std::string& text)
 {
-    for (const std::string scheme : kAddressSchemes) {
-        if (text.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+    for (const char* scheme : kAddressSchemes) {
+        const std::size_t n = std::strlen(scheme);
+        if (text.size() >= n && std::equal(scheme, scheme + n, text.begin(), [](char a, char b) {
                 return a == std::tolower(static_cast<unsigned char>(b));
             }))
             return true;
