@@ -141,7 +141,8 @@ TEST_P(FtpSeveralFiles, PutsSeveralFilesAndManagesTheRemoteTree)
     const std::vector<std::string> names = {"p1.ptx", kUmlautName, "empty.bin"};
     std::vector<std::string> locals;
     for (const std::string& name : names) {
-        locals.push_back(dir_ / name);
+        // UTF-8 on the command line on every system.
+        locals.push_back((dir_.path() / fs::u8path(name)).u8string());
         writeAt(fs::u8path(locals.back()), name == "empty.bin" ? "" : "content of " + name);
     }
     std::string words;
@@ -152,6 +153,13 @@ TEST_P(FtpSeveralFiles, PutsSeveralFilesAndManagesTheRemoteTree)
     EXPECT_EQ(sent(r.err, "USER "), 1u) << r.err;
     EXPECT_EQ(entriesOf(remote("pub/up/new")), (std::set<std::string>{"p1.ptx", kUmlautName, "empty.bin"}));
     EXPECT_EQ(contentOf(remote("pub/up/new/" + kUmlautName)), "content of " + kUmlautName);
+
+    // A further local file that is not there is refused as the first would be,
+    // before connecting.
+    r = ftp("put " + words + quote(dir_ / "missing.bin") + " " + quote(url("/pub/up/other/")) + " --create-dirs");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "tarntool: local: File does not exist: " + (dir_ / "missing.bin") + "\n");
+    EXPECT_FALSE(fs::exists(remote("pub/up/other")));
 
     // Without the folder and without --create-dirs every file fails for the
     // one cause, which is the exit code.

@@ -704,6 +704,16 @@ void addFtpTransferCommands(CLI::App& app)
     put->callback([putOptions, source, putWords, unique, putJson] {
         std::vector<std::string> files{*source};
         files.insert(files.end(), putWords->begin(), putWords->end() - 1);
+        // The further files are checked as the first, before connecting, by
+        // their UTF-8 names.
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            std::error_code ec;
+            const fs::file_status status = fs::status(localPath(files[i]), ec);
+            if (!fs::exists(status))
+                throw UsageError("local: File does not exist: " + files[i]);
+            if (fs::is_directory(status))
+                throw UsageError("local: File is actually a directory: " + files[i]);
+        }
         putOptions->url = putWords->back();
         if (files.size() == 1)
             tarntool::put(*putOptions, files.front(), *unique, *putJson);
