@@ -38,6 +38,7 @@ struct ConnectionOptions {
     bool active = false;
     bool passive = false; // the default; accepted for clarity
     bool resume = false;
+    bool createDirs = false; // --create-dirs: make the folders a transfer's target lacks
     bool quiet = false;
     bool verbose = false;
     unsigned int bufferSize = 1u << 20;

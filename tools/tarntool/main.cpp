@@ -33,6 +33,7 @@ const AddFamily kFamilies[] = {
     tarntool::addFtpCommands, // ftp
     tarntool::addFtpTransferCommands,
     tarntool::addFtpMirrorCommand,
+    tarntool::addFtpManageCommands,
 
     tarntool::addUndoCommands, // undo
 
