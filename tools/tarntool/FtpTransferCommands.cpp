@@ -5,6 +5,7 @@
 #include "FtpSession.h"
 #include "LocalTarget.h"
 #include "Output.h"
+#include "SegmentedGet.h"
 #include "ServerText.h"
 
 #include "platform/Console.h"
@@ -165,7 +166,7 @@ long long localSize(const std::string& path)
     return ec ? -1 : static_cast<long long>(size);
 }
 
-void get(const ConnectionOptions& options, std::string local, bool json)
+void get(const ConnectionOptions& options, std::string local, bool json, unsigned segments)
 {
     FtpSession session(options);
     const std::string remote = session.url().path;
@@ -187,7 +188,11 @@ void get(const ConnectionOptions& options, std::string local, bool json)
     const std::string part = target.part();
     const std::string shown = printable(remote);
 
-    session.logon();
+    // A segmented download logs on its sessions at once, the first included.
+    if (toStdout || target.direct)
+        session.logon();
+    else if (segmentedGet(session, target, segments, json))
+        return;
     CFTPClient& client = session.client();
 
     long long offset = 0;
@@ -619,7 +624,12 @@ void addFtpTransferCommands(CLI::App& app)
         ->check(CLI::Range(2u, 64u << 20));
     auto getJson = std::make_shared<bool>(false);
     get->add_flag("--json", *getJson, kJsonEventsHelp)->excludes(get->get_option("--quiet"));
-    get->callback([getOptions, local, getJson] { tarntool::get(*getOptions, *local, *getJson); });
+    auto segments = std::make_shared<unsigned>(1);
+    get->add_option("--segments", *segments,
+                    "Sessions that each take a range of the file (REST), written by offset into LOCAL.part; one "
+                    "for a file under 2 MiB, stdout, a device, or a server without SIZE or REST STREAM (default 1)")
+        ->check(CLI::Range(1u, 64u));
+    get->callback([getOptions, local, getJson, segments] { tarntool::get(*getOptions, *local, *getJson, *segments); });
 
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
