@@ -69,6 +69,11 @@ std::string lastElement(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool plainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 struct Range {
     long long from;
     long long to;
@@ -384,8 +389,8 @@ void runSession(FtpSession& session, Download& download)
 }
 
 // The sessions besides the first, each logging on on a thread of its own as
-// soon as the download begins, so that they are ready when the first has
-// learnt the file's size; then each runs ranges of the download, or, when the
+// soon as the first has, so that they are ready when the first has learnt
+// the file's size; then each runs ranges of the download, or, when the
 // download needs fewer sessions or none, logs out. Joined when it goes.
 class SessionPool
 {
@@ -454,6 +459,11 @@ private:
         // fewer: the others take its ranges.
         try {
             FtpSession session(options_);
+            // A range needs none of the extensions: without FEAT and OPTS
+            // UTF8 the logon is two round trips shorter. A name beyond ASCII
+            // keeps them, so that it crosses in UTF-8 as the first's does.
+            if (plainAscii(session.url().path))
+                session.client().SetUseExtensions(false);
             session.logon();
             Download* download = nullptr;
             {
@@ -499,10 +509,12 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
         first.logon();
         return false;
     }
+    // The others log on once the first has: a server with a limit per
+    // address must not turn the first away for them.
+    first.logon();
     // Declared before the pool, whose threads use it until the pool is gone.
     std::unique_ptr<Download> download;
     SessionPool pool(options, segments - 1);
-    first.logon();
     nsFTP::CFTPClient& client = first.client();
     const std::string remote = first.url().path;
     long long size = -1;

@@ -18,15 +18,16 @@ constexpr long long kSmallestSegment = 1LL << 20;
 
 // Logs the session on and downloads the file its address names into the
 // target over up to segments sessions, the first being this one, the others
-// logging on meanwhile on threads of their own. Returns false, the session
-// logged on and nothing changed but a stale record of ranges, when the
-// download is one for a single session: one segment asked for and no record
-// to resume from, a file shorter than two segments, or a server that states
-// no SIZE or offers no REST STREAM. A session the server refuses (421, a
-// limit per address) or that is lost on the way leaves its bytes to the
-// others. Interrupted or cut short, the part stays with a record of the
-// ranges it misses (NAME.part.segments) for --resume. Throws Failure as get
-// does; a wrong size or hash fails with kMismatch and removes the part.
+// logging on after it on threads of their own while it asks for the size.
+// Returns false, the session logged on and nothing changed but a stale
+// record of ranges, when the download is one for a single session: one
+// segment asked for and no record to resume from, a file shorter than two
+// segments, or a server that states no SIZE or offers no REST STREAM. A
+// session the server refuses (421, a limit per address) or that is lost on
+// the way leaves its bytes to the others. Interrupted or cut short, the part
+// stays with a record of the ranges it misses (NAME.part.segments) for
+// --resume. Throws Failure as get does; a wrong size or hash fails with
+// kMismatch and removes the part.
 bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segments, bool json);
 
 } // namespace tarntool
