@@ -395,7 +395,10 @@ void runSession(FtpSession& session, Download& download)
 class SessionPool
 {
 public:
-    SessionPool(const ConnectionOptions& options, unsigned count) : options_(options)
+    // The others log on as the first did (its address, credentials, TLS and
+    // firewall), so that no one is asked for a password again.
+    SessionPool(const ConnectionOptions& options, const nsFTP::CLogonInfo& logon, unsigned count)
+        : options_(options), logon_(logon)
     {
         // The other sessions draw nothing of their own.
         options_.quiet = true;
@@ -464,7 +467,8 @@ private:
             // keeps them, so that it crosses in UTF-8 as the first's does.
             if (plainAscii(session.url().path))
                 session.client().SetUseExtensions(false);
-            session.logon();
+            if (!session.client().Login(logon_))
+                throw Failure(session.cause(), failureCode(session.client()));
             Download* download = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -485,6 +489,7 @@ private:
     }
 
     ConnectionOptions options_;
+    const nsFTP::CLogonInfo logon_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool decided_ = false;
@@ -514,7 +519,7 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
     first.logon();
     // Declared before the pool, whose threads use it until the pool is gone.
     std::unique_ptr<Download> download;
-    SessionPool pool(options, segments - 1);
+    SessionPool pool(options, first.client().LastLogonInfo(), segments - 1);
     nsFTP::CFTPClient& client = first.client();
     const std::string remote = first.url().path;
     long long size = -1;
