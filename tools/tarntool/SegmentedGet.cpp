@@ -269,11 +269,13 @@ private:
 // What the sessions share: the file, the plan, the bytes for the progress
 // line, and why the download failed.
 struct Download {
-    Download(const std::string& path, std::FILE* part, const std::vector<Range>& missing, unsigned sessions)
-        : remote(path), file(part), plan(missing, sessions)
+    Download(const std::string& path, const std::string& name, std::FILE* part, const std::vector<Range>& missing,
+             unsigned sessions)
+        : remote(path), partName(name), file(part), plan(missing, sessions)
     {}
 
     std::string remote;
+    std::string partName;
     std::FILE* file;
     SegmentPlan plan;
     std::atomic<long long> moved{0};
@@ -373,9 +375,7 @@ void runSession(FtpSession& session, Download& download)
         if (interruptRequested())
             return;
         if (writeError != 0) {
-            download.failAll("cannot write " + printable(lastElement(download.remote)) +
-                                 ".part: " + systemErrorText(writeError),
-                             kLocalFileError);
+            download.failAll("cannot write " + download.partName + ": " + systemErrorText(writeError), kLocalFileError);
             return;
         }
         const FailureCause cause = client.LastFailure().cause;
@@ -499,6 +499,30 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// How the download ended: why it failed (empty: it did not), its exit code,
+// and whether the part is worth keeping for --resume.
+struct Outcome {
+    std::string problem;
+    ExitCode code;
+    bool keep;
+};
+
+// The complete part against the file: its size, then the server's hash where
+// it offers one.
+Outcome checkPart(const nsFTP::CFTPClient& client, const std::string& remote, const LocalTarget& target, long long size)
+{
+    std::error_code ec;
+    const long long written = static_cast<long long>(fs::file_size(localPath(target.part()), ec));
+    if (ec || written != size)
+        return Outcome{"the part holds " + bytesText(ec ? 0 : written) + ", not the " + bytesText(size) +
+                           " of the SIZE reply",
+                       kMismatch, false};
+    std::string algorithm;
+    if (client.IsConnected() && client.CompareFileHash(remote, localPath(target.part()).wstring(), algorithm) == 1)
+        return Outcome{"its " + algorithm + " differs from the server's", kMismatch, false};
+    return Outcome{std::string(), kSuccess, false};
+}
+
 } // namespace
 
 bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segments, bool json)
@@ -570,7 +594,7 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
     client.DetachObserver(&watch);
     watch.begin(size, size - owed, lastElement(remote));
 
-    download = std::make_unique<Download>(remote, file, missing, sessions);
+    download = std::make_unique<Download>(remote, target.part(), file, missing, sessions);
     pool.start(download.get(), sessions - 1);
     pool.alsoRun([&first, &download] { runSession(first, *download); });
     pool.wait([&] { watch.add(download->moved.exchange(0)); });
@@ -581,34 +605,19 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
     const bool closed = std::fclose(file) == 0;
     const int closeError = errno != 0 ? errno : EIO;
     const std::vector<Range> left = download->plan.missing();
-    std::string problem = download->problem;
-    ExitCode code = download->code;
-    bool keep = !download->fatal;
-    if (!closed) {
-        problem = "cannot write " + target.part() + ": " + systemErrorText(closeError);
-        code = kLocalFileError;
-    } else if (left.empty() && !interruptRequested()) {
-        problem.clear();
-        std::string algorithm;
-        // The size first: the bytes are all there, none beyond the end.
-        const long long written = static_cast<long long>(fs::file_size(localPath(target.part()), ec));
-        if (ec || written != size) {
-            problem = "the part holds " + bytesText(ec ? 0 : written) + ", not the " + bytesText(size) +
-                      " of the SIZE reply";
-            code = kMismatch;
-            keep = false;
-        } else if (client.IsConnected() &&
-                   client.CompareFileHash(remote, localPath(target.part()).wstring(), algorithm) == 1) {
-            problem = "its " + algorithm + " differs from the server's";
-            code = kMismatch;
-            keep = false;
-        }
-    } else if (interruptRequested()) {
-        problem = "interrupted by Ctrl-C";
-        code = kInterrupted;
-    } else if (problem.empty()) {
-        problem = "no session could log on";
-    }
+    Outcome outcome{download->problem, download->code, !download->fatal};
+    if (!closed)
+        outcome = Outcome{"cannot write " + target.part() + ": " + systemErrorText(closeError), kLocalFileError,
+                          !download->fatal};
+    else if (left.empty() && !interruptRequested())
+        outcome = checkPart(client, remote, target, size);
+    else if (interruptRequested())
+        outcome = Outcome{"interrupted by Ctrl-C", kInterrupted, true};
+    else if (outcome.problem.empty())
+        outcome.problem = "no session could log on";
+    const std::string& problem = outcome.problem;
+    const ExitCode code = outcome.code;
+    const bool keep = outcome.keep;
 
     if (!problem.empty()) {
         long long held = size;
