@@ -389,13 +389,13 @@ void runSession(FtpSession& session, Download& download)
 }
 
 // The sessions besides the first, each logging on on a thread of its own as
-// soon as the first has, so that they are ready when the first has learnt
-// the file's size; then each runs ranges of the download, or, when the
+// soon as the server has greeted the first, so that they are ready about when
+// the first has learnt the file's size; then each runs ranges of the download, or, when the
 // download needs fewer sessions or none, logs out. Joined when it goes.
 class SessionPool
 {
 public:
-    // The others log on as the first did (its address, credentials, TLS and
+    // The others log on as the first does (its address, credentials, TLS and
     // firewall), so that no one is asked for a password again.
     SessionPool(const ConnectionOptions& options, const nsFTP::CLogonInfo& logon, unsigned count)
         : options_(options), logon_(logon)
@@ -413,6 +413,16 @@ public:
     }
     SessionPool(const SessionPool&) = delete;
     SessionPool& operator=(const SessionPool&) = delete;
+
+    // The first session was greeted: the others may connect.
+    void allowLogon()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            mayLogOn_ = true;
+        }
+        changed_.notify_all();
+    }
 
     // Lets the first sessions in work on the download (null: none), the others
     // log out.
@@ -461,6 +471,12 @@ private:
         // A session the server refuses (421, a limit per address) is one
         // fewer: the others take its ranges.
         try {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return mayLogOn_ || decided_; });
+                if (!mayLogOn_)
+                    throw Failure("the first session was not greeted", kFailed);
+            }
             FtpSession session(options_);
             // A range needs none of the extensions: without FEAT and OPTS
             // UTF8 the logon is two round trips shorter. A name beyond ASCII
@@ -492,11 +508,41 @@ private:
     const nsFTP::CLogonInfo logon_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool mayLogOn_ = false;
     bool decided_ = false;
     Download* download_ = nullptr;
     unsigned sessions_ = 0;
     std::size_t finished_ = 0;
     std::vector<std::thread> threads_;
+};
+
+// Lets the pool's sessions connect once the server has greeted the first
+// one: a server with a limit per address has counted the first by then and
+// cannot turn it away for the others.
+class Greeted : public nsFTP::CFTPClient::CNotification
+{
+public:
+    Greeted(nsFTP::CFTPClient& client, SessionPool& pool) : client_(client), pool_(pool)
+    {
+        client_.AttachObserver(this);
+    }
+    ~Greeted() override
+    {
+        client_.DetachObserver(this);
+        pool_.allowLogon();
+    }
+    Greeted(const Greeted&) = delete;
+    Greeted& operator=(const Greeted&) = delete;
+
+    void OnReplyReceived(const nsFTP::CReply& reply) override
+    {
+        if (reply.Code()[0] == '2')
+            pool_.allowLogon();
+    }
+
+private:
+    nsFTP::CFTPClient& client_;
+    SessionPool& pool_;
 };
 
 // How the download ended: why it failed (empty: it did not), its exit code,
@@ -538,13 +584,15 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
         first.logon();
         return false;
     }
-    // The others log on once the first has: a server with a limit per
-    // address must not turn the first away for them.
-    first.logon();
+    nsFTP::CFTPClient& client = first.client();
+    const nsFTP::CLogonInfo logon = first.logonInfo();
     // Declared before the pool, whose threads use it until the pool is gone.
     std::unique_ptr<Download> download;
-    SessionPool pool(options, first.client().LastLogonInfo(), segments - 1);
-    nsFTP::CFTPClient& client = first.client();
+    SessionPool pool(options, logon, segments - 1);
+    {
+        const Greeted greeted(client, pool);
+        first.logon(logon);
+    }
     const std::string remote = first.url().path;
     long long size = -1;
     const bool sized = client.FileSize(remote, size) == 0 && size >= 0;
