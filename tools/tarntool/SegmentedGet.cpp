@@ -545,6 +545,36 @@ private:
     SessionPool& pool_;
 };
 
+// Opens the part for the ranges still missing: those of the record when it is
+// resumed by one, else what a part without one lacks (it is the start of the
+// file, as one session leaves it) or the whole file. Writes the record
+// before any byte goes in. Throws Failure.
+std::FILE* openSegmentedPart(const LocalTarget& target, const std::string& shown, bool fromRecord, bool resume,
+                             long long size, std::vector<Range>& missing)
+{
+    long long length = 0;
+    std::FILE* file = openPart(target, resume, length);
+    if (!fromRecord) {
+        missing.clear();
+        if (resume && length > size) {
+            std::fclose(file);
+            throw Failure("cannot resume " + shown + ": the partial file " + target.part() + " (" + bytesText(length) +
+                              ") is larger than the remote file (" + bytesText(size) + ")",
+                          kMismatch);
+        }
+        const long long held = resume ? length : 0;
+        if (held < size)
+            missing.push_back(Range{held, size});
+    }
+    const std::string record = recordName(target);
+    if (!tarntools::platform::allowWritesAt(file) || !writeRecord(record, size, missing)) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fclose(file);
+        throw Failure("cannot write " + record + ": " + systemErrorText(error), kLocalFileError);
+    }
+    return file;
+}
+
 // How the download ended: why it failed (empty: it did not), its exit code,
 // and whether the part is worth keeping for --resume.
 struct Outcome {
@@ -610,30 +640,10 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
     }
 
     const std::string shown = printable(remote);
-    long long length = 0;
-    std::FILE* file = openPart(target, options.resume, length);
-    if (!resumable) {
-        missing.clear();
-        // A part without a record is the start of the file, as one session
-        // leaves it.
-        if (options.resume && length > size) {
-            std::fclose(file);
-            throw Failure("cannot resume " + shown + ": the partial file " + target.part() + " (" + bytesText(length) +
-                              ") is larger than the remote file (" + bytesText(size) + ")",
-                          kMismatch);
-        }
-        const long long held = options.resume ? length : 0;
-        if (held < size)
-            missing.push_back(Range{held, size});
-    }
+    std::FILE* file = openSegmentedPart(target, shown, resumable, options.resume, size, missing);
     long long owed = 0;
     for (const Range& range : missing)
         owed += range.to - range.from;
-    if (!tarntools::platform::allowWritesAt(file) || !writeRecord(record, size, missing)) {
-        const int error = errno != 0 ? errno : EIO;
-        std::fclose(file);
-        throw Failure("cannot write " + record + ": " + systemErrorText(error), kLocalFileError);
-    }
 
     TransferWatch& watch = first.watch();
     if (json)
