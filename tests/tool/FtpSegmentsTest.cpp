@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using testsupport::quote;
 using testsupport::randomBytes;
@@ -269,4 +270,50 @@ TEST(FtpSegmentsHostile, CtrlCKeepsThePartAndItsRecordForResume)
     EXPECT_EQ(restarts(second.commands()), 2u);
     EXPECT_FALSE(fs::exists(target + ".part"));
     EXPECT_FALSE(fs::exists(target + ".part.segments"));
+}
+
+TEST(FtpSegmentsHostile, ResumeTakesARecordThatFitsOrStartsAnew)
+{
+    const std::string content = randomBytes(4 * kMebibyte, 6);
+    const std::string fits = "tarntool segments 1\nsize 4194304\nmissing 1048576 2097152\n";
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string part;
+        std::vector<std::string> restarts;
+    };
+    // The part holds the file but for its second mebibyte, which is zeros.
+    std::string holed = content;
+    std::fill(holed.begin() + kMebibyte, holed.begin() + 2 * kMebibyte, '\0');
+    const Case cases[] = {
+        {"a record that fits", fits, holed, {"REST 1048576"}},
+        {"a record of another size", "tarntool segments 1\nsize 999\nmissing 0 999\n", holed, {"REST 2097152"}},
+        {"a record that does not parse", "tarntool segments 1\nsize 4194304\nmissing 9 x\n", holed, {"REST 2097152"}},
+        {"no record: the part is the file's start", "", content.substr(0, 3 * kMebibyte), {"REST 3145728"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir / "f";
+        writeFile(target + ".part", c.part);
+        if (!c.record.empty())
+            writeFile(target + ".part.segments", c.record);
+        HostileServer::Script script;
+        script.data = content;
+        script.featReply = kFeaturesWithRest;
+        script.sessions = 2;
+        HostileServer server(script);
+        const auto r = tool(dir.str(), "ftp get --resume --segments 2 --timeout 5 " + quote(server.url("/file.bin")) +
+                                           " " + quote(target));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(readFile(target) == content);
+        EXPECT_FALSE(fs::exists(target + ".part"));
+        EXPECT_FALSE(fs::exists(target + ".part.segments"));
+        std::vector<std::string> sent;
+        for (const std::string& command : server.commands())
+            if (command.rfind("REST ", 0) == 0)
+                sent.push_back(command);
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, c.restarts);
+    }
 }

@@ -546,12 +546,13 @@ private:
 };
 
 // Opens the part for the ranges still missing: those of the record when it is
-// resumed by one, else what a part without one lacks (it is the start of the
-// file, as one session leaves it) or the whole file. Writes the record
-// before any byte goes in. Throws Failure.
-std::FILE* openSegmentedPart(const LocalTarget& target, const std::string& shown, bool fromRecord, bool resume,
+// resumed by one, else with prefix what the part lacks (a part without a
+// record is the start of the file, as one session leaves it), else the whole
+// file. Writes the record before any byte goes in. Throws Failure.
+std::FILE* openSegmentedPart(const LocalTarget& target, const std::string& shown, bool fromRecord, bool prefix,
                              long long size, std::vector<Range>& missing)
 {
+    const bool resume = fromRecord || prefix;
     long long length = 0;
     std::FILE* file = openPart(target, resume, length);
     if (!fromRecord) {
@@ -640,7 +641,8 @@ bool segmentedGet(FtpSession& first, const LocalTarget& target, unsigned segment
     }
 
     const std::string shown = printable(remote);
-    std::FILE* file = openSegmentedPart(target, shown, resumable, options.resume, size, missing);
+    // A record that does not fit says the part has holes: it starts anew.
+    std::FILE* file = openSegmentedPart(target, shown, resumable, options.resume && !hasRecord, size, missing);
     long long owed = 0;
     for (const Range& range : missing)
         owed += range.to - range.from;
