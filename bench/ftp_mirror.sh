@@ -66,26 +66,7 @@ port=$(free_port AF_INET 127.0.0.1)
 start_vsftpd loop $'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1' "$port" 'pasv_address=127.0.0.1'
 loop_host="127.0.0.1:$port"
 
-# The slow link: namespace A holds the clients, B the server.
-ns_a=tarntools-bench-$$-a ns_b=tarntools-bench-$$-b
-ip netns add "$ns_a"; bench_cleanup_steps+=("ip netns del $ns_a")
-ip netns add "$ns_b"; bench_cleanup_steps+=("ip netns del $ns_b")
-/usr/bin/python3 "$here/lib/delay-line.py" "tta$$" "$ns_a" "ttb$$" "$ns_b" "$one_way_ms" > "$work/delay-line.log" 2>&1 &
-delay_pid=$!
-bench_cleanup_steps=("kill $delay_pid; wait $delay_pid" "${bench_cleanup_steps[@]}")
-for _ in $(seq 100); do grep -q ready "$work/delay-line.log" && break; sleep 0.05; done
-grep -q ready "$work/delay-line.log" || { echo "ftp_mirror: the delay line did not start" >&2; cat "$work/delay-line.log" >&2; exit 1; }
-for side in a b; do
-  ns=ns_$side; tap=tt$side$$
-  ip -n "${!ns}" link set lo up
-  ip -n "${!ns}" addr add "10.201.0.$([ $side = a ] && echo 1 || echo 2)/24" dev "$tap"
-  ip -n "${!ns}" link set "$tap" mtu 65000 up
-done
-# Static neighbours: no address resolution adds a round trip to a first connection.
-ip -n "$ns_a" neigh replace 10.201.0.2 dev "tta$$" nud permanent \
-  lladdr "$(ip -n "$ns_b" -o link show "ttb$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
-ip -n "$ns_b" neigh replace 10.201.0.1 dev "ttb$$" nud permanent \
-  lladdr "$(ip -n "$ns_a" -o link show "tta$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
+slow_link ftp_mirror "$one_way_ms"
 rtt_port=$(free_port AF_INET 127.0.0.1)
 server_netns=$ns_b client_netns=$ns_a \
   start_vsftpd rtt $'listen=YES\nlisten_ipv6=NO\nlisten_address=10.201.0.2' "$rtt_port" 'pasv_address=10.201.0.2'

@@ -207,3 +207,32 @@ bench_header() {
   echo " the ratio within single rounds; processor s: the medians of the client process's processor time, its"
   echo " core's and the server core's busy time in a run: loopback TCP work lands on the core whose system call did it)"
 }
+
+# slow_link NAME ONE-WAY-MS: two network namespaces of the benchmark's own,
+# $ns_a for the clients (10.201.0.1) and $ns_b for the server (10.201.0.2),
+# joined by lib/delay-line.py, which holds every frame ONE-WAY-MS in each
+# direction (this kernel has no netem). The namespaces and the delay line go
+# with bench_cleanup.
+slow_link() {
+  local lib side ns tap
+  lib=$(dirname "${BASH_SOURCE[0]}")
+  ns_a=tarntools-bench-$$-a ns_b=tarntools-bench-$$-b
+  ip netns add "$ns_a"; bench_cleanup_steps+=("ip netns del $ns_a")
+  ip netns add "$ns_b"; bench_cleanup_steps+=("ip netns del $ns_b")
+  /usr/bin/python3 "$lib/delay-line.py" "tta$$" "$ns_a" "ttb$$" "$ns_b" "$2" > "$work/delay-line.log" 2>&1 &
+  delay_pid=$!
+  bench_cleanup_steps=("kill $delay_pid; wait $delay_pid" "${bench_cleanup_steps[@]}")
+  for _ in $(seq 100); do grep -q ready "$work/delay-line.log" && break; sleep 0.05; done
+  grep -q ready "$work/delay-line.log" || { echo "$1: the delay line did not start" >&2; cat "$work/delay-line.log" >&2; exit 1; }
+  for side in a b; do
+    ns=ns_$side; tap=tt$side$$
+    ip -n "${!ns}" link set lo up
+    ip -n "${!ns}" addr add "10.201.0.$([ $side = a ] && echo 1 || echo 2)/24" dev "$tap"
+    ip -n "${!ns}" link set "$tap" mtu 65000 up
+  done
+  # Static neighbours: no address resolution adds a round trip to a first connection.
+  ip -n "$ns_a" neigh replace 10.201.0.2 dev "tta$$" nud permanent \
+    lladdr "$(ip -n "$ns_b" -o link show "ttb$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
+  ip -n "$ns_b" neigh replace 10.201.0.1 dev "ttb$$" nud permanent \
+    lladdr "$(ip -n "$ns_a" -o link show "tta$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
+}

@@ -2,6 +2,7 @@
 // and the transfers it hands to its transfer part.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "ftp/ContentHash.h"
 #include "ftp/ControlChannel.h"
 #include "ftp/DataChannel.h"
 #include "ftp/FTPListParse.h"
@@ -846,6 +847,19 @@ int CFTPClient::FileHash(const std::string& strPath, std::string& strAlgorithm, 
     return -1;
 }
 
+int CFTPClient::CompareFileHash(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                std::string& strAlgorithm) const
+{
+    std::string algorithm, hex;
+    if (FileHash(strRemoteFile, algorithm, hex) != 0)
+        return -1;
+    const std::string local = parts::ContentHash::OfFile(strLocalFile, algorithm);
+    if (local.empty())
+        return -1;
+    strAlgorithm = algorithm;
+    return local == hex ? 0 : 1;
+}
+
 int CFTPClient::SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const
 {
     // 253402300799: 9999-12-31 23:59:59, the last time of four year digits.
@@ -922,6 +936,12 @@ bool CFTPClient::Download(const std::string& strRemoteFile, CDataSink& sink, lon
                           const CRepresentation& repType) const
 {
     return m_pTransfer->Download(strRemoteFile, sink, llOffset, fPasv, repType);
+}
+
+bool CFTPClient::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset,
+                               long long llLength, bool fPasv, const CRepresentation& repType) const
+{
+    return m_pTransfer->DownloadRange(strRemoteFile, sink, llOffset, llLength, fPasv, repType);
 }
 
 bool CFTPClient::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,

@@ -157,6 +157,50 @@ private:
     bool m_fStopped = false;
 };
 
+// The bytes of a range into the caller's sink: exactly its length. A byte past
+// the range stops the transfer, the range then being complete; a server that
+// ends the file with the range ends the transfer itself.
+class RangeFeed : public ITransferNotification
+{
+public:
+    RangeFeed(CDataSink& sink, ControlChannel& control, Transfer& transfer, long long llLength)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_llLength(llLength)
+    {}
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
+    {
+        if (m_fStopped || lCount <= 0)
+            return;
+        const long long wanted = std::min<long long>(lCount, m_llLength - m_llWritten);
+        errno = 0;
+        if (wanted > 0 && !m_sink.Write(vBuffer.data(), static_cast<std::size_t>(wanted))) {
+            const int error = errno;
+            m_fStopped = true;
+            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+            m_transfer.StopFromFeed();
+            return;
+        }
+        m_llWritten += wanted;
+        if (wanted < lCount) {
+            m_fStopped = true;
+            m_transfer.StopFromFeed();
+        }
+    }
+    void OnDataToSend(std::vector<char>&, unsigned long long& ullCount) override { ullCount = 0; }
+
+    long long Written() const { return m_llWritten; }
+    bool Complete() const { return m_llWritten == m_llLength; }
+
+private:
+    CDataSink& m_sink;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    const long long m_llLength;
+    long long m_llWritten = 0;
+    bool m_fStopped = false;
+};
+
 // The upload's bytes from the caller's source; a source that fails stops it.
 class SourceFeed : public ITransferNotification
 {
@@ -624,6 +668,45 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
         m_control.Fail(FailureCause::SizeMismatch,
                        "the transfer ended after " + std::to_string(m_Counts.offset + m_Counts.bytes) + " of " +
                            bytesText(size),
+                       __LINE__);
+        return false;
+    }
+    return result;
+}
+
+bool Transfer::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
+                             bool fPasv, const CRepresentation& representation)
+{
+    m_control.ClearFailure();
+    m_Counts = CTransferCounts();
+    m_Counts.offset = std::max(llOffset, 0LL);
+    const long long length = std::max(llLength, 0LL);
+    RangeFeed feed(sink, m_control, *this, length);
+    bool result = true;
+    if (length > 0) {
+        CReply reply;
+        result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
+                         static_cast<unsigned long long>(m_Counts.offset), &feed, reply);
+        m_Counts.bytes = feed.Written();
+        // The stop past the range is no failure: the range is complete.
+        if (!result && feed.Complete() && m_control.LastFailure().cause == FailureCause::Cancelled &&
+            !m_control.Deadline().IsCancelled()) {
+            m_control.ClearFailure();
+            result = true;
+        }
+    }
+    errno = 0;
+    if (!sink.Finish()) {
+        const int error = errno;
+        if (result)
+            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+        return false;
+    }
+    if (result && !feed.Complete()) {
+        m_control.Fail(FailureCause::SizeMismatch,
+                       "the transfer ended after " + bytesText(feed.Written()) + " of the range's " +
+                           std::to_string(length),
                        __LINE__);
         return false;
     }

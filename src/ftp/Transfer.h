@@ -39,6 +39,8 @@ public:
 
     bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
                   const CRepresentation& representation);
+    bool DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
+                       bool fPasv, const CRepresentation& representation);
     bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
                 bool fPasv, const CRepresentation& representation);
     const CTransferCounts& LastCounts() const { return m_Counts; }

@@ -242,7 +242,7 @@ FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
     watch_ = std::make_unique<TransferWatch>(*client_, bar, dialogue);
 }
 
-void FtpSession::logon()
+nsFTP::CLogonInfo FtpSession::logonInfo() const
 {
     nsFTP::CLogonInfo info;
     const FirewallOptions& firewall = options_.firewall;
@@ -258,6 +258,11 @@ void FtpSession::logon()
     const unsigned short port = url_.port ? url_.port : defaultPort(tls_);
     info.SetHost(url_.host, port, credentials.user, credentials.password, "");
     applyTls(tls_, info);
+    return info;
+}
+
+void FtpSession::logon(const nsFTP::CLogonInfo& info)
+{
     if (!client_->Login(info))
         throw Failure("logon to " + url_.host + " failed: " + cause(), failureCode(*client_));
 }

@@ -72,7 +72,11 @@ public:
     // Logs on with the address's credentials, through the firewall the options
     // name (its password from TARN_FTP_FW_PASSWORD); throws Failure "logon to
     // HOST failed: <cause>", UsageError for an unknown firewall type.
-    void logon();
+    void logon() { logon(logonInfo()); }
+    // The same in two steps: what the logon sends (the password asked for
+    // here when it is asked for), and the logon with it.
+    nsFTP::CLogonInfo logonInfo() const;
+    void logon(const nsFTP::CLogonInfo& info);
 
     // Why the last operation failed.
     std::string cause() const;

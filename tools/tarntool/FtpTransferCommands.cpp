@@ -9,6 +9,7 @@
 #include "FtpUrl.h"
 #include "LocalTarget.h"
 #include "Output.h"
+#include "SegmentedGet.h"
 #include "ServerText.h"
 
 #include "platform/Console.h"
@@ -308,7 +309,7 @@ std::string upload(FtpSession& session, const std::string& local, long long size
 
 namespace {
 
-void get(const ConnectionOptions& options, std::string local, bool json)
+void get(const ConnectionOptions& options, std::string local, bool json, unsigned segments)
 {
     FtpSession session(options);
     const std::string remote = session.url().path;
@@ -331,7 +332,11 @@ void get(const ConnectionOptions& options, std::string local, bool json)
     if (target.direct && options.resume)
         throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
 
-    session.logon();
+    // A segmented download logs on its sessions at once, the first included.
+    if (toStdout || target.direct)
+        session.logon();
+    else if (segmentedGet(session, target, segments, json))
+        return;
     // The events go where the data does not.
     if (json)
         session.watch().useJsonEvents(toStdout);
@@ -657,7 +662,12 @@ void addFtpTransferCommands(CLI::App& app)
         ->check(CLI::Range(2u, 64u << 20));
     auto getJson = std::make_shared<bool>(false);
     get->add_flag("--json", *getJson, kJsonEventsHelp)->excludes(get->get_option("--quiet"));
-    get->callback([getOptions, getWords, getJson] {
+    auto segments = std::make_shared<unsigned>(1);
+    get->add_option("--segments", *segments,
+                    "Sessions that each take a range of the file (REST), written by offset into LOCAL.part; one "
+                    "for a file under 2 MiB, stdout, a device, or a server without SIZE or REST STREAM (default 1)")
+        ->check(CLI::Range(1u, 64u));
+    get->callback([getOptions, getWords, getJson, segments] {
         // The last word is LOCAL unless it is an address (or the only word).
         std::vector<std::string> addresses = *getWords;
         std::string local;
@@ -668,8 +678,10 @@ void addFtpTransferCommands(CLI::App& app)
         TlsOptions tls = getOptions->tls;
         if (addresses.size() == 1 && parseUrl(takeTlsScheme(addresses.front(), tls)).pattern.empty()) {
             getOptions->url = addresses.front();
-            tarntool::get(*getOptions, local, *getJson);
+            tarntool::get(*getOptions, local, *getJson, *segments);
         } else {
+            if (*segments > 1)
+                throw UsageError("--segments takes one file, not several or a pattern");
             getSeveral(*getOptions, addresses, local, *getJson);
         }
     });

@@ -242,6 +242,12 @@ public:
     // "MD5" or "CRC32", hex the digits in lower case. -1 without sending when
     // none is offered, and for a reply that holds no hash of that algorithm.
     [[nodiscard]] int FileHash(const std::string& strPath, std::string& strAlgorithm, std::string& strHex) const;
+    // Whether a local file holds the remote file's bytes by that hash: FileHash
+    // asks the server, the library hashes the local file alike. 0 when they
+    // agree, 1 when they differ, -1 when the server gave no hash (as FileHash)
+    // or the local file could not be read. algorithm receives the one compared.
+    [[nodiscard]] int CompareFileHash(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                      std::string& strAlgorithm) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.
@@ -293,6 +299,21 @@ public:
     [[nodiscard]] bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0,
                                 bool fPasv = false,
                                 const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // RETR of the bytes [llOffset, llOffset + llLength) into the caller's sink,
+    // with REST to the offset (none for 0) and no SIZE: the caller knows the
+    // file. The sink takes exactly llLength bytes. When the server goes on past
+    // them, the transfer is stopped (the data connection closed, ABOR, and the
+    // replies of both read), so that the session stays usable for the next
+    // command; when the file ends with the range, the transfer ends as usual.
+    // True once the sink has every byte of the range, even when the server
+    // drops the control connection at the stop (IsConnected then says the
+    // session is gone). A transfer that ends before the range does fails with
+    // SizeMismatch, a sink that fails with LocalFileError. No OnDownloadStart
+    // or OnDownloadEnd: a range is no whole file. LastTransfer tells the bytes
+    // taken (remoteSize -1).
+    [[nodiscard]] bool DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset,
+                                     long long llLength, bool fPasv = false,
+                                     const CRepresentation& repType = CRepresentation(CType::Image())) const;
     // STOR (STOU when fStoreUnique) from the caller's source; with an offset,
     // APPE: the server holds llOffset bytes already and the source gives the
     // bytes from there on. A source that fails aborts it (LocalFileError).
