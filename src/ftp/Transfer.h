@@ -65,6 +65,12 @@ private:
     Pumped Aborted(nsSocket::IBlockingSocket& data);
     // Throws when the deadline forbids another chunk.
     void CheckDeadline() const;
+    // The bytes one read or write moves: the buffer's, or less under the
+    // client's rate limit.
+    std::size_t ChunkBytes(std::size_t bufferBytes) const;
+    // Waits for the client's rate limit to let bytes go; throws as
+    // CheckDeadline when the deadline ends the wait.
+    void Limit(std::size_t bytes) const;
     // After the SIZE a transfer asks first.
     void ForgetSizeRefusal();
 

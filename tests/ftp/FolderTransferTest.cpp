@@ -211,6 +211,24 @@ TEST_P(FolderTransferTest, UploadsTheTreeWholeAndASecondRunMovesNothing)
     }
 }
 
+TEST_P(FolderTransferTest, ARateLimitedRunMovesEveryByteBothWays)
+{
+    // The limit lets the tree through in a fraction of a second; what it must
+    // not do is lose or reorder a byte where it splits the chunks.
+    CRateLimit limit(2 << 20);
+    client_->SetRateLimit(&limit);
+    writeTree(pathOf(server_->root(), "pub/tree"), kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    const fs::path copy = fs::path(local_.str()) / "copy";
+    StepLog down;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", copy, down)) << ::testing::PrintToString(down.failed);
+    EXPECT_EQ(differences(kTree, readTree(copy)), "");
+    StepLog up;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", copy, up)) << ::testing::PrintToString(up.failed);
+    EXPECT_EQ(differences(kTree, readTree(pathOf(server_->root(), "pub/up"))), "");
+    EXPECT_EQ(down.lastMoved + up.lastMoved, 2 * (70003 + 17 + 19 + 7));
+}
+
 TEST_P(FolderTransferTest, DryRunPrintsThePlanAndChangesNothing)
 {
     writeTree(pathOf(server_->root(), "pub/tree"), kTree);

@@ -196,6 +196,36 @@ TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
     EXPECT_NE(r.out.find("delete  nothing here/extra.txt\n"), std::string::npos) << r.out;
 }
 
+TEST_P(FtpMirror, ARateLimitedRunMovesEveryByte)
+{
+    writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
+    const std::string target = dir_ / "scans";
+    auto r = mirror(url("/pub/scans"), target, "--parallel 3 --limit-rate 4M -q");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, target), "");
+    r = mirror(target, url("/pub/back"), "--parallel 2 --limit-rate 3.5m -q");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, fs::path(server_->root()) / "pub" / "back"), "");
+    // get and put take the same limit.
+    r = tool(home_.str(),
+             "ftp get " + quote(url("/pub/scans/scan 1/image.bin")) + " " + quote(dir_ / "one.bin") +
+                 " -q --limit-rate 1M --timeout 5",
+             "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir_ / "one.bin"), kTree.at("scan 1/image.bin"));
+    r = tool(home_.str(),
+             "ftp put " + quote(dir_ / "one.bin") + " " + quote(url("/pub/one.bin")) +
+                 " -q --limit-rate 1024K --timeout 5",
+             "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(server_->root() + "/pub/one.bin"), kTree.at("scan 1/image.bin"));
+    for (const char* bad : {"0", "fast", "5X", "1.2.3", "2MB", "-1"}) {
+        r = mirror(url("/pub/scans"), target, std::string("--limit-rate=") + bad);
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("--limit-rate"), std::string::npos) << bad << ": " << r.err;
+    }
+}
+
 TEST_P(FtpMirror, ShowsProgressOnATerminal)
 {
     if (!fs::exists("/usr/bin/script")) {

@@ -615,6 +615,7 @@ void addFtpTransferCommands(CLI::App& app)
                     "Local file or folder; the remote file's name in the current folder when left out; - for stdout");
     addConnectionOptions(get, *getOptions);
     get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
+    addRateLimitOption(get, *getOptions);
     get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     auto getJson = std::make_shared<bool>(false);
@@ -632,6 +633,7 @@ void addFtpTransferCommands(CLI::App& app)
     put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
+    addRateLimitOption(put, *putOptions);
     put->add_flag("--unique", *unique,
                   "STOU into the folder the address names (its working folder): the server chooses a unique name, "
                   "which is printed")

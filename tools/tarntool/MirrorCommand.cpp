@@ -455,6 +455,7 @@ void addFtpMirrorCommand(CLI::App& app)
     cmd->add_option("--retry", settings->retries,
                     "Tries again after a transient failure (dropped connection, time-out), with back-off")
         ->check(CLI::Range(0u, 20u));
+    addRateLimitOption(cmd, settings->connection);
     cmd->add_flag("--json", settings->json, "One JSON object per event and line");
     cmd->add_flag("--verify", settings->verify,
                   "Compare files of the same size by hash and check every file moved by it, where the server "
