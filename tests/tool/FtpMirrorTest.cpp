@@ -235,24 +235,59 @@ TEST_P(FtpMirror, ShowsProgressOnATerminal)
     }
     writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
     // script gives the tool a terminal; its output is what the terminal showed.
-    const auto onTerminal = [&](const std::string& target, const std::string& more) {
+    const auto onTerminal = [&](const std::string& target, const std::string& terminal, const std::string& more) {
         return testsupport::run("/usr/bin/script -qfec " +
-                                quote("env TARN_FTP_PASSWORD=guest@example.com " + tooltest::homeIs(home_.str()) + " " +
-                                      std::string(TARNTOOL_PATH) + " ftp mirror " + quote(url("/pub/scans")) + " " +
-                                      quote(target) + " --parallel 1 " + more) +
+                                quote("env TARN_FTP_PASSWORD=guest@example.com " + terminal + " " +
+                                      tooltest::homeIs(home_.str()) + " " + std::string(TARNTOOL_PATH) +
+                                      " ftp mirror " + quote(url("/pub/scans")) + " " + quote(target) +
+                                      " --parallel 2 --limit-rate 1M " + more) +
                                 " /dev/null");
     };
-    auto r = onTerminal(dir_ / "shown", "");
+    // The longest piece of progress drawn: a line of the whole ("files ...")
+    // or one that ends with an erase, without the cursor controls. Each must
+    // fit the 50 columns.
+    const auto longestPiece = [](const std::string& shown) {
+        std::size_t longest = 0, start = 0;
+        for (std::size_t i = 0; i <= shown.size(); ++i) {
+            const bool erase = shown.compare(i, 3, "\x1b[K") == 0;
+            if (i < shown.size() && !erase && shown[i] != '\r' && shown[i] != '\n')
+                continue;
+            const std::string piece = shown.substr(start, i - start);
+            if (erase || piece.compare(0, 6, "files ") == 0)
+                longest = std::max(longest, piece.size());
+            if (shown.compare(i, 3, "\x1b[K") == 0 || shown.compare(i, 4, "\x1b[1A") == 0)
+                i += shown[i + 2] == 'K' ? 2 : 3;
+            start = i + 1;
+        }
+        return longest;
+    };
+    auto r = onTerminal(dir_ / "shown", "TERM=xterm COLUMNS=50", "");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    const std::string shown = tooltest::terminalText(r.out);
-    // The files and bytes of the whole plan, and the file in transfer.
+    std::string shown = tooltest::terminalText(r.out);
+    // The files and bytes of the whole plan, the files in flight, and the
+    // summary; no drawn line wider than the terminal.
     EXPECT_NE(shown.find("files 0/6  "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" of 293.0 KiB  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("scan 1/image.bin "), std::string::npos) << shown;
     EXPECT_NE(shown.find("6 files transferred, 300025 bytes"), std::string::npos) << shown;
-    r = onTerminal(dir_ / "quiet", "-q");
+    EXPECT_LT(longestPiece(shown), 50u) << shown;
+#ifndef _WIN32
+    // Two lines, the files in flight above the whole, redrawn in place.
+    EXPECT_NE(shown.find("%\x1b[K\r\nfiles "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[1A\r"), std::string::npos) << shown;
+    // A terminal that cannot move the cursor gets the one line.
+    r = onTerminal(dir_ / "dumb", "TERM=dumb COLUMNS=50", "");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(tooltest::terminalText(r.out).find("files 0/6"), std::string::npos) << r.out;
-    EXPECT_EQ(differences(kTree, dir_ / "quiet"), "");
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\rfiles 0/6  "), std::string::npos) << r.out;
+    EXPECT_EQ(differences(kTree, dir_ / "dumb"), "");
+#endif
+    for (const char* more : {"-q", "--json"}) {
+        r = onTerminal(dir_ / more, "TERM=xterm COLUMNS=50", more);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(tooltest::terminalText(r.out).find("files 0/6"), std::string::npos) << r.out;
+        EXPECT_EQ(differences(kTree, dir_ / more), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
@@ -325,16 +360,24 @@ TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
     const std::string target = dir / "target";
     HostileServer::Script script;
     script.data = pattern(200000);
-    script.listing = listed(200000, "file.bin");
+    // The server serves one session: after the drop, the next file's new
+    // logon finds no server, and the summary names that file too.
+    script.listing = listed(200000, "file.bin") + listed(10, "later.bin");
     script.closeAfter = 70000;
     {
         HostileServer dropping(script);
-        const auto r = tool(home.str(),
-                            "ftp mirror " + quote(dropping.url("/")) + " " + quote(target) + " --timeout 3");
+        const auto r = tool(home.str(), "ftp mirror " + quote(dropping.url("/")) + " " + quote(target) +
+                                            " --timeout 2 --parallel 1");
+        // Nothing arrived, for two causes (a drop, a logon timed out): partly done.
         EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
-        EXPECT_NE(r.out.find("failed  file.bin: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("failed  file.bin: the connection was closed\n"), std::string::npos) << r.out;
+        const std::size_t summary = r.out.find("not arrived:\n  file.bin: the connection was closed\n"
+                                               "  later.bin: the session could not log on again: logon to ");
+        EXPECT_NE(summary, std::string::npos) << r.out;
+        EXPECT_EQ(lastLine(r.out), "0 files transferred, 70000 bytes, 2 failed, 0 refused, 1 session");
         EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin"));
     }
+    script.listing = listed(200000, "file.bin");
     script.closeAfter = std::string::npos;
     HostileServer whole(script);
     const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
@@ -364,10 +407,11 @@ TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
         {"XSHA1", "XSHA1", "XSHA1 /file.bin", "250 a9993e364706816aba3e25717850c26c9cd0d89d\r\n", 0},
         {"XMD5", "XMD5", "XMD5 /file.bin", "250 900150983cd24fb0d6963f7d28e17f72\r\n", 0},
         {"XCRC", "XCRC", "XCRC /file.bin", "250 352441C2\r\n", 0},
-        {"another hash", "XSHA256", "XSHA256 /file.bin", "250 " + std::string(64, '0') + "\r\n", 10},
+        // The one file failed its check: the exit code of a mismatch.
+        {"another hash", "XSHA256", "XSHA256 /file.bin", "250 " + std::string(64, '0') + "\r\n", 9},
         {"HASH with another algorithm's length", "HASH", "HASH /file.bin", "213 SHA-1 0-3 " + sha256 + " /file.bin\r\n",
-         10},
-        {"no hash in the reply", "XSHA256", "XSHA256 /file.bin", "250 done\r\n", 10},
+         9},
+        {"no hash in the reply", "XSHA256", "XSHA256 /file.bin", "250 done\r\n", 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -204,6 +204,11 @@ ExitCode failureCode(const nsFTP::CFTPClient& client)
     return ruleFor(effectiveCause(client)).code;
 }
 
+ExitCode causeCode(nsFTP::FailureCause cause)
+{
+    return ruleFor(cause).code;
+}
+
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 {
     cmd->add_option("--timeout", options.timeout,

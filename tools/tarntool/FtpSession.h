@@ -68,6 +68,8 @@ std::int64_t parseRate(const std::string& text);
 std::string failureText(const nsFTP::CFTPClient& client, unsigned timeoutSeconds, double maxTime, bool verbose);
 // The exit code of the client's last failure.
 ExitCode failureCode(const nsFTP::CFTPClient& client);
+// The exit code of a cause of failure.
+ExitCode causeCode(nsFTP::FailureCause cause);
 
 class FtpSession
 {
