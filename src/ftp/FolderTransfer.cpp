@@ -132,9 +132,12 @@ CFolderTransfer::CFolderTransfer(CFTPClient& client, MirrorDirection direction, 
       m_localFolder(std::move(localFolder)),
       m_options(std::move(options))
 {
-    // Without MFMT an uploaded file carries the time of its upload.
+    // Without MFMT an uploaded file carries the time of its upload; a part
+    // on the server always does.
     if (m_direction == MirrorDirection::Upload && !m_client.Features().Mfmt())
         m_options.targetMayBeNewer = true;
+    if (m_direction == MirrorDirection::Upload)
+        m_options.partsCarryWriteTime = true;
 }
 
 void CFolderTransfer::AttachObserver(CFolderObserver* observer)
@@ -306,12 +309,24 @@ void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const s
         const bool sameSize = same != byPath.end() && same->second->type == MirrorEntryType::File &&
                               same->second->size == entry.size;
         const bool part = m_direction == MirrorDirection::Download && byPath.count(entry.path + m_options.partSuffix);
-        if (!sameSize && !part)
+        if (!sameSize && !part && !UploadPart(entry, byPath))
             continue;
         std::int64_t seconds = -1;
         if (m_client.FileModificationTime(RemotePath(entry.path), seconds) == 0)
             entry.modified = seconds;
     }
+}
+
+bool CFolderTransfer::UploadPart(const MirrorEntry& remote,
+                                 const std::map<std::string, const MirrorEntry*>& local) const
+{
+    const std::string& suffix = m_options.partSuffix;
+    const std::string& path = remote.path;
+    if (m_direction != MirrorDirection::Upload || suffix.empty() || path.size() <= suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const auto file = local.find(path.substr(0, path.size() - suffix.size()));
+    return file != local.end() && file->second->type == MirrorEntryType::File;
 }
 
 bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorEntry>& target)
@@ -448,7 +463,11 @@ bool CFolderTransfer::Upload(const MirrorStep& step)
     });
     const std::string remote = RemotePath(step.path);
     const std::string part = RemotePath(step.path + m_options.partSuffix);
-    if (!m_client.Upload(source, part, offset, false, m_passive))
+    // A resume: REST and STOR where the server offers REST STREAM, else APPE.
+    const bool moved = offset > 0 && m_client.Features().RestStream()
+                           ? m_client.UploadRestarted(source, part, offset, m_passive)
+                           : m_client.Upload(source, part, offset, false, m_passive);
+    if (!moved || readError != 0)
         return readError != 0 ? Fail(FailureCause::LocalFileError, kCannotOpen, readError) : ClientFailed();
     if (step.size >= 0 && inPlace != step.size)
         return Fail(FailureCause::SizeMismatch, kShort);

@@ -653,17 +653,20 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
 }
 
 bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
-                      bool fPasv, const CRepresentation& representation)
+                      bool fPasv, const CRepresentation& representation, bool fRestart)
 {
     m_control.ClearFailure();
     m_Counts = CTransferCounts();
     m_Counts.offset = std::max(llOffset, 0LL);
-    const CDatachannelCmd command = m_Counts.offset > 0 ? CDatachannelCmd::APPE()
-                                    : fStoreUnique      ? CDatachannelCmd::STOU()
-                                                        : CDatachannelCmd::STOR();
+    const bool restarted = fRestart && m_Counts.offset > 0;
+    const CDatachannelCmd command = restarted             ? CDatachannelCmd::STOR()
+                                    : m_Counts.offset > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique        ? CDatachannelCmd::STOU()
+                                                          : CDatachannelCmd::STOR();
     SourceFeed feed(source, m_control, *this);
     CReply reply;
-    const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &feed, reply);
+    const unsigned long long restartAt = restarted ? static_cast<unsigned long long>(m_Counts.offset) : 0;
+    const bool result = Execute(command, strRemoteFile, representation, fPasv, restartAt, &feed, reply);
     m_Counts.bytes = feed.Read();
     return result;
 }

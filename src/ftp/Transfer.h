@@ -39,8 +39,9 @@ public:
 
     bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
                   const CRepresentation& representation);
+    // With an offset: APPE, or with fRestart REST to it and STOR.
     bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
-                bool fPasv, const CRepresentation& representation);
+                bool fPasv, const CRepresentation& representation, bool fRestart = false);
     const CTransferCounts& LastCounts() const { return m_Counts; }
 
     // A sink or source of the library's own has failed: the transfer stops

@@ -386,6 +386,27 @@ TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
     EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(200000)}}));
 }
 
+TEST(FtpMirrorHostile, AnUploadsPartIsResumedByAppeWhereTheServerOffersNoRestStream)
+{
+    TempDir dir, home;
+    const std::string source = dir / "source";
+    fs::create_directories(fs::path(source));
+    testsupport::writeFile(source + "/up.bin", pattern(1000));
+    // The server lists by MLSD a part of 300 bytes written after the local
+    // file (in 2100); it offers no REST STREAM.
+    HostileServer::Script script;
+    script.featReply = "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End\r\n";
+    script.listing = "type=file;size=300;modify=21000101000000; up.bin.part\r\n";
+    script.size = 1000;
+    HostileServer server(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(source) + " " + quote(server.url("/")) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "resume  up.bin  1000 bytes\n1 file transferred, 700 bytes, 0 failed, 0 refused, 1 session\n");
+    EXPECT_TRUE(tooltest::holds(server.commands(), "APPE /up.bin.part")) << ::testing::PrintToString(server.commands());
+    EXPECT_EQ(server.stored(), pattern(1000).substr(300));
+    EXPECT_TRUE(tooltest::holds(server.commands(), "RNTO /up.bin"));
+}
+
 TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
 {
     // The hashes of "abc" (the FIPS 180-2 and RFC 1321 examples; CRC32 as zip

@@ -306,6 +306,12 @@ public:
     [[nodiscard]] bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
                               bool fStoreUnique = false, bool fPasv = false,
                               const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // The same resumed by REST and STOR (for servers that offer REST STREAM)
+    // instead of APPE: the server keeps the first llOffset bytes of the file
+    // and the source gives the bytes from there on.
+    [[nodiscard]] bool UploadRestarted(CDataSource& source, const std::string& strRemoteFile, long long llOffset,
+                                       bool fPasv = false,
+                                       const CRepresentation& repType = CRepresentation(CType::Image())) const;
     const CTransferCounts& LastTransfer() const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed

@@ -12,7 +12,8 @@
 //    source's time is resumed;
 //  - an uploaded file is stored as NAME.part and renamed by RNFR/RNTO once
 //    its size is right; MFMT gives it the local time where the server offers
-//    it;
+//    it; a part found on the server that is no older than the local file is
+//    resumed (REST and STOR where the server offers REST STREAM, else APPE);
 //  - with verify, where the server offers a hash command (HASH first, then
 //    XSHA256, XSHA1, XMD5, XCRC), files of the same size are compared by
 //    hash, and every file moved is checked by it before it takes its name;
@@ -25,6 +26,7 @@
 #include <tarntools/ftp/MirrorPlan.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +108,8 @@ private:
     bool ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries);
     // MDTM for the files of the server's side whose time decides.
     void ExactRemoteTimes(std::vector<MirrorEntry>& remote, const std::vector<MirrorEntry>& local);
+    // An upload's part on the server, of a file the local side holds.
+    bool UploadPart(const MirrorEntry& remote, const std::map<std::string, const MirrorEntry*>& local) const;
     // With verify and a hash command offered: the server's hash of the
     // remote file is that of the local one.
     bool Verified(const std::string& remote, const std::wstring& local);
