@@ -17,7 +17,7 @@ constexpr std::size_t kSmallestChunk = 1024;
 CRateLimit::CRateLimit(std::int64_t bytesPerSecond)
     : m_bytesPerSecond(std::max<std::int64_t>(bytesPerSecond, 1)),
       m_burst(static_cast<double>(m_bytesPerSecond) * kBurstSeconds),
-      m_tokens(m_burst),
+      m_tokens(0),
       m_filled(Clock::now())
 {}
 

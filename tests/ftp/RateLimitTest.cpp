@@ -23,17 +23,19 @@ TEST(RateLimit, ChunksAreATenthOfASecondAndAtLeastOneKibibyte)
     EXPECT_EQ(CRateLimit(0).BytesPerSecond(), 1);
 }
 
-TEST(RateLimit, ABurstGoesAtOnceEvenWhenTheDeadlineHasPassed)
+TEST(RateLimit, StartsEmptySoThatTheFirstBytesWaitToo)
 {
-    // A tenth of a second's bytes are there from the start: taking them asks
-    // for no wait, so even a deadline that stops every wait lets them go.
+    // A deadline that stops every wait shows whether a take had to wait.
     CRateLimit limit(10000);
     nsSocket::CDeadline stopped;
     stopped.Cancel();
-    EXPECT_TRUE(limit.Take(600, stopped));
-    EXPECT_TRUE(limit.Take(400, stopped));
-    // The next byte has to wait, and the deadline ends that wait.
     EXPECT_FALSE(limit.Take(1, stopped));
+    // Waited for (a tenth of a second here), the bytes go; the next ones owe
+    // their time again.
+    nsSocket::CDeadline bounded(10000);
+    EXPECT_TRUE(limit.Take(1000, bounded));
+    EXPECT_FALSE(bounded.HasExpired());
+    EXPECT_FALSE(limit.Take(1000, stopped));
 }
 
 TEST(RateLimit, ADeadlineOrACancellationEndsAWaitOfMinutes)
@@ -59,11 +61,9 @@ TEST(RateLimit, ADeadlineOrACancellationEndsAWaitOfMinutes)
 
 TEST(RateLimit, ThreadsShareOneLimit)
 {
-    // Four threads each take a burst's worth while nothing is left: every one
-    // of them is owed a wait, which their cancelled deadlines end at once.
+    // Four threads each take bytes while nothing is left: every one of them
+    // is owed a wait, which their cancelled deadlines end at once.
     CRateLimit limit(10000);
-    nsSocket::CDeadline none;
-    ASSERT_TRUE(limit.Take(1000, none));
     nsSocket::CDeadline stopped;
     stopped.Cancel();
     std::vector<int> waited(4, 0);

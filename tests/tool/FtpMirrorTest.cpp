@@ -1,7 +1,9 @@
 // tarntool ftp mirror: trees both ways against vsftpd (LIST only) and
 // pyftpdlib (MLSD), several sessions, a second run that moves nothing,
-// deletions, globs, the JSON events; a hostile listing whose names would
-// leave the target; a connection dropped in the middle of a file.
+// deletions, globs, the JSON events, the rate limit, progress, links; a
+// hostile listing whose names would leave the target; faults (a connection
+// dropped in a file or a listing, Ctrl-C, a full disk), each finished by the
+// next run.
 #include "HostileServer.h"
 #include "ToolRun.h"
 
@@ -326,6 +328,150 @@ TEST(FtpMirrorLimits, SessionsTheServerRefusesAreFewerAndTheRestGoesOn)
     EXPECT_LT(sessions, 5) << r.out;
 }
 
+TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
+{
+    // vsftpd lists links as LIST's 'l' lines.
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const fs::path top = fs::path(server.root()) / "pub" / "linked";
+    writeTree(top, {{"sub/", ""}, {"sub/f.txt", "in sub"}});
+    fs::create_directory_symlink("sub", top / "tosub");
+    fs::create_symlink("f.txt", top / "sub" / "tof");
+    TempDir dir, home;
+    const auto run = [&](const std::string& target, const std::string& more) {
+        return tool(home.str(),
+                    "ftp mirror " + quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/linked") + " " +
+                        quote(target) + " --parallel 1 --timeout 5 " + more,
+                    "TARN_FTP_PASSWORD=guest@example.com");
+    };
+    auto r = run(dir / "plain", "");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("skipped  sub/tof: link not followed\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped  tosub: link not followed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readTree(dir / "plain"), (std::map<std::string, std::string>{{"sub/", ""}, {"sub/f.txt", "in sub"}}));
+
+    // Followed: a file and a folder as what they name; the links inside a
+    // followed one stay links, so that no loop can start.
+    r = run(dir / "followed", "--follow-links --json");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("{\"event\": \"skipped\", \"action\": \"link\", \"path\": \"tosub/tof\", \"reason\": "
+                         "\"link to an unknown type, not followed\"}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(
+        readTree(dir / "followed"),
+        (std::map<std::string, std::string>{
+            {"sub/", ""}, {"sub/f.txt", "in sub"}, {"sub/tof", "in sub"}, {"tosub/", ""}, {"tosub/f.txt", "in sub"}}));
+}
+
+#ifndef _WIN32
+// Wine shows a Linux symbolic link as what it names, so this runs on Linux only.
+TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    TempDir dir, home;
+    const fs::path source = dir / "source";
+    writeTree(source, {{"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}});
+    fs::create_directory_symlink("real", source / "tofolder");
+    fs::create_symlink("real/f.txt", source / "tofile");
+    fs::create_directory_symlink("../..", source / "real" / "deep" / "loop");
+    fs::create_symlink("nowhere", source / "dangling");
+    const auto run = [&](const std::string& folder, const std::string& more) {
+        return tool(home.str(),
+                    "ftp mirror " + quote(source.string()) + " " +
+                        quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/" + folder) + " --timeout 5 " +
+                        more,
+                    "TARN_FTP_PASSWORD=guest@example.com");
+    };
+    const std::map<std::string, std::string> real = {
+        {"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}};
+    auto r = run("plain", "");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const char* link : {"dangling", "real/deep/loop", "tofile", "tofolder"})
+        EXPECT_NE(r.out.find(std::string("skipped  ") + link + ": link not followed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readTree(fs::path(server.root()) / "pub" / "plain"), real);
+
+    r = run("followed", "--follow-links");
+    // The loop is refused: the run is partly done, and all else arrived.
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    EXPECT_NE(r.out.find("refused  real/deep/loop: the link leads into a folder it is in (a loop): not followed\n"),
+              std::string::npos)
+        << r.out;
+    auto expected = real;
+    expected.insert({{"tofile", "f"},
+                     {"tofolder/", ""},
+                     {"tofolder/deep/", ""},
+                     {"tofolder/deep/x.txt", "x"},
+                     {"tofolder/f.txt", "f"}});
+    EXPECT_EQ(readTree(fs::path(server.root()) / "pub" / "followed"), expected);
+}
+#endif
+
+#ifndef _WIN32
+// A target on a full disk: a tmpfs of 1 MiB mounted over it in a mount
+// namespace of the tool's own (unshare -m, which needs root). Linux only:
+// Wine's server lives outside that namespace.
+TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    // Two small files fit; the big one does not, so its part fills the disk.
+    std::map<std::string, std::string> tree = {
+        {"a.txt", "small"}, {"nested/", ""}, {"nested/b.bin", pattern(200000)}, {"nested/big.bin", pattern(1500000)}};
+    writeTree(fs::path(server.root()) / "pub" / "tree", tree);
+    TempDir dir, home;
+    const std::string target = dir / "target";
+    const std::string kept = dir / "kept";
+    fs::create_directories(fs::path(target));
+    fs::create_directories(fs::path(kept));
+    const std::string mirror = "env TARN_FTP_PASSWORD=guest@example.com " + tooltest::homeIs(home.str()) + " " +
+                               std::string(TARNTOOL_PATH) + " ftp mirror " +
+                               quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/tree") + " " +
+                               quote(target) + " --parallel 1 --timeout 5";
+    // First run on the full disk, then the disk grown (space freed) and the
+    // second run; what the tmpfs holds is copied out before it goes.
+    const std::string script = "mount -t tmpfs -o size=1m tarntest " + quote(target) + " || exit 77; " + mirror +
+                               " > " + quote(dir / "out1") + " 2> " + quote(dir / "err1") + "; echo $? > " +
+                               quote(dir / "code1") + "; mount -o remount,size=8m " + quote(target) + " && " + mirror +
+                               " > " + quote(dir / "out2") + " 2> " + quote(dir / "err2") + "; echo $? > " +
+                               quote(dir / "code2") + "; cp -a " + quote(target + "/.") + " " + quote(kept);
+    const auto r = testsupport::run("unshare -m sh -c " + quote(script) + " 2>&1");
+    if (r.exitCode == 77 || r.exitCode == 127 || r.out.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (unshare -m and mount need root): " << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string out1 = readFile(dir / "out1");
+    EXPECT_EQ(readFile(dir / "code1"), "8\n") << out1 << readFile(dir / "err1");
+    EXPECT_NE(out1.find("failed  nested/big.bin: the part file cannot be written: No space left on device\n"),
+              std::string::npos)
+        << out1;
+    EXPECT_NE(out1.find("not arrived:\n  nested/big.bin: the part file cannot be written: No space left on device\n"),
+              std::string::npos)
+        << out1;
+    EXPECT_EQ(readFile(dir / "err1"), "tarntool: mirror incomplete: 1 failed, 0 refused\n");
+    // The next run resumes the part and leaves every file right, no part.
+    EXPECT_EQ(readFile(dir / "code2"), "0\n") << readFile(dir / "out2") << readFile(dir / "err2");
+    EXPECT_NE(readFile(dir / "out2").find("resume  nested/big.bin  1500000 bytes\n"), std::string::npos)
+        << readFile(dir / "out2");
+    EXPECT_EQ(differences(tree, kept), "");
+}
+#endif
+
 // A listing line of a file of the given size and name.
 std::string listed(std::size_t size, const std::string& name)
 {
@@ -462,13 +608,23 @@ TEST(FtpMirrorHostile, AListingCutOffWritesNothing)
     for (int i = 0; i < 100; ++i)
         script.listing += listed(1000, "file" + std::to_string(i) + ".bin");
     script.closeAfter = 2000;
-    HostileServer server(script);
     const std::string target = dir / "target";
-    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
-    // The plan needs the whole listing: a part of it moves nothing.
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{}));
+    {
+        HostileServer server(script);
+        const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+        // The plan needs the whole listing: a part of it moves nothing.
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{}));
+    }
+    // The next run, with the whole listing, brings the file (the server
+    // serves /file.bin only and refuses the others with 550).
+    script.closeAfter = std::string::npos;
+    script.listing = listed(1000, "file.bin");
+    HostileServer whole(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(1000)}}));
 }
 
 TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)

@@ -52,6 +52,7 @@ struct MirrorSettings {
     bool dryRun = false;
     bool json = false;
     bool verify = false;
+    bool followLinks = false;
     unsigned parallel = kDefaultParallel;
     unsigned retries = 0;
     std::vector<std::string> include;
@@ -135,6 +136,10 @@ public:
         } else if (dryRun) {
             writeOutput(plan.Print());
         }
+        if (!dryRun)
+            for (const MirrorStep& step : plan.Steps())
+                if (step.action == MirrorAction::SkipLink)
+                    skippedLink(step);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_refused += t.refused;
         m_plannedFiles = t.files;
@@ -283,6 +288,18 @@ private:
         std::string reason;
         nsFTP::FailureCause cause;
     };
+
+    // A link that is not followed: reported as skipped, with the reason.
+    void skippedLink(const MirrorStep& step)
+    {
+        if (m_quiet)
+            return;
+        if (m_json)
+            writeOutput("{\"event\": \"skipped\", \"action\": \"link\", \"path\": " + jsonString(step.path) +
+                        ", \"reason\": " + jsonString(step.reason) + "}\n");
+        else
+            writeOutput("skipped  " + printable(step.path) + ": " + step.reason + "\n");
+    }
 
     static bool movesFile(const MirrorStep& step)
     {
@@ -477,6 +494,7 @@ void mirror(MirrorSettings& settings)
     nsFTP::MirrorOptions options;
     options.deleteExtra = settings.deleteExtra;
     options.verify = settings.verify;
+    options.followLinks = settings.followLinks;
     options.include = settings.include;
     options.exclude = settings.exclude;
 
@@ -610,6 +628,9 @@ void addFtpMirrorCommand(CLI::App& app)
                     "Tries again after a transient failure (dropped connection, time-out), with back-off")
         ->check(CLI::Range(0u, 20u));
     addRateLimitOption(cmd, settings->connection);
+    cmd->add_flag("--follow-links", settings->followLinks,
+                  "Take a link of the source as what it names (a link into a folder it is in is refused); without, "
+                  "links are skipped and reported");
     cmd->add_flag("--json", settings->json, "One JSON object per event and line");
     cmd->add_flag("--verify", settings->verify,
                   "Compare files of the same size by hash and check every file moved by it, where the server "

@@ -2,8 +2,9 @@
 // on any threads, share: one limit for a whole run of parallel sessions.
 //
 // What a caller may rely on:
-//  - over any stretch of a second or more, the bytes taken stay within the
-//    rate, plus a burst of at most a tenth of a second's bytes;
+//  - the limit starts empty: from the start, the bytes taken stay within the
+//    rate; after a pause, a burst of at most a tenth of a second's bytes may
+//    go at once;
 //  - every wait ends when the deadline it is given stops waits (a
 //    cancellation, its limit passing), within CDeadline::kSliceMilliseconds;
 //  - the object may be shared by many clients (CFTPClient::SetRateLimit) and
