@@ -222,13 +222,15 @@ TEST_P(FolderTransferTest, ResumesAnUploadsPartOnTheServerWhileTheSourceIsUnchan
     // An upload cut off in a file: the server holds its first bytes as a
     // part, written after the source's time.
     const fs::path remote = pathOf(server_->root(), "pub/up/a");
-    const auto writePart = [&remote](char fill) {
+    const auto writePart = [&](char fill) {
         {
             std::ofstream part(remote / "one.bin.part", std::ios::binary);
             part << std::string(50000, fill);
         }
-        // vsftpd writes as another user than the test.
-        fs::permissions(remote / "one.bin.part", fs::perms::all, fs::perm_options::add);
+        // vsftpd writes as another user than the test (on the Linux side).
+        ASSERT_EQ(
+            testsupport::run("chmod a+w " + testsupport::quote(server_->root() + "/pub/up/a/one.bin.part")).exitCode,
+            0);
     };
     fs::remove(remote / "one.bin");
     writePart('x');

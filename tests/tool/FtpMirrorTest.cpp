@@ -338,10 +338,12 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
             FAIL() << why;
         GTEST_SKIP() << why;
     }
-    const fs::path top = fs::path(server.root()) / "pub" / "linked";
+    const std::string top = server.root() + "/pub/linked";
     writeTree(top, {{"sub/", ""}, {"sub/f.txt", "in sub"}});
-    fs::create_directory_symlink("sub", top / "tosub");
-    fs::create_symlink("f.txt", top / "sub" / "tof");
+    // Made on the Linux side, where the server sees them as links.
+    ASSERT_EQ(
+        testsupport::run("ln -s sub " + quote(top + "/tosub") + " && ln -s f.txt " + quote(top + "/sub/tof")).exitCode,
+        0);
     TempDir dir, home;
     const auto run = [&](const std::string& target, const std::string& more) {
         return tool(home.str(),
@@ -367,6 +369,9 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
         readTree(dir / "followed"),
         (std::map<std::string, std::string>{
             {"sub/", ""}, {"sub/f.txt", "in sub"}, {"sub/tof", "in sub"}, {"tosub/", ""}, {"tosub/f.txt", "in sub"}}));
+    // Gone before the server's folder is removed: under Wine the removal
+    // of a folder holding Linux links did not end within the time-out.
+    EXPECT_EQ(testsupport::run("rm " + quote(top + "/tosub") + " " + quote(top + "/sub/tof")).exitCode, 0);
 }
 
 #ifndef _WIN32
