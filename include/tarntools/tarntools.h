@@ -45,6 +45,7 @@
 #include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/MirrorPlan.h>
 #include <tarntools/ftp/RCIPtr.h>
+#include <tarntools/ftp/RateLimit.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
 #include <tarntools/ftp/RetryPolicy.h>

@@ -950,6 +950,12 @@ bool CFTPClient::Upload(CDataSource& source, const std::string& strRemoteFile, l
     return m_pTransfer->Upload(source, strRemoteFile, llOffset, fStoreUnique, fPasv, repType);
 }
 
+bool CFTPClient::UploadRestarted(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fPasv,
+                                 const CRepresentation& repType) const
+{
+    return m_pTransfer->Upload(source, strRemoteFile, llOffset, false, fPasv, repType, true);
+}
+
 const CTransferCounts& CFTPClient::LastTransfer() const
 {
     return m_pTransfer->LastCounts();

@@ -34,6 +34,7 @@ const char* const kShort = "the file arrived with a size other than its listed o
 const char* const kRefusedStep = "the entry is refused";
 const char* const kRemoteRefused = "the server refused the step";
 const char* const kHashDiffers = "the server's hash of the file differs from the bytes that arrived";
+const char* const kLinkLoop = "the link leads into a folder it is in (a loop): not followed";
 
 // What a step's failure says when the client gave no text of its own.
 struct CauseText {
@@ -132,9 +133,12 @@ CFolderTransfer::CFolderTransfer(CFTPClient& client, MirrorDirection direction, 
       m_localFolder(std::move(localFolder)),
       m_options(std::move(options))
 {
-    // Without MFMT an uploaded file carries the time of its upload.
+    // Without MFMT an uploaded file carries the time of its upload; a part
+    // on the server always does.
     if (m_direction == MirrorDirection::Upload && !m_client.Features().Mfmt())
         m_options.targetMayBeNewer = true;
+    if (m_direction == MirrorDirection::Upload)
+        m_options.partsCarryWriteTime = true;
 }
 
 void CFolderTransfer::AttachObserver(CFolderObserver* observer)
@@ -206,9 +210,10 @@ void CFolderTransfer::Progress(const MirrorStep& step, std::int64_t fileBytes)
         observer->OnProgress(step, fileBytes, m_moved);
 }
 
-bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<MirrorEntry>& entries)
+bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<MirrorEntry>& entries, bool throughLink)
 {
     std::vector<std::string> folders;
+    std::vector<std::size_t> links;
     const std::string path = RemotePath(relative);
     bool ok = true;
     const bool listed = m_client.ListMachineReadable(
@@ -240,18 +245,70 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
                 entry.modified = status.MTime();
             if (entry.type == MirrorEntryType::Folder)
                 folders.push_back(entry.path);
+            if (entry.type == MirrorEntryType::Link)
+                links.push_back(entries.size());
             entries.push_back(entry);
             return true;
         },
         m_passive);
     if (!listed)
         return ClientFailed();
+    if (m_options.followLinks && m_direction == MirrorDirection::Download && !throughLink)
+        for (const std::size_t link : links) {
+            MirrorEntry followed = entries[link];
+            FollowRemoteLink(followed, entries);
+            entries[link] = followed;
+        }
     for (const std::string& folder : folders)
         ok = ListRemote(folder, entries) && ok;
     return ok;
 }
 
-bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries)
+void CFolderTransfer::FollowRemoteLink(MirrorEntry& link, std::vector<MirrorEntry>& entries)
+{
+    long long size = -1;
+    if (m_client.FileSize(RemotePath(link.path), size) == 0 && size >= 0) {
+        link.linkTarget = MirrorEntryType::File;
+        link.size = size;
+        return;
+    }
+    // Not a file the server sizes: a folder when it can be listed, else of
+    // a type not known, and skipped.
+    std::vector<MirrorEntry> inside;
+    if (ListRemote(link.path, inside, true)) {
+        link.linkTarget = MirrorEntryType::Folder;
+        entries.insert(entries.end(), inside.begin(), inside.end());
+    }
+    m_failure = Failure();
+}
+
+bool CFolderTransfer::FollowLocalLink(MirrorEntry& link, const std::vector<std::wstring>& chain, std::wstring& real)
+{
+    tarntools::platform::FolderEntry target;
+    if (!tarntools::platform::followLink(LocalPath(link.path), target, real))
+        return true;
+    using Kind = tarntools::platform::FolderEntry::Kind;
+    if (target.kind == Kind::folder) {
+        // A folder of the chain, or one above it, holds the link itself.
+        for (const std::wstring& folder : chain) {
+            const bool above = folder.size() > real.size() && folder.compare(0, real.size(), real) == 0 &&
+                               (folder[real.size()] == kLocalSeparator || real.back() == kLocalSeparator);
+            if (folder == real || above) {
+                Refused(link.path, kLinkLoop);
+                return false;
+            }
+        }
+        link.linkTarget = MirrorEntryType::Folder;
+    } else if (target.kind == Kind::file) {
+        link.linkTarget = MirrorEntryType::File;
+        link.size = target.size;
+        link.modified = target.modified;
+    }
+    return true;
+}
+
+bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries,
+                                std::vector<std::wstring>& chain)
 {
     std::vector<tarntools::platform::FolderEntry> items;
     const std::wstring folder = relative.empty() ? m_localFolder : LocalPath(relative);
@@ -261,7 +318,7 @@ bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorE
             return true;
         return Fail(FailureCause::LocalFileError, kNotListed, errno);
     }
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::wstring>> folders;
     for (const tarntools::platform::FolderEntry& item : items) {
         std::string name;
         if (item.name.empty() ||
@@ -282,13 +339,21 @@ bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorE
         }
         entry.size = item.size;
         entry.modified = item.modified;
+        std::wstring real;
+        // A folder's real name is its parent's and its own.
         if (entry.type == MirrorEntryType::Folder)
-            folders.push_back(entry.path);
+            folders.emplace_back(entry.path, chain.back() + kLocalSeparator + item.name);
+        else if (item.kind == Kind::link && m_options.followLinks && m_direction == MirrorDirection::Upload &&
+                 FollowLocalLink(entry, chain, real) && entry.linkTarget == MirrorEntryType::Folder)
+            folders.emplace_back(entry.path, real);
         entries.push_back(entry);
     }
     bool ok = true;
-    for (const std::string& sub : folders)
-        ok = ListLocal(sub, entries) && ok;
+    for (const auto& [sub, real] : folders) {
+        chain.push_back(real);
+        ok = ListLocal(sub, entries, chain) && ok;
+        chain.pop_back();
+    }
     return ok;
 }
 
@@ -306,12 +371,24 @@ void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const s
         const bool sameSize = same != byPath.end() && same->second->type == MirrorEntryType::File &&
                               same->second->size == entry.size;
         const bool part = m_direction == MirrorDirection::Download && byPath.count(entry.path + m_options.partSuffix);
-        if (!sameSize && !part)
+        if (!sameSize && !part && !UploadPart(entry, byPath))
             continue;
         std::int64_t seconds = -1;
         if (m_client.FileModificationTime(RemotePath(entry.path), seconds) == 0)
             entry.modified = seconds;
     }
+}
+
+bool CFolderTransfer::UploadPart(const MirrorEntry& remote,
+                                 const std::map<std::string, const MirrorEntry*>& local) const
+{
+    const std::string& suffix = m_options.partSuffix;
+    const std::string& path = remote.path;
+    if (m_direction != MirrorDirection::Upload || suffix.empty() || path.size() <= suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const auto file = local.find(path.substr(0, path.size() - suffix.size()));
+    return file != local.end() && file->second->type == MirrorEntryType::File;
 }
 
 bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorEntry>& target)
@@ -321,7 +398,11 @@ bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorE
     if (!ListRemote(std::string(), remote) &&
         !(m_direction == MirrorDirection::Upload && m_failure.cause == FailureCause::RemoteFileRefused))
         return false;
-    if (!ListLocal(std::string(), local))
+    std::vector<std::wstring> chain;
+    tarntools::platform::FolderEntry top;
+    std::wstring real;
+    chain.push_back(tarntools::platform::followLink(m_localFolder, top, real) ? real : m_localFolder);
+    if (!ListLocal(std::string(), local, chain))
         return false;
     ExactRemoteTimes(remote, local);
     Hashes(remote, local);
@@ -379,9 +460,12 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::int64_t inPlace = length;
     int writeError = 0;
+    std::string writeText;
     CDataSink sink([&](const char* data, std::size_t size) {
         if (std::fwrite(data, 1, size, file) != size) {
             writeError = errno != 0 ? errno : EIO;
+            // The system's words for it ("No space left on device").
+            writeText = std::string(kCannotWrite) + ": " + tarntools::platform::lastErrorMessage();
             return false;
         }
         inPlace += static_cast<std::int64_t>(size);
@@ -400,9 +484,10 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     if (modified >= 0)
         tarntools::platform::setModificationTime(part, modified);
     if (!moved)
-        return writeError != 0 ? Fail(FailureCause::LocalFileError, kCannotWrite, writeError) : ClientFailed();
+        return writeError != 0 ? Fail(FailureCause::LocalFileError, writeText, writeError) : ClientFailed();
     if (!closed)
-        return Fail(FailureCause::LocalFileError, kCannotWrite, errno);
+        return Fail(FailureCause::LocalFileError,
+                    std::string(kCannotWrite) + ": " + tarntools::platform::lastErrorMessage(), errno);
     const long long remoteSize = m_client.LastTransfer().remoteSize;
     if ((step.size >= 0 && inPlace != step.size) || (remoteSize >= 0 && inPlace != remoteSize))
         return Fail(FailureCause::SizeMismatch, kShort);
@@ -448,7 +533,11 @@ bool CFolderTransfer::Upload(const MirrorStep& step)
     });
     const std::string remote = RemotePath(step.path);
     const std::string part = RemotePath(step.path + m_options.partSuffix);
-    if (!m_client.Upload(source, part, offset, false, m_passive))
+    // A resume: REST and STOR where the server offers REST STREAM, else APPE.
+    const bool moved = offset > 0 && m_client.Features().RestStream()
+                           ? m_client.UploadRestarted(source, part, offset, m_passive)
+                           : m_client.Upload(source, part, offset, false, m_passive);
+    if (!moved || readError != 0)
         return readError != 0 ? Fail(FailureCause::LocalFileError, kCannotOpen, readError) : ClientFailed();
     if (step.size >= 0 && inPlace != step.size)
         return Fail(FailureCause::SizeMismatch, kShort);

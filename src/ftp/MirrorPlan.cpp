@@ -324,12 +324,13 @@ private:
     }
 
     // A part belongs to this version of the file when it carries the file's
-    // time and is no longer than the file.
+    // time (or, written at its own time, is no older than the file) and is
+    // no longer than the file.
     bool resumable(const MirrorEntry& source, const MirrorEntry& part) const
     {
         return source.size >= 0 && part.size >= 0 && part.size <= source.size && source.modified >= 0 &&
                part.modified >= source.modified - m_options.timeTolerance &&
-               part.modified <= source.modified + m_options.timeTolerance;
+               (m_options.partsCarryWriteTime || part.modified <= source.modified + m_options.timeTolerance);
     }
 
     const MirrorEntry* targetAt(const std::string& path) const

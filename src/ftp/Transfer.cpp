@@ -429,6 +429,19 @@ void Transfer::CheckDeadline() const
         deadline.ThrowIfStopped(kReceiveTimeout);
 }
 
+std::size_t Transfer::ChunkBytes(std::size_t bufferBytes) const
+{
+    const CRateLimit* limit = m_client.RateLimit();
+    return limit == nullptr ? bufferBytes : std::min(bufferBytes, limit->ChunkBytes());
+}
+
+void Transfer::Limit(std::size_t bytes) const
+{
+    CRateLimit* limit = m_client.RateLimit();
+    if (limit != nullptr && !limit->Take(bytes, m_control.Deadline()))
+        m_control.Deadline().ThrowIfStopped(kReceiveTimeout);
+}
+
 Transfer::Pumped Transfer::Aborted(IBlockingSocket& data)
 {
     // What stopped the transfer (a sink, a size check) is the failure; a
@@ -459,7 +472,7 @@ Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSo
 {
     std::vector<char>& buffer = m_control.Buffer();
     const int timeout = m_control.TimeoutSeconds();
-    const int chunk = static_cast<int>(std::min<std::size_t>(buffer.size(), INT_MAX));
+    const int chunk = static_cast<int>(std::min<std::size_t>(ChunkBytes(buffer.size()), INT_MAX));
     const CFTPClient::TObserverSet& set = m_control.Observers();
     try {
         m_fTransferInProgress = true;
@@ -477,6 +490,7 @@ Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSo
                 pObserver->OnDataReceived(buffer, count);
             if (m_fFeedStopped)
                 break;
+            Limit(static_cast<std::size_t>(count));
             CheckDeadline();
             count = data.Receive(buffer.data(), chunk, timeout);
             total += count;
@@ -502,11 +516,19 @@ Transfer::Pumped Transfer::Send(ITransferNotification* pObserver, IBlockingSocke
         unsigned long long count = 0;
         if (pObserver)
             pObserver->OnDataToSend(buffer, count);
+        const std::size_t piece = ChunkBytes(buffer.size());
         while (!m_fAbortRequested && count != 0) {
-            CheckDeadline();
-            const int n = static_cast<int>(
+            const std::size_t n = static_cast<std::size_t>(
                 std::min<unsigned long long>(std::min<unsigned long long>(count, buffer.size()), INT_MAX));
-            const int written = data.Write(buffer.data(), n, timeout);
+            // Under a rate limit the chunk goes in pieces, each waited for.
+            int written = 0;
+            for (std::size_t at = 0; at < n;) {
+                CheckDeadline();
+                const std::size_t size = std::min(piece, n - at);
+                Limit(size);
+                written += data.Write(buffer.data() + at, static_cast<int>(size), timeout);
+                at += size;
+            }
             for (CFTPClient::CNotification* observer : snapshot(set, observers))
                 observer->OnDataChunkSent(buffer, written);
             count = 0;
@@ -714,17 +736,20 @@ bool Transfer::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, 
 }
 
 bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
-                      bool fPasv, const CRepresentation& representation)
+                      bool fPasv, const CRepresentation& representation, bool fRestart)
 {
     m_control.ClearFailure();
     m_Counts = CTransferCounts();
     m_Counts.offset = std::max(llOffset, 0LL);
-    const CDatachannelCmd command = m_Counts.offset > 0 ? CDatachannelCmd::APPE()
-                                    : fStoreUnique      ? CDatachannelCmd::STOU()
-                                                        : CDatachannelCmd::STOR();
+    const bool restarted = fRestart && m_Counts.offset > 0;
+    const CDatachannelCmd command = restarted             ? CDatachannelCmd::STOR()
+                                    : m_Counts.offset > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique        ? CDatachannelCmd::STOU()
+                                                          : CDatachannelCmd::STOR();
     SourceFeed feed(source, m_control, *this);
     CReply reply;
-    const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &feed, reply);
+    const unsigned long long restartAt = restarted ? static_cast<unsigned long long>(m_Counts.offset) : 0;
+    const bool result = Execute(command, strRemoteFile, representation, fPasv, restartAt, &feed, reply);
     m_Counts.bytes = feed.Read();
     return result;
 }

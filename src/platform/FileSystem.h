@@ -55,6 +55,14 @@ struct FolderEntry {
 // False (entries then incomplete) when the folder cannot be read.
 bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries);
 
+// What the link name leads to, every link on the way followed: target gets
+// its kind (file, folder or other), size and modification time (its name is
+// left alone), real the absolute name with no link in it. False, with errno
+// set, when it leads nowhere. POSIX: stat and realpath; Windows: a handle
+// opened through the reparse points, GetFileInformationByHandle and
+// GetFinalPathNameByHandleW.
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real);
+
 // Sets a file's modification time, in seconds since 1970 UTC; the access time
 // may become the same.
 bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds);

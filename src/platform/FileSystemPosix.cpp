@@ -138,6 +138,25 @@ bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries)
     return ok;
 }
 
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real)
+{
+    const std::string kernel = kernelName(name);
+    struct stat info {};
+    if (::stat(kernel.c_str(), &info) != 0)
+        return false;
+    char* resolved = ::realpath(kernel.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    real = fromKernel(resolved);
+    std::free(resolved);
+    target.kind = S_ISREG(info.st_mode)   ? FolderEntry::Kind::file
+                  : S_ISDIR(info.st_mode) ? FolderEntry::Kind::folder
+                                          : FolderEntry::Kind::other;
+    target.size = target.kind == FolderEntry::Kind::file ? static_cast<long long>(info.st_size) : -1;
+    target.modified = info.st_mtime;
+    return !real.empty();
+}
+
 bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds)
 {
     struct timespec times[2] = {};

@@ -115,6 +115,38 @@ bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries)
     return complete;
 }
 
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real)
+{
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::vector<wchar_t> path(32768);
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    if (!known || length == 0 || length >= path.size()) {
+        errno = EIO;
+        return false;
+    }
+    real.assign(path.data(), length);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        target.kind = FolderEntry::Kind::folder;
+        target.size = -1;
+    } else {
+        target.kind = FolderEntry::Kind::file;
+        target.size = static_cast<long long>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                             info.nFileSizeLow);
+    }
+    target.modified = unixSeconds(info.ftLastWriteTime);
+    return true;
+}
+
 bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds)
 {
     const HANDLE file = CreateFileW(name.c_str(), FILE_WRITE_ATTRIBUTES,

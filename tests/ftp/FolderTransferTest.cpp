@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,72 @@ TEST_P(FolderTransferTest, UploadsTheTreeWholeAndASecondRunMovesNothing)
         };
         EXPECT_EQ(seconds(pathOf(server_->root(), "pub/up/a/b/deep.txt")), seconds(pathOf(source, "a/b/deep.txt")));
     }
+}
+
+TEST_P(FolderTransferTest, ResumesAnUploadsPartOnTheServerWhileTheSourceIsUnchanged)
+{
+    const fs::path source = fs::path(local_.str()) / "scans";
+    writeTree(source, kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    StepLog first;
+    ASSERT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, first)) << ::testing::PrintToString(first.failed);
+    // An upload cut off in a file: the server holds its first bytes as a
+    // part, written after the source's time.
+    const fs::path remote = pathOf(server_->root(), "pub/up/a");
+    const auto writePart = [&](char fill) {
+        {
+            std::ofstream part(remote / "one.bin.part", std::ios::binary);
+            part << std::string(50000, fill);
+        }
+        // vsftpd writes as another user than the test (on the Linux side).
+        ASSERT_EQ(
+            testsupport::run("chmod a+w " + testsupport::quote(server_->root() + "/pub/up/a/one.bin.part")).exitCode,
+            0);
+    };
+    fs::remove(remote / "one.bin");
+    writePart('x');
+    // Both servers offer REST STREAM: REST and STOR go on from the part's end.
+    StepLog resumed;
+    recorder_.commands.clear();
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, resumed))
+        << ::testing::PrintToString(resumed.failed);
+    EXPECT_EQ(resumed.acted, std::vector<std::string>{"resume a/one.bin"});
+    EXPECT_EQ(resumed.lastMoved, 20003);
+    EXPECT_NE(std::find(recorder_.commands.begin(), recorder_.commands.end(), "REST 50000"), recorder_.commands.end())
+        << ::testing::PrintToString(recorder_.commands);
+    EXPECT_EQ(differences(kTree, readTree(pathOf(server_->root(), "pub/up"))), "");
+
+    // A source changed after the part was written: the part is of the old
+    // version and the file goes anew, whole.
+    writePart('o');
+    fs::last_write_time(remote / "one.bin.part", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    StepLog anew;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, anew)) << ::testing::PrintToString(anew.failed);
+    EXPECT_EQ(anew.lastMoved, 0) << "the file on the server is whole: the stale part is an extra";
+    fs::remove(remote / "one.bin");
+    StepLog whole;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", source, whole)) << ::testing::PrintToString(whole.failed);
+    EXPECT_EQ(whole.acted, std::vector<std::string>{"transfer a/one.bin"});
+    EXPECT_EQ(whole.lastMoved, 70003);
+    EXPECT_EQ(differences(kTree, readTree(pathOf(server_->root(), "pub/up"))), "");
+}
+
+TEST_P(FolderTransferTest, ARateLimitedRunMovesEveryByteBothWays)
+{
+    // The limit lets the tree through in a fraction of a second; what it must
+    // not do is lose or reorder a byte where it splits the chunks.
+    CRateLimit limit(2 << 20);
+    client_->SetRateLimit(&limit);
+    writeTree(pathOf(server_->root(), "pub/tree"), kTree);
+    ASSERT_TRUE(logonWithExtensions()) << server_->log();
+    const fs::path copy = fs::path(local_.str()) / "copy";
+    StepLog down;
+    EXPECT_TRUE(mirror(MirrorDirection::Download, "/pub/tree", copy, down)) << ::testing::PrintToString(down.failed);
+    EXPECT_EQ(differences(kTree, readTree(copy)), "");
+    StepLog up;
+    EXPECT_TRUE(mirror(MirrorDirection::Upload, "/pub/up", copy, up)) << ::testing::PrintToString(up.failed);
+    EXPECT_EQ(differences(kTree, readTree(pathOf(server_->root(), "pub/up"))), "");
+    EXPECT_EQ(down.lastMoved + up.lastMoved, 2 * (70003 + 17 + 19 + 7));
 }
 
 TEST_P(FolderTransferTest, DryRunPrintsThePlanAndChangesNothing)

@@ -130,6 +130,9 @@ TEST(MirrorPlanTest, OneFileDecided)
     };
     MirrorOptions verify;
     verify.verify = true;
+    // An upload's parts on the server carry the time they were written.
+    MirrorOptions writeTimes;
+    writeTimes.partsCarryWriteTime = true;
     MirrorOptions lenient;
     lenient.timeTolerance = 60;
     MirrorOptions noTimes;
@@ -222,6 +225,27 @@ TEST(MirrorPlanTest, OneFileDecided)
          file("a", 100),
          {file("a.part", 40, kTime - 10)},
          {},
+         MirrorAction::Transfer,
+         "part file of another version, started anew",
+         0},
+        {"part written after the file",
+         file("a", 100),
+         {file("a.part", 40, kTime + 3600)},
+         writeTimes,
+         MirrorAction::Resume,
+         "part file found",
+         40},
+        {"part written before the file changed",
+         file("a", 100),
+         {file("a.part", 40, kTime - 10)},
+         writeTimes,
+         MirrorAction::Transfer,
+         "part file of another version, started anew",
+         0},
+        {"part written at an unknown time",
+         file("a", 100),
+         {file("a.part", 40, -1)},
+         writeTimes,
          MirrorAction::Transfer,
          "part file of another version, started anew",
          0},

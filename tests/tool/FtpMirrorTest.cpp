@@ -1,7 +1,9 @@
 // tarntool ftp mirror: trees both ways against vsftpd (LIST only) and
 // pyftpdlib (MLSD), several sessions, a second run that moves nothing,
-// deletions, globs, the JSON events; a hostile listing whose names would
-// leave the target; a connection dropped in the middle of a file.
+// deletions, globs, the JSON events, the rate limit, progress, links; a
+// hostile listing whose names would leave the target; faults (a connection
+// dropped in a file or a listing, Ctrl-C, a full disk), each finished by the
+// next run.
 #include "HostileServer.h"
 #include "ToolRun.h"
 
@@ -196,6 +198,36 @@ TEST_P(FtpMirror, UploadsATreeAndASecondRunMovesNothing)
     EXPECT_NE(r.out.find("delete  nothing here/extra.txt\n"), std::string::npos) << r.out;
 }
 
+TEST_P(FtpMirror, ARateLimitedRunMovesEveryByte)
+{
+    writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
+    const std::string target = dir_ / "scans";
+    auto r = mirror(url("/pub/scans"), target, "--parallel 3 --limit-rate 4M -q");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, target), "");
+    r = mirror(target, url("/pub/back"), "--parallel 2 --limit-rate 3.5m -q");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(differences(kTree, fs::path(server_->root()) / "pub" / "back"), "");
+    // get and put take the same limit.
+    r = tool(home_.str(),
+             "ftp get " + quote(url("/pub/scans/scan 1/image.bin")) + " " + quote(dir_ / "one.bin") +
+                 " -q --limit-rate 1M --timeout 5",
+             "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir_ / "one.bin"), kTree.at("scan 1/image.bin"));
+    r = tool(home_.str(),
+             "ftp put " + quote(dir_ / "one.bin") + " " + quote(url("/pub/one.bin")) +
+                 " -q --limit-rate 1024K --timeout 5",
+             "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(server_->root() + "/pub/one.bin"), kTree.at("scan 1/image.bin"));
+    for (const char* bad : {"0", "fast", "5X", "1.2.3", "2MB", "-1"}) {
+        r = mirror(url("/pub/scans"), target, std::string("--limit-rate=") + bad);
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("--limit-rate"), std::string::npos) << bad << ": " << r.err;
+    }
+}
+
 TEST_P(FtpMirror, ShowsProgressOnATerminal)
 {
     if (!fs::exists("/usr/bin/script")) {
@@ -205,24 +237,59 @@ TEST_P(FtpMirror, ShowsProgressOnATerminal)
     }
     writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
     // script gives the tool a terminal; its output is what the terminal showed.
-    const auto onTerminal = [&](const std::string& target, const std::string& more) {
+    const auto onTerminal = [&](const std::string& target, const std::string& terminal, const std::string& more) {
         return testsupport::run("/usr/bin/script -qfec " +
-                                quote("env TARN_FTP_PASSWORD=guest@example.com " + tooltest::homeIs(home_.str()) + " " +
-                                      std::string(TARNTOOL_PATH) + " ftp mirror " + quote(url("/pub/scans")) + " " +
-                                      quote(target) + " --parallel 1 " + more) +
+                                quote("env TARN_FTP_PASSWORD=guest@example.com " + terminal + " " +
+                                      tooltest::homeIs(home_.str()) + " " + std::string(TARNTOOL_PATH) +
+                                      " ftp mirror " + quote(url("/pub/scans")) + " " + quote(target) +
+                                      " --parallel 2 --limit-rate 1M " + more) +
                                 " /dev/null");
     };
-    auto r = onTerminal(dir_ / "shown", "");
+    // The longest piece of progress drawn: a line of the whole ("files ...")
+    // or one that ends with an erase, without the cursor controls. Each must
+    // fit the 50 columns.
+    const auto longestPiece = [](const std::string& shown) {
+        std::size_t longest = 0, start = 0;
+        for (std::size_t i = 0; i <= shown.size(); ++i) {
+            const bool erase = shown.compare(i, 3, "\x1b[K") == 0;
+            if (i < shown.size() && !erase && shown[i] != '\r' && shown[i] != '\n')
+                continue;
+            const std::string piece = shown.substr(start, i - start);
+            if (erase || piece.compare(0, 6, "files ") == 0)
+                longest = std::max(longest, piece.size());
+            if (shown.compare(i, 3, "\x1b[K") == 0 || shown.compare(i, 4, "\x1b[1A") == 0)
+                i += shown[i + 2] == 'K' ? 2 : 3;
+            start = i + 1;
+        }
+        return longest;
+    };
+    auto r = onTerminal(dir_ / "shown", "TERM=xterm COLUMNS=50", "");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    const std::string shown = tooltest::terminalText(r.out);
-    // The files and bytes of the whole plan, and the file in transfer.
+    std::string shown = tooltest::terminalText(r.out);
+    // The files and bytes of the whole plan, the files in flight, and the
+    // summary; no drawn line wider than the terminal.
     EXPECT_NE(shown.find("files 0/6  "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" of 293.0 KiB  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("scan 1/image.bin "), std::string::npos) << shown;
     EXPECT_NE(shown.find("6 files transferred, 300025 bytes"), std::string::npos) << shown;
-    r = onTerminal(dir_ / "quiet", "-q");
+    EXPECT_LT(longestPiece(shown), 50u) << shown;
+#ifndef _WIN32
+    // Two lines, the files in flight above the whole, redrawn in place.
+    EXPECT_NE(shown.find("%\x1b[K\r\nfiles "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[1A\r"), std::string::npos) << shown;
+    // A terminal that cannot move the cursor gets the one line.
+    r = onTerminal(dir_ / "dumb", "TERM=dumb COLUMNS=50", "");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(tooltest::terminalText(r.out).find("files 0/6"), std::string::npos) << r.out;
-    EXPECT_EQ(differences(kTree, dir_ / "quiet"), "");
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\rfiles 0/6  "), std::string::npos) << r.out;
+    EXPECT_EQ(differences(kTree, dir_ / "dumb"), "");
+#endif
+    for (const char* more : {"-q", "--json"}) {
+        r = onTerminal(dir_ / more, "TERM=xterm COLUMNS=50", more);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(tooltest::terminalText(r.out).find("files 0/6"), std::string::npos) << r.out;
+        EXPECT_EQ(differences(kTree, dir_ / more), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMirror,
@@ -261,6 +328,155 @@ TEST(FtpMirrorLimits, SessionsTheServerRefusesAreFewerAndTheRestGoesOn)
     EXPECT_LT(sessions, 5) << r.out;
 }
 
+TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
+{
+    // vsftpd lists links as LIST's 'l' lines.
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const std::string top = server.root() + "/pub/linked";
+    writeTree(top, {{"sub/", ""}, {"sub/f.txt", "in sub"}});
+    // Made on the Linux side, where the server sees them as links.
+    ASSERT_EQ(
+        testsupport::run("ln -s sub " + quote(top + "/tosub") + " && ln -s f.txt " + quote(top + "/sub/tof")).exitCode,
+        0);
+    TempDir dir, home;
+    const auto run = [&](const std::string& target, const std::string& more) {
+        return tool(home.str(),
+                    "ftp mirror " + quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/linked") + " " +
+                        quote(target) + " --parallel 1 --timeout 5 " + more,
+                    "TARN_FTP_PASSWORD=guest@example.com");
+    };
+    auto r = run(dir / "plain", "");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("skipped  sub/tof: link not followed\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped  tosub: link not followed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readTree(dir / "plain"), (std::map<std::string, std::string>{{"sub/", ""}, {"sub/f.txt", "in sub"}}));
+
+    // Followed: a file and a folder as what they name; the links inside a
+    // followed one stay links, so that no loop can start.
+    r = run(dir / "followed", "--follow-links --json");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("{\"event\": \"skipped\", \"action\": \"link\", \"path\": \"tosub/tof\", \"reason\": "
+                         "\"link to an unknown type, not followed\"}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(
+        readTree(dir / "followed"),
+        (std::map<std::string, std::string>{
+            {"sub/", ""}, {"sub/f.txt", "in sub"}, {"sub/tof", "in sub"}, {"tosub/", ""}, {"tosub/f.txt", "in sub"}}));
+    // Gone before the server's folder is removed: under Wine the removal
+    // of a folder holding Linux links did not end within the time-out.
+    EXPECT_EQ(testsupport::run("rm " + quote(top + "/tosub") + " " + quote(top + "/sub/tof")).exitCode, 0);
+}
+
+#ifndef _WIN32
+// Wine shows a Linux symbolic link as what it names, so this runs on Linux only.
+TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    TempDir dir, home;
+    const fs::path source = dir / "source";
+    writeTree(source, {{"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}});
+    fs::create_directory_symlink("real", source / "tofolder");
+    fs::create_symlink("real/f.txt", source / "tofile");
+    fs::create_directory_symlink("../..", source / "real" / "deep" / "loop");
+    fs::create_symlink("nowhere", source / "dangling");
+    const auto run = [&](const std::string& folder, const std::string& more) {
+        return tool(home.str(),
+                    "ftp mirror " + quote(source.string()) + " " +
+                        quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/" + folder) + " --timeout 5 " +
+                        more,
+                    "TARN_FTP_PASSWORD=guest@example.com");
+    };
+    const std::map<std::string, std::string> real = {
+        {"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}};
+    auto r = run("plain", "");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const char* link : {"dangling", "real/deep/loop", "tofile", "tofolder"})
+        EXPECT_NE(r.out.find(std::string("skipped  ") + link + ": link not followed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readTree(fs::path(server.root()) / "pub" / "plain"), real);
+
+    r = run("followed", "--follow-links");
+    // The loop is refused: the run is partly done, and all else arrived.
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    EXPECT_NE(r.out.find("refused  real/deep/loop: the link leads into a folder it is in (a loop): not followed\n"),
+              std::string::npos)
+        << r.out;
+    auto expected = real;
+    expected.insert({{"tofile", "f"},
+                     {"tofolder/", ""},
+                     {"tofolder/deep/", ""},
+                     {"tofolder/deep/x.txt", "x"},
+                     {"tofolder/f.txt", "f"}});
+    EXPECT_EQ(readTree(fs::path(server.root()) / "pub" / "followed"), expected);
+}
+#endif
+
+#ifndef _WIN32
+// A target on a full disk: a tmpfs of 1 MiB mounted over it in a mount
+// namespace of the tool's own (unshare -m, which needs root). Linux only:
+// Wine's server lives outside that namespace.
+TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
+{
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    // Two small files fit; the big one does not, so its part fills the disk.
+    std::map<std::string, std::string> tree = {
+        {"a.txt", "small"}, {"nested/", ""}, {"nested/b.bin", pattern(200000)}, {"nested/big.bin", pattern(1500000)}};
+    writeTree(fs::path(server.root()) / "pub" / "tree", tree);
+    TempDir dir, home;
+    const std::string target = dir / "target";
+    const std::string kept = dir / "kept";
+    fs::create_directories(fs::path(target));
+    fs::create_directories(fs::path(kept));
+    const std::string mirror = "env TARN_FTP_PASSWORD=guest@example.com " + tooltest::homeIs(home.str()) + " " +
+                               std::string(TARNTOOL_PATH) + " ftp mirror " +
+                               quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/tree") + " " +
+                               quote(target) + " --parallel 1 --timeout 5";
+    // First run on the full disk, then the disk grown (space freed) and the
+    // second run; what the tmpfs holds is copied out before it goes.
+    const std::string script = "mount -t tmpfs -o size=1m tarntest " + quote(target) + " || exit 77; " + mirror +
+                               " > " + quote(dir / "out1") + " 2> " + quote(dir / "err1") + "; echo $? > " +
+                               quote(dir / "code1") + "; mount -o remount,size=8m " + quote(target) + " && " + mirror +
+                               " > " + quote(dir / "out2") + " 2> " + quote(dir / "err2") + "; echo $? > " +
+                               quote(dir / "code2") + "; cp -a " + quote(target + "/.") + " " + quote(kept);
+    const auto r = testsupport::run("unshare -m sh -c " + quote(script) + " 2>&1");
+    if (r.exitCode == 77 || r.exitCode == 127 || r.out.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (unshare -m and mount need root): " << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string out1 = readFile(dir / "out1");
+    EXPECT_EQ(readFile(dir / "code1"), "8\n") << out1 << readFile(dir / "err1");
+    EXPECT_NE(out1.find("failed  nested/big.bin: the part file cannot be written: No space left on device\n"),
+              std::string::npos)
+        << out1;
+    EXPECT_NE(out1.find("not arrived:\n  nested/big.bin: the part file cannot be written: No space left on device\n"),
+              std::string::npos)
+        << out1;
+    EXPECT_EQ(readFile(dir / "err1"), "tarntool: mirror incomplete: 1 failed, 0 refused\n");
+    // The next run resumes the part and leaves every file right, no part.
+    EXPECT_EQ(readFile(dir / "code2"), "0\n") << readFile(dir / "out2") << readFile(dir / "err2");
+    EXPECT_NE(readFile(dir / "out2").find("resume  nested/big.bin  1500000 bytes\n"), std::string::npos)
+        << readFile(dir / "out2");
+    EXPECT_EQ(differences(tree, kept), "");
+}
+#endif
+
 // A listing line of a file of the given size and name.
 std::string listed(std::size_t size, const std::string& name)
 {
@@ -295,22 +511,51 @@ TEST(FtpMirrorHostile, AConnectionDroppedInAFileIsFinishedByTheNextRun)
     const std::string target = dir / "target";
     HostileServer::Script script;
     script.data = pattern(200000);
-    script.listing = listed(200000, "file.bin");
+    // The server serves one session: after the drop, the next file's new
+    // logon finds no server, and the summary names that file too.
+    script.listing = listed(200000, "file.bin") + listed(10, "later.bin");
     script.closeAfter = 70000;
     {
         HostileServer dropping(script);
-        const auto r = tool(home.str(),
-                            "ftp mirror " + quote(dropping.url("/")) + " " + quote(target) + " --timeout 3");
+        const auto r = tool(home.str(), "ftp mirror " + quote(dropping.url("/")) + " " + quote(target) +
+                                            " --timeout 2 --parallel 1");
+        // Nothing arrived, for two causes (a drop, a logon timed out): partly done.
         EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
-        EXPECT_NE(r.out.find("failed  file.bin: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("failed  file.bin: the connection was closed\n"), std::string::npos) << r.out;
+        const std::size_t summary = r.out.find("not arrived:\n  file.bin: the connection was closed\n"
+                                               "  later.bin: the session could not log on again: logon to ");
+        EXPECT_NE(summary, std::string::npos) << r.out;
+        EXPECT_EQ(lastLine(r.out), "0 files transferred, 70000 bytes, 2 failed, 0 refused, 1 session");
         EXPECT_FALSE(fs::exists(fs::path(target) / "file.bin"));
     }
+    script.listing = listed(200000, "file.bin");
     script.closeAfter = std::string::npos;
     HostileServer whole(script);
     const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     // The file is whole and no part is left.
     EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(200000)}}));
+}
+
+TEST(FtpMirrorHostile, AnUploadsPartIsResumedByAppeWhereTheServerOffersNoRestStream)
+{
+    TempDir dir, home;
+    const std::string source = dir / "source";
+    fs::create_directories(fs::path(source));
+    testsupport::writeFile(source + "/up.bin", pattern(1000));
+    // The server lists by MLSD a part of 300 bytes written after the local
+    // file (in 2100); it offers no REST STREAM.
+    HostileServer::Script script;
+    script.featReply = "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End\r\n";
+    script.listing = "type=file;size=300;modify=21000101000000; up.bin.part\r\n";
+    script.size = 1000;
+    HostileServer server(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(source) + " " + quote(server.url("/")) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "resume  up.bin  1000 bytes\n1 file transferred, 700 bytes, 0 failed, 0 refused, 1 session\n");
+    EXPECT_TRUE(tooltest::holds(server.commands(), "APPE /up.bin.part")) << ::testing::PrintToString(server.commands());
+    EXPECT_EQ(server.stored(), pattern(1000).substr(300));
+    EXPECT_TRUE(tooltest::holds(server.commands(), "RNTO /up.bin"));
 }
 
 TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
@@ -334,10 +579,11 @@ TEST(FtpMirrorHostile, VerifyChecksEveryFileByTheServersHash)
         {"XSHA1", "XSHA1", "XSHA1 /file.bin", "250 a9993e364706816aba3e25717850c26c9cd0d89d\r\n", 0},
         {"XMD5", "XMD5", "XMD5 /file.bin", "250 900150983cd24fb0d6963f7d28e17f72\r\n", 0},
         {"XCRC", "XCRC", "XCRC /file.bin", "250 352441C2\r\n", 0},
-        {"another hash", "XSHA256", "XSHA256 /file.bin", "250 " + std::string(64, '0') + "\r\n", 10},
+        // The one file failed its check: the exit code of a mismatch.
+        {"another hash", "XSHA256", "XSHA256 /file.bin", "250 " + std::string(64, '0') + "\r\n", 9},
         {"HASH with another algorithm's length", "HASH", "HASH /file.bin", "213 SHA-1 0-3 " + sha256 + " /file.bin\r\n",
-         10},
-        {"no hash in the reply", "XSHA256", "XSHA256 /file.bin", "250 done\r\n", 10},
+         9},
+        {"no hash in the reply", "XSHA256", "XSHA256 /file.bin", "250 done\r\n", 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,13 +613,23 @@ TEST(FtpMirrorHostile, AListingCutOffWritesNothing)
     for (int i = 0; i < 100; ++i)
         script.listing += listed(1000, "file" + std::to_string(i) + ".bin");
     script.closeAfter = 2000;
-    HostileServer server(script);
     const std::string target = dir / "target";
-    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
-    // The plan needs the whole listing: a part of it moves nothing.
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{}));
+    {
+        HostileServer server(script);
+        const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+        // The plan needs the whole listing: a part of it moves nothing.
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{}));
+    }
+    // The next run, with the whole listing, brings the file (the server
+    // serves /file.bin only and refuses the others with 550).
+    script.closeAfter = std::string::npos;
+    script.listing = listed(1000, "file.bin");
+    HostileServer whole(script);
+    const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(1000)}}));
 }
 
 TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)

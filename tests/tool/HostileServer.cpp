@@ -285,6 +285,10 @@ void HostileServer::session(SOCKET control)
             sendAll(control, script_.hashReply);
         } else if (word == "FEAT") {
             sendAll(control, script_.featReply);
+        } else if (word == "RNFR") {
+            sendAll(control, "350 ready for RNTO\r\n");
+        } else if (word == "RNTO") {
+            sendAll(control, "250 renamed\r\n");
         } else if (word == "SYST") {
             sendAll(control, "215 UNIX Type: L8\r\n");
         } else if (word == "PWD") {

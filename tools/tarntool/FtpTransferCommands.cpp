@@ -658,6 +658,7 @@ void addFtpTransferCommands(CLI::App& app)
     addConnectionOptions(get, *getOptions);
     get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
     get->add_flag("--create-dirs", getOptions->createDirs, "Make the local folders LOCAL needs");
+    addRateLimitOption(get, *getOptions);
     get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     auto getJson = std::make_shared<bool>(false);
@@ -704,6 +705,7 @@ void addFtpTransferCommands(CLI::App& app)
         ->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
+    addRateLimitOption(put, *putOptions);
     put->add_flag("--unique", *unique,
                   "STOU into the folder the address names (its working folder): the server chooses a unique name, "
                   "which is printed")

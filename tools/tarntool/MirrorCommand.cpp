@@ -52,6 +52,7 @@ struct MirrorSettings {
     bool dryRun = false;
     bool json = false;
     bool verify = false;
+    bool followLinks = false;
     unsigned parallel = kDefaultParallel;
     unsigned retries = 0;
     std::vector<std::string> include;
@@ -70,14 +71,42 @@ bool isUrl(const std::string& text)
     return false;
 }
 
+// Why a step that was never taken did not arrive.
+const char* const kNotStartedCutShort = "not started: the run was cut short";
+const char* const kNotStartedNoSession = "not started: no session could log on again";
+const char* const kLogonAgainFailed = "the session could not log on again: ";
+
+// The escape sequences of the two-line progress: up a line, erase to its end.
+const char* const kCursorUp = "\x1b[1A";
+const char* const kEraseLine = "\x1b[K";
+
+// text cut to at most width bytes, not inside a UTF-8 character.
+std::string fitted(std::string text, std::size_t width)
+{
+    if (text.size() <= width)
+        return text;
+    std::size_t end = width;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 // What the run reports, from every thread: a line per finished step and
-// refused name (text or a JSON object per line), the counts of the summary.
+// refused name (text or a JSON object per line), the files in flight and the
+// whole on the terminal, the failed files and the counts of the summary.
 class Report : public nsFTP::CFolderObserver
 {
 public:
     // quiet: no line for a step done, only for failures, refusals and the
-    // summary. progress: a line on the terminal of standard error, redrawn.
-    Report(bool json, bool quiet, bool progress) : m_json(json), m_quiet(quiet), m_progress(progress) {}
+    // summary. progress: two lines on the terminal of standard error,
+    // redrawn in place (one, where the terminal cannot move the cursor).
+    Report(bool json, bool quiet, bool progress)
+        : m_json(json),
+          m_quiet(quiet),
+          m_progress(progress),
+          m_twoLines(progress && tarntools::platform::useCursorControls(tarntools::platform::StandardStream::error))
+    {}
 
     void OnRefused(const std::string& path, const char* reason) override
     {
@@ -107,6 +136,10 @@ public:
         } else if (dryRun) {
             writeOutput(plan.Print());
         }
+        if (!dryRun)
+            for (const MirrorStep& step : plan.Steps())
+                if (step.action == MirrorAction::SkipLink)
+                    skippedLink(step);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_refused += t.refused;
         m_plannedFiles = t.files;
@@ -114,21 +147,31 @@ public:
         m_start = std::chrono::steady_clock::now();
     }
 
+    void OnStepStart(const MirrorStep& step) override
+    {
+        if (!m_progress || !movesFile(step))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inFlight[std::this_thread::get_id()] = InFlight{&step, step.offset};
+    }
+
     // Each session's transfer counts its own bytes: the whole is the sum of
     // what each thread's transfer added since it last reported.
-    void OnProgress(const MirrorStep& step, std::int64_t, std::int64_t movedBytes) override
+    void OnProgress(const MirrorStep& step, std::int64_t fileBytes, std::int64_t movedBytes) override
     {
         if (!m_progress)
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::int64_t& last = m_lastMoved[std::this_thread::get_id()];
+        const std::thread::id thread = std::this_thread::get_id();
+        std::int64_t& last = m_lastMoved[thread];
         m_movedBytes += movedBytes - last;
         last = movedBytes;
+        m_inFlight[thread] = InFlight{&step, fileBytes};
         const auto now = std::chrono::steady_clock::now();
         if (now - m_drawn < kRedraw)
             return;
         m_drawn = now;
-        draw(step.path, now);
+        draw(now);
     }
 
     void OnStepEnd(const MirrorStep& step, bool done, const nsFTP::Failure& failure) override
@@ -138,12 +181,13 @@ public:
             step.action == MirrorAction::Conflict)
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        const bool file = step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume;
+        const bool file = movesFile(step);
+        m_inFlight.erase(std::this_thread::get_id());
         if (done && file)
             ++m_files;
         const std::string word = CMirrorPlan::Word(step.action);
-        // A line of the step goes where the progress line was; the next
-        // progress draws it again below.
+        // A line of the step goes where the progress was; the next progress
+        // draws it again below.
         if (m_progress)
             clearProgress();
         if (done && m_quiet)
@@ -164,42 +208,120 @@ public:
         }
     }
 
-    // A step that failed for good, after its retries.
-    void failed() { m_failed.fetch_add(1); }
-    std::int64_t failures() const { return m_failed.load(); }
+    // A step that failed for good, after its retries: why, and the cause
+    // that decides the exit code.
+    void failed(const MirrorStep& step, const std::string& reason, nsFTP::FailureCause cause)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.push_back(FailedStep{step.path, reason, cause});
+    }
+    // The steps from next on that no session took.
+    void untaken(const std::vector<const MirrorStep*>& steps, std::size_t next, bool cutShort)
+    {
+        for (std::size_t i = next; i < steps.size(); ++i)
+            failed(*steps[i], cutShort ? kNotStartedCutShort : kNotStartedNoSession,
+                   cutShort ? nsFTP::FailureCause::Cancelled : nsFTP::FailureCause::ConnectionClosed);
+    }
+    std::int64_t failures() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<std::int64_t>(m_failures.size());
+    }
     std::int64_t refused() const { return m_refused; }
 
+    // How the run ended, for its exit code: 0 when everything arrived; the
+    // code of the cause when nothing arrived and one cause failed every step,
+    // or when the local side failed (a full disk: no later file would fit
+    // either); else 10, partly done.
+    ExitCode exitCode(std::int64_t refusedNames) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failures.empty())
+            return m_refused > 0 || refusedNames > 0 ? kPartlyDone : kSuccess;
+        bool oneCause = m_refused == 0 && refusedNames == 0;
+        for (const FailedStep& failure : m_failures) {
+            if (failure.cause == nsFTP::FailureCause::LocalFileError)
+                return kLocalFileError;
+            oneCause = oneCause && failure.cause == m_failures.front().cause;
+        }
+        return oneCause && m_files == 0 ? causeCode(m_failures.front().cause) : kPartlyDone;
+    }
+
+    // The failed files, each with its reason, then the line of counts.
     void summary(std::int64_t bytes, unsigned sessions)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_progress)
             clearProgress();
+        std::sort(m_failures.begin(), m_failures.end(),
+                  [](const FailedStep& a, const FailedStep& b) { return a.path < b.path; });
         std::ostringstream out;
-        if (m_json)
+        if (m_json) {
             out << "{\"event\": \"summary\", \"files\": " << m_files << ", \"bytes\": " << bytes
-                << ", \"failed\": " << m_failed.load() << ", \"refused\": " << m_refused
-                << ", \"sessions\": " << sessions << "}\n";
-        else
+                << ", \"failed\": " << m_failures.size() << ", \"refused\": " << m_refused
+                << ", \"sessions\": " << sessions << ", \"failures\": [";
+            for (std::size_t i = 0; i < m_failures.size(); ++i)
+                out << (i ? ", " : "") << "{\"path\": " << jsonString(m_failures[i].path)
+                    << ", \"error\": " << jsonString(m_failures[i].reason) << "}";
+            out << "]}\n";
+        } else {
+            if (!m_failures.empty())
+                out << "not arrived:\n";
+            for (const FailedStep& failure : m_failures)
+                out << "  " << printable(failure.path) << ": " << printable(failure.reason) << "\n";
             out << m_files << (m_files == 1 ? " file" : " files") << " transferred, " << bytes << " bytes, "
-                << m_failed.load() << " failed, " << m_refused << " refused, " << sessions
+                << m_failures.size() << " failed, " << m_refused << " refused, " << sessions
                 << (sessions == 1 ? " session" : " sessions") << "\n";
+        }
         writeOutput(out.str());
     }
 
 private:
     static constexpr std::chrono::milliseconds kRedraw{200};
 
+    struct InFlight {
+        const MirrorStep* step;
+        std::int64_t bytes;
+    };
+    struct FailedStep {
+        std::string path;
+        std::string reason;
+        nsFTP::FailureCause cause;
+    };
+
+    // A link that is not followed: reported as skipped, with the reason.
+    void skippedLink(const MirrorStep& step)
+    {
+        if (m_quiet)
+            return;
+        if (m_json)
+            writeOutput("{\"event\": \"skipped\", \"action\": \"link\", \"path\": " + jsonString(step.path) +
+                        ", \"reason\": " + jsonString(step.reason) + "}\n");
+        else
+            writeOutput("skipped  " + printable(step.path) + ": " + step.reason + "\n");
+    }
+
+    static bool movesFile(const MirrorStep& step)
+    {
+        return step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume;
+    }
+
+    // The caller holds the mutex.
     void clearProgress()
     {
-        if (m_drawnWidth == 0)
+        if (!m_shown)
             return;
-        std::fputs(("\r" + std::string(m_drawnWidth, ' ') + "\r").c_str(), stderr);
+        if (m_twoLines)
+            std::fputs((std::string("\r") + kEraseLine + kCursorUp + "\r" + kEraseLine).c_str(), stderr);
+        else
+            std::fputs(("\r" + std::string(m_drawnWidth, ' ') + "\r").c_str(), stderr);
         std::fflush(stderr);
+        m_shown = false;
         m_drawnWidth = 0;
     }
 
-    // "files 3/20  1.5 MiB of 15.6 MiB  3.2 MiB/s  0:04 left  scans/p1.ptx",
-    // cut to the terminal's width; the caller holds the mutex.
-    void draw(const std::string& path, std::chrono::steady_clock::time_point now)
+    // "files 3/20  1.5 MiB of 15.6 MiB  3.2 MiB/s  0:04 left".
+    std::string wholeLine(std::chrono::steady_clock::time_point now) const
     {
         const double seconds = std::chrono::duration<double>(now - m_start).count();
         const double rate = seconds > 0 ? static_cast<double>(m_movedBytes) / seconds : 0.0;
@@ -212,32 +334,63 @@ private:
             std::snprintf(eta, sizeof eta, "  %lld:%02lld left", left / 60, left % 60);
             line += eta;
         }
-        line += "  " + printable(path);
+        return line;
+    }
+
+    // "scans/p1.ptx 45%  scans/p2.ptx 10%": the files in flight on every
+    // session, each with its share done (its bytes where its size is 0 or
+    // unknown).
+    std::string currentLine() const
+    {
+        std::string line;
+        for (const auto& entry : m_inFlight) {
+            const InFlight& file = entry.second;
+            line += (line.empty() ? "" : "  ") + printable(file.step->path) + " ";
+            if (file.step->size > 0)
+                line += std::to_string(std::min<std::int64_t>(100, file.bytes * 100 / file.step->size)) + "%";
+            else
+                line += humanBytes(static_cast<double>(file.bytes));
+        }
+        return line;
+    }
+
+    // Both lines, each cut to the terminal's width; the caller holds the mutex.
+    void draw(std::chrono::steady_clock::time_point now)
+    {
         const int columns = tarntools::platform::terminalColumns(tarntools::platform::StandardStream::error);
         const std::size_t width = static_cast<std::size_t>(columns > 1 ? columns - 1 : 79);
-        if (line.size() > width)
-            line.resize(width);
-        const std::size_t drawn = line.size();
-        if (drawn < m_drawnWidth)
-            line += std::string(m_drawnWidth - drawn, ' ');
-        m_drawnWidth = drawn;
-        std::fputs(("\r" + line).c_str(), stderr);
+        if (m_twoLines) {
+            const std::string text = std::string(m_shown ? kCursorUp : "") + "\r" + fitted(currentLine(), width) +
+                                     kEraseLine + "\n" + fitted(wholeLine(now), width) + kEraseLine;
+            std::fputs(text.c_str(), stderr);
+        } else {
+            std::string line = fitted(wholeLine(now) + "  " + currentLine(), width);
+            const std::size_t drawn = line.size();
+            if (drawn < m_drawnWidth)
+                line += std::string(m_drawnWidth - drawn, ' ');
+            m_drawnWidth = drawn;
+            std::fputs(("\r" + line).c_str(), stderr);
+        }
         std::fflush(stderr);
+        m_shown = true;
     }
 
     const bool m_json;
     const bool m_quiet;
     const bool m_progress;
+    const bool m_twoLines;
     std::map<std::thread::id, std::int64_t> m_lastMoved;
+    std::map<std::thread::id, InFlight> m_inFlight;
     std::int64_t m_movedBytes = 0;
     std::int64_t m_plannedFiles = 0;
     std::int64_t m_plannedBytes = 0;
     std::chrono::steady_clock::time_point m_start, m_drawn;
+    bool m_shown = false;
     std::size_t m_drawnWidth = 0;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::int64_t m_files = 0;
     std::int64_t m_refused = 0;
-    std::atomic<std::int64_t> m_failed{0};
+    std::vector<FailedStep> m_failures;
 };
 
 // One session's share of the files: the next step not taken by another,
@@ -269,7 +422,7 @@ public:
             const MirrorStep& step = *steps[index];
             // A connection lost on an earlier step is made anew.
             if (!m_session.client().IsConnected() && (stopped() || !relogon())) {
-                m_report.failed();
+                lost(step);
                 return;
             }
             for (int attempt = 1;; ++attempt) {
@@ -278,12 +431,12 @@ public:
                 const nsFTP::FailureCause cause = m_transfer.LastFailure().cause;
                 const std::int64_t wait = policy.DelayAfter(attempt, CRetryPolicy::ClassifyCause(cause));
                 if (wait < 0 || stopped()) {
-                    m_report.failed();
+                    m_report.failed(step, m_transfer.LastFailure().text, cause);
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(wait));
                 if (!m_session.client().IsConnected() && !relogon()) {
-                    m_report.failed();
+                    lost(step);
                     return;
                 }
             }
@@ -304,15 +457,26 @@ private:
         try {
             m_session.logon();
             return true;
-        } catch (const Failure&) {
+        } catch (const Failure& failure) {
+            m_logonFailure = failure.what();
             return false;
         }
+    }
+
+    // The step this session took but cannot run: stopped, or its logon lost.
+    void lost(const MirrorStep& step)
+    {
+        if (stopped())
+            m_report.failed(step, kNotStartedCutShort, nsFTP::FailureCause::Cancelled);
+        else
+            m_report.failed(step, kLogonAgainFailed + m_logonFailure, m_session.client().LastFailure().cause);
     }
 
     const MirrorSettings& m_settings;
     FtpSession& m_session;
     CFolderTransfer m_transfer;
     Report& m_report;
+    std::string m_logonFailure;
 };
 
 void mirror(MirrorSettings& settings)
@@ -330,6 +494,7 @@ void mirror(MirrorSettings& settings)
     nsFTP::MirrorOptions options;
     options.deleteExtra = settings.deleteExtra;
     options.verify = settings.verify;
+    options.followLinks = settings.followLinks;
     options.include = settings.include;
     options.exclude = settings.exclude;
 
@@ -383,7 +548,11 @@ void mirror(MirrorSettings& settings)
             deletions.push_back(&step);
     }
     std::atomic<std::size_t> nextFolder{0};
+    const auto cutShort = [&] {
+        return tarntools::platform::interruptRequested() || planner.client().Deadline().HasExpired();
+    };
     first.run(folders, nextFolder);
+    report.untaken(folders, nextFolder.load(), cutShort());
 
     const unsigned sessions = std::max(1u, std::min<unsigned>(settings.parallel, static_cast<unsigned>(files.size())));
     std::atomic<std::size_t> next{0};
@@ -408,8 +577,10 @@ void mirror(MirrorSettings& settings)
     first.run(files, next);
     for (std::thread& thread : threads)
         thread.join();
+    report.untaken(files, next.load(), cutShort());
     std::atomic<std::size_t> nextDeletion{0};
     first.run(deletions, nextDeletion);
+    report.untaken(deletions, nextDeletion.load(), cutShort());
     movedBy[0] = first.moved();
 
     std::int64_t moved = 0;
@@ -420,12 +591,13 @@ void mirror(MirrorSettings& settings)
     planner.client().Logout();
     // Ctrl-C and --max-time end the run as such; a lost connection is a
     // failed step like any other, already counted.
-    if (tarntools::platform::interruptRequested() || planner.client().Deadline().HasExpired())
+    if (cutShort())
         throw Failure("mirror cut short: " + planner.cause(), failureCode(planner.client()));
-    if (report.failures() > 0 || report.refused() > 0 || lister.RefusedNames() > 0)
+    const ExitCode code = report.exitCode(lister.RefusedNames());
+    if (code != kSuccess)
         throw Failure("mirror incomplete: " + std::to_string(report.failures()) + " failed, " +
                           std::to_string(report.refused()) + " refused",
-                      kPartlyDone);
+                      code);
 }
 
 } // namespace
@@ -455,6 +627,10 @@ void addFtpMirrorCommand(CLI::App& app)
     cmd->add_option("--retry", settings->retries,
                     "Tries again after a transient failure (dropped connection, time-out), with back-off")
         ->check(CLI::Range(0u, 20u));
+    addRateLimitOption(cmd, settings->connection);
+    cmd->add_flag("--follow-links", settings->followLinks,
+                  "Take a link of the source as what it names (a link into a folder it is in is refused); without, "
+                  "links are skipped and reported");
     cmd->add_flag("--json", settings->json, "One JSON object per event and line");
     cmd->add_flag("--verify", settings->verify,
                   "Compare files of the same size by hash and check every file moved by it, where the server "

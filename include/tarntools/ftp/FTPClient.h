@@ -22,6 +22,7 @@
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/RateLimit.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
 #include <tarntools/ftp/TransferNotification.h>
@@ -154,6 +155,12 @@ public:
     // within a short grace, and the call fails with FailureCause::Cancelled.
     // A cancellation stays until ResetCancel.
     nsSocket::CDeadline& Deadline() const;
+    // The limit of bytes per second the data of this client's transfers
+    // keeps (files, streams and listings alike), shared with whatever other
+    // clients were given the same one; null (the default) for none. It stays
+    // the caller's and must outlive the transfers.
+    void SetRateLimit(CRateLimit* pLimit) { m_pRateLimit = pLimit; }
+    CRateLimit* RateLimit() const { return m_pRateLimit; }
 
     // The extensions of newer servers, off by default, so that the command
     // sequence of a client that does not ask stays as it was. With them on, a
@@ -320,6 +327,12 @@ public:
     [[nodiscard]] bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
                               bool fStoreUnique = false, bool fPasv = false,
                               const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // The same resumed by REST and STOR (for servers that offer REST STREAM)
+    // instead of APPE: the server keeps the first llOffset bytes of the file
+    // and the source gives the bytes from there on.
+    [[nodiscard]] bool UploadRestarted(CDataSource& source, const std::string& strRemoteFile, long long llOffset,
+                                       bool fPasv = false,
+                                       const CRepresentation& repType = CRepresentation(CType::Image())) const;
     const CTransferCounts& LastTransfer() const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed
@@ -419,6 +432,7 @@ private:
     CLogonInfo m_LastLogonInfo;
     bool m_fUseExtensions = false;
     CFTPFeatures m_Features;
+    CRateLimit* m_pRateLimit = nullptr;
 
     std::unique_ptr<parts::ControlChannel> m_pControl;
     std::unique_ptr<parts::DataChannel> m_pData;

@@ -12,10 +12,15 @@
 //    source's time is resumed;
 //  - an uploaded file is stored as NAME.part and renamed by RNFR/RNTO once
 //    its size is right; MFMT gives it the local time where the server offers
-//    it;
+//    it; a part found on the server that is no older than the local file is
+//    resumed (REST and STOR where the server offers REST STREAM, else APPE);
 //  - with verify, where the server offers a hash command (HASH first, then
 //    XSHA256, XSHA1, XMD5, XCRC), files of the same size are compared by
 //    hash, and every file moved is checked by it before it takes its name;
+//  - a link of the source (on the server: LIST's 'l', MLSD's OS.unix=slink)
+//    is not followed unless followLinks asks; followed, one that leads into a
+//    folder it is in is refused, and on the server the links inside a
+//    followed link are not followed;
 //  - deletions happen only with deleteExtra; a dry run lists and plans only.
 #pragma once
 
@@ -25,6 +30,7 @@
 #include <tarntools/ftp/MirrorPlan.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,10 +108,22 @@ public:
     std::wstring LocalPath(const std::string& relative) const;
 
 private:
-    bool ListRemote(const std::string& relative, std::vector<MirrorEntry>& entries);
-    bool ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries);
+    // throughLink: the folder is listed through a followed link, whose own
+    // links are not followed (the server does not say where they lead, so a
+    // loop could not be told).
+    bool ListRemote(const std::string& relative, std::vector<MirrorEntry>& entries, bool throughLink = false);
+    // A link of a download's source, with followLinks: what it names, by
+    // SIZE (a file) or a listing (a folder, whose entries join entries).
+    void FollowRemoteLink(MirrorEntry& link, std::vector<MirrorEntry>& entries);
+    // chain: the real names of the folders being listed, the top one first.
+    bool ListLocal(const std::string& relative, std::vector<MirrorEntry>& entries, std::vector<std::wstring>& chain);
+    // A link of an upload's source, with followLinks: what it names; false
+    // when it leads into a folder of the chain (a loop), which is refused.
+    bool FollowLocalLink(MirrorEntry& link, const std::vector<std::wstring>& chain, std::wstring& real);
     // MDTM for the files of the server's side whose time decides.
     void ExactRemoteTimes(std::vector<MirrorEntry>& remote, const std::vector<MirrorEntry>& local);
+    // An upload's part on the server, of a file the local side holds.
+    bool UploadPart(const MirrorEntry& remote, const std::map<std::string, const MirrorEntry*>& local) const;
     // With verify and a hash command offered: the server's hash of the
     // remote file is that of the local one.
     bool Verified(const std::string& remote, const std::wstring& local);

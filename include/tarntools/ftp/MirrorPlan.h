@@ -50,6 +50,12 @@ struct MirrorOptions {
     // when complete. Whoever creates a part gives it the source file's time,
     // so that a part of an older version is never resumed.
     std::string partSuffix = ".part";
+    // The target's parts carry the time they were last written rather than
+    // the source's (a server's part of an upload: no server takes a time
+    // before the file is complete). Such a part belongs to the source's
+    // version when it is no older than the source: a source changed since
+    // would be newer than the part.
+    bool partsCarryWriteTime = false;
 };
 
 enum class MirrorAction {
