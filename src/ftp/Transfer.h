@@ -37,8 +37,9 @@ public:
     bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& reply,
                     bool fStoreUnique, const CRepresentation& representation, bool fPasv);
 
-    bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
-                  const CRepresentation& representation);
+    // llKnownSize -1: the size is asked by SIZE.
+    bool Download(const std::string& strRemoteFile, long long llKnownSize, CDataSink& sink, long long llOffset,
+                  bool fPasv, const CRepresentation& representation);
     bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
                 bool fPasv, const CRepresentation& representation);
     const CTransferCounts& LastCounts() const { return m_Counts; }

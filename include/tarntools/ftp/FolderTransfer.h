@@ -78,6 +78,12 @@ public:
     // server allows (an upload without MFMT lets the target be newer).
     const MirrorOptions& Options() const { return m_options; }
 
+    // For a download: the server's times of the steps that move a file
+    // whose listing gave no exact time (LIST), asked by MDTM for all of them
+    // in one pipelined run rather than by each step; a time the server
+    // refuses stays unknown, and the step then asks again.
+    void ExactTimes(std::vector<MirrorStep>& steps);
+
     // Carries out one step of a plan of this transfer. Skips, exclusions and
     // the like do nothing and succeed; a refusal or conflict fails. False with
     // LastFailure when the step could not be done.
