@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -373,21 +374,31 @@ void mirror(MirrorSettings& settings)
     // Folders first, in the plan's order (a folder before what it holds),
     // then the files over the sessions, then the deletions in the plan's
     // order (what a folder holds before the folder).
-    std::vector<const MirrorStep*> folders, files, deletions;
+    std::vector<const MirrorStep*> folders, deletions;
+    std::vector<MirrorStep> fileSteps;
     for (const MirrorStep& step : plan.Steps()) {
         if (step.action == MirrorAction::MakeFolder)
             folders.push_back(&step);
         else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
-            files.push_back(&step);
+            fileSteps.push_back(step);
         else if (step.action == MirrorAction::Delete)
             deletions.push_back(&step);
     }
-    std::atomic<std::size_t> nextFolder{0};
-    first.run(folders, nextFolder);
+    // The big files first: the small ones that end the run even out the
+    // sessions' shares.
+    std::stable_sort(fileSteps.begin(), fileSteps.end(),
+                     [](const MirrorStep& a, const MirrorStep& b) { return a.size > b.size; });
+    std::vector<const MirrorStep*> files;
+    for (const MirrorStep& step : fileSteps)
+        files.push_back(&step);
 
+    // The other sessions log on while this one makes the folders and asks
+    // the files' times; they take files once both are done.
     const unsigned sessions = std::max(1u, std::min<unsigned>(settings.parallel, static_cast<unsigned>(files.size())));
     std::atomic<std::size_t> next{0};
     std::atomic<unsigned> working{1};
+    std::promise<void> prepared;
+    std::shared_future<void> ready = prepared.get_future().share();
     std::vector<std::thread> threads;
     std::vector<std::int64_t> movedBy(sessions, 0);
     for (unsigned i = 1; i < sessions; ++i)
@@ -399,12 +410,17 @@ void mirror(MirrorSettings& settings)
                 session.logon();
                 ++working;
                 Worker worker(settings, session, direction, remote, local, options, report);
+                ready.wait();
                 worker.run(files, next);
                 movedBy[i] = worker.moved();
                 session.client().Logout();
             } catch (const Failure&) {
             }
         });
+    std::atomic<std::size_t> nextFolder{0};
+    first.run(folders, nextFolder);
+    lister.ExactTimes(fileSteps);
+    prepared.set_value();
     first.run(files, next);
     for (std::thread& thread : threads)
         thread.join();
