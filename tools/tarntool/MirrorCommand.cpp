@@ -316,6 +316,33 @@ private:
     Report& m_report;
 };
 
+// The plan's steps by phase: the folders in the plan's order (a folder
+// before what it holds); the files as copies, which take the times asked for
+// them, the biggest first, so that the small ones that end the run even out
+// the sessions' shares; the deletions in the plan's order (what a folder
+// holds before the folder).
+struct Phases {
+    std::vector<const MirrorStep*> folders;
+    std::vector<MirrorStep> files;
+    std::vector<const MirrorStep*> deletions;
+};
+
+Phases phasesOf(const CMirrorPlan& plan)
+{
+    Phases phases;
+    for (const MirrorStep& step : plan.Steps()) {
+        if (step.action == MirrorAction::MakeFolder)
+            phases.folders.push_back(&step);
+        else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
+            phases.files.push_back(step);
+        else if (step.action == MirrorAction::Delete)
+            phases.deletions.push_back(&step);
+    }
+    std::stable_sort(phases.files.begin(), phases.files.end(),
+                     [](const MirrorStep& a, const MirrorStep& b) { return a.size > b.size; });
+    return phases;
+}
+
 void mirror(MirrorSettings& settings)
 {
     const bool download = isUrl(settings.source);
@@ -371,23 +398,11 @@ void mirror(MirrorSettings& settings)
         return;
     }
 
-    // Folders first, in the plan's order (a folder before what it holds),
-    // then the files over the sessions, then the deletions in the plan's
-    // order (what a folder holds before the folder).
-    std::vector<const MirrorStep*> folders, deletions;
-    std::vector<MirrorStep> fileSteps;
-    for (const MirrorStep& step : plan.Steps()) {
-        if (step.action == MirrorAction::MakeFolder)
-            folders.push_back(&step);
-        else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
-            fileSteps.push_back(step);
-        else if (step.action == MirrorAction::Delete)
-            deletions.push_back(&step);
-    }
-    // The big files first: the small ones that end the run even out the
-    // sessions' shares.
-    std::stable_sort(fileSteps.begin(), fileSteps.end(),
-                     [](const MirrorStep& a, const MirrorStep& b) { return a.size > b.size; });
+    // Folders first, then the files over the sessions, then the deletions.
+    Phases phases = phasesOf(plan);
+    std::vector<MirrorStep>& fileSteps = phases.files;
+    const std::vector<const MirrorStep*>& folders = phases.folders;
+    const std::vector<const MirrorStep*>& deletions = phases.deletions;
     std::vector<const MirrorStep*> files;
     for (const MirrorStep& step : fileSteps)
         files.push_back(&step);
