@@ -320,16 +320,16 @@ void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const s
         asked[i]->modified = seconds[i];
 }
 
-void CFolderTransfer::ExactTimes(std::vector<MirrorStep>& steps)
+void CFolderTransfer::ExactTimes(MirrorStep* steps, std::size_t count)
 {
     if (m_direction != MirrorDirection::Download)
         return;
     std::vector<MirrorStep*> asked;
     std::vector<std::string> paths;
-    for (MirrorStep& step : steps)
-        if ((step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume) && step.modified < 0) {
-            asked.push_back(&step);
-            paths.push_back(RemotePath(step.path));
+    for (MirrorStep* step = steps; step != steps + count; ++step)
+        if ((step->action == MirrorAction::Transfer || step->action == MirrorAction::Resume) && step->modified < 0) {
+            asked.push_back(step);
+            paths.push_back(RemotePath(step->path));
         }
     std::vector<std::int64_t> seconds;
     (void)m_client.FileModificationTimes(paths, seconds);
@@ -574,7 +574,7 @@ bool CFolderTransfer::Mirror(bool dryRun)
     if (dryRun)
         return complete;
     std::vector<MirrorStep> steps = plan.Steps();
-    ExactTimes(steps);
+    ExactTimes(steps.data(), steps.size());
     for (const MirrorStep& step : steps)
         complete = RunStep(step) && complete;
     return complete;

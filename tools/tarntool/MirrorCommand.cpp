@@ -17,8 +17,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +43,10 @@ using nsFTP::MirrorStep;
 // costs nothing but that session.
 constexpr unsigned kDefaultParallel = 4;
 constexpr unsigned kMostParallel = 64;
+// The files whose times the first session asks in one run: the first run
+// ends soon, so that the other sessions start, and each costs one round trip
+// more than the replies take.
+constexpr std::size_t kTimesAtOnce = 128;
 const char* const kUrlSchemes[] = {"ftp://", "ftps://"};
 
 struct MirrorSettings {
@@ -241,6 +245,33 @@ private:
     std::atomic<std::int64_t> m_failed{0};
 };
 
+// How many of the files (from the first on) have their times: the first
+// session asks them a run at a time while the others move the files asked
+// already.
+class TimedFiles
+{
+public:
+    void publish(std::size_t count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_timed = count;
+        }
+        m_changed.notify_all();
+    }
+    // Returns once the file at index has its time.
+    void waitFor(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return index < m_timed; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_timed = 0;
+};
+
 // One session's share of the files: the next step not taken by another,
 // with retries; a session whose connection cannot be made again ends and
 // leaves its steps to the others.
@@ -258,8 +289,10 @@ public:
         m_transfer.AttachObserver(&report);
     }
 
-    // Runs steps taken from next until none is left or the session is lost.
-    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next)
+    // Runs steps taken from next until none is left or the session is lost;
+    // with timed, each step once its time is there.
+    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next,
+             TimedFiles* timed = nullptr)
     {
         CRetryPolicy policy(CRetryPolicy::Settings{static_cast<int>(m_settings.retries) + 1, 500, 30000},
                             std::random_device{}());
@@ -267,6 +300,8 @@ public:
             const std::size_t index = next.fetch_add(1);
             if (index >= steps.size())
                 return;
+            if (timed != nullptr)
+                timed->waitFor(index);
             const MirrorStep& step = *steps[index];
             // A connection lost on an earlier step is made anew.
             if (!m_session.client().IsConnected() && (stopped() || !relogon())) {
@@ -407,13 +442,13 @@ void mirror(MirrorSettings& settings)
     for (const MirrorStep& step : fileSteps)
         files.push_back(&step);
 
-    // The other sessions log on while this one makes the folders and asks
-    // the files' times; they take files once both are done.
+    // The other sessions log on while this one makes the folders; they take
+    // files once these are made and the files' times are there, which this
+    // one asks a run at a time before it takes files too.
     const unsigned sessions = std::max(1u, std::min<unsigned>(settings.parallel, static_cast<unsigned>(files.size())));
     std::atomic<std::size_t> next{0};
     std::atomic<unsigned> working{1};
-    std::promise<void> prepared;
-    std::shared_future<void> ready = prepared.get_future().share();
+    TimedFiles timed;
     std::vector<std::thread> threads;
     std::vector<std::int64_t> movedBy(sessions, 0);
     for (unsigned i = 1; i < sessions; ++i)
@@ -425,8 +460,7 @@ void mirror(MirrorSettings& settings)
                 session.logon();
                 ++working;
                 Worker worker(settings, session, direction, remote, local, options, report);
-                ready.wait();
-                worker.run(files, next);
+                worker.run(files, next, &timed);
                 movedBy[i] = worker.moved();
                 session.client().Logout();
             } catch (const Failure&) {
@@ -434,8 +468,12 @@ void mirror(MirrorSettings& settings)
         });
     std::atomic<std::size_t> nextFolder{0};
     first.run(folders, nextFolder);
-    lister.ExactTimes(fileSteps);
-    prepared.set_value();
+    for (std::size_t done = 0; done < fileSteps.size();) {
+        const std::size_t count = std::min(kTimesAtOnce, fileSteps.size() - done);
+        lister.ExactTimes(&fileSteps[done], count);
+        done += count;
+        timed.publish(done);
+    }
     first.run(files, next);
     for (std::thread& thread : threads)
         thread.join();
