@@ -16,11 +16,13 @@
 #               unchanged-tree case holding the finished tree),
 #   $list       a file naming the tree's files, one relative path a line,
 #   $parallel   the sessions the peers may use (BENCH_PARALLEL, default 8).
-# By default OURS_TREE is a shell loop of `tarntool ftp get`, one logon per
-# file, and OURS_FILE one `tarntool ftp get`; a folder command replaces them:
-#   OURS_TREE='"$tarntool" ftp mirror "$url" "$dir"' bench/ftp_mirror.sh TOOL
-# The round-trip tree holds BENCH_RTT_FILES (default 200) of the small files,
-# as a loop of single logons spends a third of a second per file there.
+# By default OURS_TREE is `tarntool ftp mirror --parallel $parallel`, the
+# same number of sessions as the peers (lftp mirror --parallel, curl -Z
+# --parallel-max), and OURS_FILE one `tarntool ftp get`; another command
+# line replaces them, a shell loop of single `ftp get`s for example:
+#   OURS_TREE='while read -r f; do "$tarntool" ftp get -q "$url$f" "$dir/$f" || exit 1; done < "$list"'
+# (that one needs the tree's folders made first). The round-trip tree holds
+# BENCH_RTT_FILES (default 2000) of the small files.
 # BENCH_ONLY picks steps by name (see below).
 # Needs root (vsftpd chroots its anonymous user, and the namespaces), lftp,
 # curl and wget.
@@ -32,9 +34,9 @@ source "$here/lib/ftp-bench.bash"
 tarntool=$(realpath "$1")
 rounds=${2:-3}
 parallel=${BENCH_PARALLEL:-8}
-rtt_files=${BENCH_RTT_FILES:-200}
+rtt_files=${BENCH_RTT_FILES:-2000}
 one_way_ms=10
-: "${OURS_TREE:=mkdir -p \$(sed -n 's|/[^/]*\$||p' \"\$list\" | sort -u | sed \"s|^|\$dir/|\") && while read -r f; do \"\$tarntool\" ftp get -q \"\$url\$f\" \"\$dir/\$f\" || exit 1; done < \"\$list\"}"
+: "${OURS_TREE:=\"\$tarntool\" ftp mirror -q --parallel \"\$parallel\" \"\$url\" \"\$dir\"}"
 : "${OURS_FILE:=\"\$tarntool\" ftp get -q \"\$url\" \"\$dir/big.bin\"}"
 export tarntool parallel
 

@@ -65,6 +65,12 @@ const char* const kFeat = "FEAT";
 const char* const kOptsUtf8On = "OPTS UTF8 ON";
 const char* const kOptsMlst = "OPTS MLST ";
 
+// MDTM commands of FileModificationTimes in flight at most, and sent in one
+// write: enough to hide a round trip of 20 ms behind the replies of a fast
+// server, few enough that neither side's socket buffer fills.
+constexpr std::size_t kTimesInFlight = 64;
+constexpr std::size_t kTimesPerWrite = 32;
+
 // The MLST facts the listing parser reads, lower case.
 const char* const kParsedMlstFacts[] = {"type",      "size",       "sizd",       "modify",   "perm",    "unique",
                                         "unix.mode", "unix.owner", "unix.group", "unix.uid", "unix.gid"};
@@ -756,6 +762,11 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     CReply reply;
     if (!m_pControl->Send(kMdtm + strPath, reply))
         return -1;
+    return ModificationTimeOf(reply, llUtcSeconds);
+}
+
+int CFTPClient::ModificationTimeOf(const CReply& reply, std::int64_t& llUtcSeconds) const
+{
     const int result = Refusal(reply);
     if (result != 0)
         return result;
@@ -767,6 +778,32 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     }
     llUtcSeconds = seconds;
     return 0;
+}
+
+bool CFTPClient::FileModificationTimes(const std::vector<std::string>& vstrPaths,
+                                       std::vector<std::int64_t>& vllUtcSeconds) const
+{
+    vllUtcSeconds.assign(vstrPaths.size(), -1);
+    std::vector<std::string> lines;
+    std::size_t sent = 0;
+    for (std::size_t got = 0; got < vstrPaths.size(); ++got) {
+        while (sent < vstrPaths.size() && sent - got + kTimesPerWrite <= kTimesInFlight) {
+            lines.clear();
+            for (; sent < vstrPaths.size() && lines.size() < kTimesPerWrite; ++sent)
+                lines.push_back(kMdtm + vstrPaths[sent]);
+            if (!m_pControl->Send(lines.data(), lines.size()))
+                return false;
+        }
+        CReply reply;
+        if (!m_pControl->Response(reply))
+            return false;
+        std::int64_t seconds = -1;
+        if (ModificationTimeOf(reply, seconds) == 0)
+            vllUtcSeconds[got] = seconds;
+    }
+    // A refusal of one path is no failure of the whole.
+    m_pControl->ClearFailure();
+    return true;
 }
 
 namespace {
@@ -935,7 +972,13 @@ bool CFTPClient::UploadFile(const std::wstring& strLocalFile, const std::string&
 bool CFTPClient::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
                           const CRepresentation& repType) const
 {
-    return m_pTransfer->Download(strRemoteFile, sink, llOffset, fPasv, repType);
+    return m_pTransfer->Download(strRemoteFile, -1, sink, llOffset, fPasv, repType);
+}
+
+bool CFTPClient::DownloadOfSize(const std::string& strRemoteFile, long long llSize, CDataSink& sink, long long llOffset,
+                                bool fPasv, const CRepresentation& repType) const
+{
+    return m_pTransfer->Download(strRemoteFile, std::max(llSize, 0LL), sink, llOffset, fPasv, repType);
 }
 
 bool CFTPClient::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset,

@@ -362,6 +362,8 @@ void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const s
     std::map<std::string, const MirrorEntry*> byPath;
     for (const MirrorEntry& entry : local)
         byPath[entry.path] = &entry;
+    std::vector<MirrorEntry*> asked;
+    std::vector<std::string> paths;
     for (MirrorEntry& entry : remote) {
         if (entry.type != MirrorEntryType::File || entry.modified >= 0)
             continue;
@@ -373,10 +375,31 @@ void CFolderTransfer::ExactRemoteTimes(std::vector<MirrorEntry>& remote, const s
         const bool part = m_direction == MirrorDirection::Download && byPath.count(entry.path + m_options.partSuffix);
         if (!sameSize && !part && !UploadPart(entry, byPath))
             continue;
-        std::int64_t seconds = -1;
-        if (m_client.FileModificationTime(RemotePath(entry.path), seconds) == 0)
-            entry.modified = seconds;
+        asked.push_back(&entry);
+        paths.push_back(RemotePath(entry.path));
     }
+    std::vector<std::int64_t> seconds;
+    // A connection lost here fails the steps that follow, each by its cause.
+    (void)m_client.FileModificationTimes(paths, seconds);
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        asked[i]->modified = seconds[i];
+}
+
+void CFolderTransfer::ExactTimes(MirrorStep* steps, std::size_t count)
+{
+    if (m_direction != MirrorDirection::Download)
+        return;
+    std::vector<MirrorStep*> asked;
+    std::vector<std::string> paths;
+    for (MirrorStep* step = steps; step != steps + count; ++step)
+        if ((step->action == MirrorAction::Transfer || step->action == MirrorAction::Resume) && step->modified < 0) {
+            asked.push_back(step);
+            paths.push_back(RemotePath(step->path));
+        }
+    std::vector<std::int64_t> seconds;
+    (void)m_client.FileModificationTimes(paths, seconds);
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        asked[i]->modified = seconds[i];
 }
 
 bool CFolderTransfer::UploadPart(const MirrorEntry& remote,
@@ -477,7 +500,10 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     std::int64_t modified = step.modified;
     if (modified < 0 && m_client.FileModificationTime(RemotePath(step.path), modified) != 0)
         modified = -1;
-    const bool moved = m_client.Download(RemotePath(step.path), sink, length, m_passive);
+    // The listing's size is the one the server is held to: no SIZE needed.
+    const bool moved = step.size >= 0
+                           ? m_client.DownloadOfSize(RemotePath(step.path), step.size, sink, length, m_passive)
+                           : m_client.Download(RemotePath(step.path), sink, length, m_passive);
     const bool closed = closer.close();
     // The part carries the source's time whatever happened, so that the
     // next run resumes it only while the source is unchanged.
@@ -636,7 +662,9 @@ bool CFolderTransfer::Mirror(bool dryRun)
     bool complete = plan.Complete() && m_refusedNames == 0;
     if (dryRun)
         return complete;
-    for (const MirrorStep& step : plan.Steps())
+    std::vector<MirrorStep> steps = plan.Steps();
+    ExactTimes(steps.data(), steps.size());
+    for (const MirrorStep& step : steps)
         complete = RunStep(step) && complete;
     return complete;
 }

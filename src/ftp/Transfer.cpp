@@ -647,15 +647,19 @@ bool Transfer::UploadFile(const std::wstring& strLocalFile, const std::string& s
 
 // ------------------------------------------------- the caller's streams
 
-bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
-                        const CRepresentation& representation)
+bool Transfer::Download(const std::string& strRemoteFile, long long llKnownSize, CDataSink& sink, long long llOffset,
+                        bool fPasv, const CRepresentation& representation)
 {
     m_control.ClearFailure();
     m_Counts = CTransferCounts();
     m_Counts.offset = std::max(llOffset, 0LL);
-    long long size = -1;
-    const bool sizeKnown = m_client.FileSize(strRemoteFile, size) == 0 && size >= 0;
-    ForgetSizeRefusal();
+    long long size = llKnownSize;
+    if (llKnownSize < 0) {
+        if (m_client.FileSize(strRemoteFile, size) != 0)
+            size = -1;
+        ForgetSizeRefusal();
+    }
+    const bool sizeKnown = size >= 0;
     m_Counts.remoteSize = sizeKnown ? size : -1;
     const bool exact = sizeKnown && representation.Type() == CType::tyImage;
     if (exact && m_Counts.offset > size) {

@@ -37,8 +37,9 @@ public:
     bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& reply,
                     bool fStoreUnique, const CRepresentation& representation, bool fPasv);
 
-    bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
-                  const CRepresentation& representation);
+    // llKnownSize -1: the size is asked by SIZE.
+    bool Download(const std::string& strRemoteFile, long long llKnownSize, CDataSink& sink, long long llOffset,
+                  bool fPasv, const CRepresentation& representation);
     bool DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
                        bool fPasv, const CRepresentation& representation);
     // With an offset: APPE, or with fRestart REST to it and STOR.

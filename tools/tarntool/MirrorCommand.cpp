@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -42,6 +43,10 @@ using nsFTP::MirrorStep;
 // costs nothing but that session.
 constexpr unsigned kDefaultParallel = 4;
 constexpr unsigned kMostParallel = 64;
+// The files whose times the first session asks in one run: the first run
+// ends soon, so that the other sessions start, and each costs one round trip
+// more than the replies take.
+constexpr std::size_t kTimesAtOnce = 128;
 const char* const kUrlSchemes[] = {"ftp://", "ftps://"};
 
 struct MirrorSettings {
@@ -393,6 +398,33 @@ private:
     std::vector<FailedStep> m_failures;
 };
 
+// How many of the files (from the first on) have their times: the first
+// session asks them a run at a time while the others move the files asked
+// already.
+class TimedFiles
+{
+public:
+    void publish(std::size_t count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_timed = count;
+        }
+        m_changed.notify_all();
+    }
+    // Returns once the file at index has its time.
+    void waitFor(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return index < m_timed; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_timed = 0;
+};
+
 // One session's share of the files: the next step not taken by another,
 // with retries; a session whose connection cannot be made again ends and
 // leaves its steps to the others.
@@ -410,8 +442,10 @@ public:
         m_transfer.AttachObserver(&report);
     }
 
-    // Runs steps taken from next until none is left or the session is lost.
-    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next)
+    // Runs steps taken from next until none is left or the session is lost;
+    // with timed, each step once its time is there.
+    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next,
+             TimedFiles* timed = nullptr)
     {
         CRetryPolicy policy(CRetryPolicy::Settings{static_cast<int>(m_settings.retries) + 1, 500, 30000},
                             std::random_device{}());
@@ -419,6 +453,8 @@ public:
             const std::size_t index = next.fetch_add(1);
             if (index >= steps.size())
                 return;
+            if (timed != nullptr)
+                timed->waitFor(index);
             const MirrorStep& step = *steps[index];
             // A connection lost on an earlier step is made anew.
             if (!m_session.client().IsConnected() && (stopped() || !relogon())) {
@@ -479,6 +515,33 @@ private:
     std::string m_logonFailure;
 };
 
+// The plan's steps by phase: the folders in the plan's order (a folder
+// before what it holds); the files as copies, which take the times asked for
+// them, the biggest first, so that the small ones that end the run even out
+// the sessions' shares; the deletions in the plan's order (what a folder
+// holds before the folder).
+struct Phases {
+    std::vector<const MirrorStep*> folders;
+    std::vector<MirrorStep> files;
+    std::vector<const MirrorStep*> deletions;
+};
+
+Phases phasesOf(const CMirrorPlan& plan)
+{
+    Phases phases;
+    for (const MirrorStep& step : plan.Steps()) {
+        if (step.action == MirrorAction::MakeFolder)
+            phases.folders.push_back(&step);
+        else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
+            phases.files.push_back(step);
+        else if (step.action == MirrorAction::Delete)
+            phases.deletions.push_back(&step);
+    }
+    std::stable_sort(phases.files.begin(), phases.files.end(),
+                     [](const MirrorStep& a, const MirrorStep& b) { return a.size > b.size; });
+    return phases;
+}
+
 void mirror(MirrorSettings& settings)
 {
     const bool download = isUrl(settings.source);
@@ -535,28 +598,26 @@ void mirror(MirrorSettings& settings)
         return;
     }
 
-    // Folders first, in the plan's order (a folder before what it holds),
-    // then the files over the sessions, then the deletions in the plan's
-    // order (what a folder holds before the folder).
-    std::vector<const MirrorStep*> folders, files, deletions;
-    for (const MirrorStep& step : plan.Steps()) {
-        if (step.action == MirrorAction::MakeFolder)
-            folders.push_back(&step);
-        else if (step.action == MirrorAction::Transfer || step.action == MirrorAction::Resume)
-            files.push_back(&step);
-        else if (step.action == MirrorAction::Delete)
-            deletions.push_back(&step);
-    }
+    // Folders first, then the files over the sessions, then the deletions.
+    Phases phases = phasesOf(plan);
+    std::vector<MirrorStep>& fileSteps = phases.files;
+    const std::vector<const MirrorStep*>& folders = phases.folders;
+    const std::vector<const MirrorStep*>& deletions = phases.deletions;
+    std::vector<const MirrorStep*> files;
+    for (const MirrorStep& step : fileSteps)
+        files.push_back(&step);
     std::atomic<std::size_t> nextFolder{0};
     const auto cutShort = [&] {
         return tarntools::platform::interruptRequested() || planner.client().Deadline().HasExpired();
     };
-    first.run(folders, nextFolder);
-    report.untaken(folders, nextFolder.load(), cutShort());
 
+    // The other sessions log on while this one makes the folders; they take
+    // files once these are made and the files' times are there, which this
+    // one asks a run at a time before it takes files too.
     const unsigned sessions = std::max(1u, std::min<unsigned>(settings.parallel, static_cast<unsigned>(files.size())));
     std::atomic<std::size_t> next{0};
     std::atomic<unsigned> working{1};
+    TimedFiles timed;
     std::vector<std::thread> threads;
     std::vector<std::int64_t> movedBy(sessions, 0);
     for (unsigned i = 1; i < sessions; ++i)
@@ -568,12 +629,20 @@ void mirror(MirrorSettings& settings)
                 session.logon();
                 ++working;
                 Worker worker(settings, session, direction, remote, local, options, report);
-                worker.run(files, next);
+                worker.run(files, next, &timed);
                 movedBy[i] = worker.moved();
                 session.client().Logout();
             } catch (const Failure&) {
             }
         });
+    first.run(folders, nextFolder);
+    report.untaken(folders, nextFolder.load(), cutShort());
+    for (std::size_t done = 0; done < fileSteps.size();) {
+        const std::size_t count = std::min(kTimesAtOnce, fileSteps.size() - done);
+        lister.ExactTimes(&fileSteps[done], count);
+        done += count;
+        timed.publish(done);
+    }
     first.run(files, next);
     for (std::thread& thread : threads)
         thread.join();

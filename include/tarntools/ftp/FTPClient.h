@@ -239,6 +239,13 @@ public:
     // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
     // holds no valid time, the value then left as it was.
     [[nodiscard]] int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    // The same for many paths, the MDTM commands sent ahead of their replies
+    // (a few dozen in flight, in few writes) instead of a round trip each:
+    // one value a path, -1 where the server refused it or gave no valid time.
+    // False when the connection failed (LastFailure); the values read before
+    // stand, the others are -1.
+    [[nodiscard]] bool FileModificationTimes(const std::vector<std::string>& vstrPaths,
+                                             std::vector<std::int64_t>& vllUtcSeconds) const;
     // MFMT: sets the file's modification time, seconds since 1970 UTC, sent
     // as YYYYMMDDhhmmss. -1 without sending for a time before 1970 or past 9999.
     int SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const;
@@ -306,6 +313,12 @@ public:
     [[nodiscard]] bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0,
                                 bool fPasv = false,
                                 const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // As Download, for a file whose size the caller knows already (from a
+    // listing): no SIZE is asked, nor the TYPE before it, and the server is
+    // held to llSize (0 or more) as to a SIZE reply.
+    [[nodiscard]] bool DownloadOfSize(const std::string& strRemoteFile, long long llSize, CDataSink& sink,
+                                      long long llOffset = 0, bool fPasv = false,
+                                      const CRepresentation& repType = CRepresentation(CType::Image())) const;
     // RETR of the bytes [llOffset, llOffset + llLength) into the caller's sink,
     // with REST to the offset (none for 0) and no SIZE: the caller knows the
     // file. The sink takes exactly llLength bytes. When the server goes on past
@@ -417,6 +430,8 @@ private:
     int SimpleErrorCheck(const CReply& Reply) const;
     // SimpleErrorCheck, a refusal recorded as the failure.
     int Refusal(const CReply& Reply) const;
+    // The time of an MDTM reply, as FileModificationTime gives it.
+    int ModificationTimeOf(const CReply& reply, std::int64_t& llUtcSeconds) const;
     // Sends one command and returns the class of its one reply; a refusal is
     // recorded as the failure.
     int SimpleCommand(const std::string& strCommand) const;

@@ -29,6 +29,7 @@
 #include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/MirrorPlan.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -83,6 +84,12 @@ public:
     // The options for the plan of this transfer: the caller's, with what the
     // server allows (an upload without MFMT lets the target be newer).
     const MirrorOptions& Options() const { return m_options; }
+
+    // For a download: the server's times of the count steps from steps on
+    // that move a file whose listing gave no exact time (LIST), asked by
+    // MDTM for all of them in one pipelined run rather than by each step; a
+    // time the server refuses stays unknown, and the step then asks again.
+    void ExactTimes(MirrorStep* steps, std::size_t count);
 
     // Carries out one step of a plan of this transfer. Skips, exclusions and
     // the like do nothing and succeed; a refusal or conflict fails. False with
