@@ -436,7 +436,8 @@ TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
             FAIL() << why;
         GTEST_SKIP() << why;
     }
-    // Two small files fit; the big one does not, so its part fills the disk.
+    // The big file does not fit: its part, moved first (the biggest go
+    // first), fills the disk, and the small ones find no room after it.
     std::map<std::string, std::string> tree = {
         {"a.txt", "small"}, {"nested/", ""}, {"nested/b.bin", pattern(200000)}, {"nested/big.bin", pattern(1500000)}};
     writeTree(fs::path(server.root()) / "pub" / "tree", tree);
@@ -465,10 +466,12 @@ TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
     EXPECT_NE(out1.find("failed  nested/big.bin: the part file cannot be written: No space left on device\n"),
               std::string::npos)
         << out1;
-    EXPECT_NE(out1.find("not arrived:\n  nested/big.bin: the part file cannot be written: No space left on device\n"),
+    const std::size_t summary = out1.find("not arrived:\n");
+    EXPECT_NE(summary, std::string::npos) << out1;
+    EXPECT_NE(out1.find("\n  nested/big.bin: the part file cannot be written: No space left on device\n", summary),
               std::string::npos)
         << out1;
-    EXPECT_EQ(readFile(dir / "err1"), "tarntool: mirror incomplete: 1 failed, 0 refused\n");
+    EXPECT_EQ(readFile(dir / "err1"), "tarntool: mirror incomplete: 3 failed, 0 refused\n");
     // The next run resumes the part and leaves every file right, no part.
     EXPECT_EQ(readFile(dir / "code2"), "0\n") << readFile(dir / "out2") << readFile(dir / "err2");
     EXPECT_NE(readFile(dir / "out2").find("resume  nested/big.bin  1500000 bytes\n"), std::string::npos)

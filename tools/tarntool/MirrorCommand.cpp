@@ -444,8 +444,7 @@ public:
 
     // Runs steps taken from next until none is left or the session is lost;
     // with timed, each step once its time is there.
-    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next,
-             TimedFiles* timed = nullptr)
+    void run(const std::vector<const MirrorStep*>& steps, std::atomic<std::size_t>& next, TimedFiles* timed = nullptr)
     {
         CRetryPolicy policy(CRetryPolicy::Settings{static_cast<int>(m_settings.retries) + 1, 500, 30000},
                             std::random_device{}());
