@@ -40,8 +40,8 @@ public:
         // The FEAT reply; the default is an old server's, so listings go by
         // LIST. One that offers MLST has MLSD send the data as well.
         std::string featReply = "500 FEAT not understood\r\n";
-        bool storeStall = false; // STOR reads nothing until ABOR
-        std::string hashReply = "502 not here\r\n"; // to HASH, XSHA256, XSHA1, XMD5 and XCRC
+        bool storeStall = false;                          // STOR reads nothing until ABOR
+        std::string hashReply = "502 not here\r\n";       // to HASH, XSHA256, XSHA1, XMD5 and XCRC
         std::string stouReply = "150 FILE: up.bin.1\r\n"; // STOU's first reply
         // > 0: that many control connections served at once, each on a thread
         // of its own, and one more refused with refuseReply; 0: one client.

@@ -206,7 +206,7 @@ void download(FtpSession& session, const std::string& remote, const LocalTarget&
     ExitCode code = kFailed;
     if (out.error != 0 || !closed) {
         problem = "cannot write " + sinkName + ": " +
-                  systemErrorText(out.error ? out.error
+                  systemErrorText(out.error    ? out.error
                                   : closeError ? closeError
                                                : EIO);
         code = kLocalFileError;

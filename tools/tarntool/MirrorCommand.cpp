@@ -541,6 +541,17 @@ Phases phasesOf(const CMirrorPlan& plan)
     return phases;
 }
 
+nsFTP::MirrorOptions planOptions(const MirrorSettings& settings)
+{
+    nsFTP::MirrorOptions options;
+    options.deleteExtra = settings.deleteExtra;
+    options.verify = settings.verify;
+    options.followLinks = settings.followLinks;
+    options.include = settings.include;
+    options.exclude = settings.exclude;
+    return options;
+}
+
 void mirror(MirrorSettings& settings)
 {
     const bool download = isUrl(settings.source);
@@ -553,12 +564,7 @@ void mirror(MirrorSettings& settings)
     if (!download && !std::filesystem::is_directory(localPath(localName), error))
         throw Failure("cannot read " + localName + ": not a folder", kLocalFileError);
 
-    nsFTP::MirrorOptions options;
-    options.deleteExtra = settings.deleteExtra;
-    options.verify = settings.verify;
-    options.followLinks = settings.followLinks;
-    options.include = settings.include;
-    options.exclude = settings.exclude;
+    const nsFTP::MirrorOptions options = planOptions(settings);
 
     FtpSession planner(settings.connection);
     std::string remote = planner.url().path;
