@@ -236,10 +236,21 @@ TEST_P(FtpMirror, ShowsProgressOnATerminal)
         GTEST_SKIP() << "script (bsdutils) is missing";
     }
     writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
-    // script gives the tool a terminal; its output is what the terminal showed.
+    // script gives the tool a terminal; its output is what the terminal
+    // showed. On Linux the terminal is made 50 columns wide. Under Wine the
+    // console over a terminal of no stated size is 80 columns wide, and a
+    // narrower terminal gets lines wrapped by Wine's own console, which the
+    // test would read as the tool's.
+#ifdef _WIN32
+    const std::string sizing;
+    const std::size_t columns = 80;
+#else
+    const std::string sizing = "stty cols 50 rows 24; ";
+    const std::size_t columns = 50;
+#endif
     const auto onTerminal = [&](const std::string& target, const std::string& terminal, const std::string& more) {
         return testsupport::run("/usr/bin/script -qfec " +
-                                quote("env TARN_FTP_PASSWORD=guest@example.com " + terminal + " " +
+                                quote(sizing + "env TARN_FTP_PASSWORD=guest@example.com " + terminal + " " +
                                       tooltest::homeIs(home_.str()) + " " + std::string(TARNTOOL_PATH) +
                                       " ftp mirror " + quote(url("/pub/scans")) + " " + quote(target) +
                                       " --parallel 2 --limit-rate 1M " + more) +
@@ -247,7 +258,7 @@ TEST_P(FtpMirror, ShowsProgressOnATerminal)
     };
     // The longest piece of progress drawn: a line of the whole ("files ...")
     // or one that ends with an erase, without the cursor controls. Each must
-    // fit the 50 columns.
+    // fit the terminal's columns.
     const auto longestPiece = [](const std::string& shown) {
         std::size_t longest = 0, start = 0;
         for (std::size_t i = 0; i <= shown.size(); ++i) {
@@ -272,7 +283,7 @@ TEST_P(FtpMirror, ShowsProgressOnATerminal)
     EXPECT_NE(shown.find(" of 293.0 KiB  "), std::string::npos) << shown;
     EXPECT_NE(shown.find("scan 1/image.bin "), std::string::npos) << shown;
     EXPECT_NE(shown.find("6 files transferred, 300025 bytes"), std::string::npos) << shown;
-    EXPECT_LT(longestPiece(shown), 50u) << shown;
+    EXPECT_LT(longestPiece(shown), columns) << shown;
 #ifndef _WIN32
     // Two lines, the files in flight above the whole, redrawn in place.
     EXPECT_NE(shown.find("%\x1b[K\r\nfiles "), std::string::npos) << shown;
