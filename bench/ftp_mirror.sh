@@ -27,7 +27,13 @@
 # Needs root (vsftpd chroots its anonymous user, and the namespaces), lftp,
 # curl and wget.
 # Usage: ftp_mirror.sh TARNTOOL [ROUNDS]
+# The server gets four cores (BENCH_SERVER_CORES): vsftpd runs a process or
+# two per session, and on one core its own work for each data connection
+# bounds every client alike, so the clients' differences would not show; a
+# server of the office has several cores.
 set -euo pipefail
+: "${BENCH_SERVER_CORES:=4}"
+export BENCH_SERVER_CORES
 here=$(dirname "$(realpath "$0")")
 source "$here/lib/ftp-bench.bash"
 

@@ -6,8 +6,9 @@
 #
 # The machine is shared and noisy, so one run says little. Every round runs
 # each step once, the order reversed in every second round so that neither
-# side always runs first; the servers and every timed client are pinned to a
-# core each (BENCH_CPUS="CLIENT SERVER", by default the two cores that were
+# side always runs first; every timed client is pinned to a core and the
+# servers to BENCH_SERVER_CORES cores (default 1; BENCH_CPUS="CLIENT SERVER",
+# SERVER a core or a list such as 3,4,5,6; by default the cores that were
 # idle the longest in the second before the runs), so that the tool and its
 # peer see the same caches and neither migrates.
 
@@ -22,7 +23,9 @@ bench_prepare() {
   done
   [ "$(id -u)" -eq 0 ] || { echo "$name: needs root for vsftpd" >&2; exit 1; }
   command -v taskset >/dev/null || { echo "$name: taskset is missing" >&2; exit 1; }
-  read -r client_cpu server_cpu <<<"${BENCH_CPUS:-$(idle_cores 2)}"
+  local cores
+  cores=${BENCH_CPUS:-$(idle_cores $((1 + ${BENCH_SERVER_CORES:-1})))}
+  read -r client_cpu server_cpu <<<"$(echo "$cores" | awk '{ s = $2; for (i = 3; i <= NF; i++) s = s "," $i; print $1, s }')"
   [ -n "$server_cpu" ] || { echo "$name: BENCH_CPUS needs two cores, CLIENT SERVER" >&2; exit 1; }
   work=$(mktemp -d /dev/shm/tarntools-bench-XXXXXX)
   server_pids=()
@@ -122,10 +125,11 @@ seconds() {
 
 ticks_seconds() { awk -v n="$1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", n / hz }'; }
 
-# core_busy_ticks CORE: the clock ticks the core has spent on any task
-# (user, nice, system, irq, softirq) since boot.
+# core_busy_ticks CORES: the clock ticks the cores (one, or a list such as
+# 3,4) have spent on any task (user, nice, system, irq, softirq) since boot.
 core_busy_ticks() {
-  awk -v core="cpu$1" '$1 == core { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+  awk -v cores="$1" 'BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = 1 }
+    $1 in want { sum += $2 + $3 + $4 + $7 + $8 } END { print sum + 0 }' /proc/stat
 }
 
 declare -A times client_cpu_times client_core_times server_core_times
