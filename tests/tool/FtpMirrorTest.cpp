@@ -374,6 +374,67 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
     EXPECT_EQ(testsupport::run("rm " + quote(top + "/tosub") + " " + quote(top + "/sub/tof")).exitCode, 0);
 }
 
+TEST(FtpMirrorLinks, AFolderTheServerListsAgainThroughALinkIsRefusedAndTheRestArrives)
+{
+    // pyftpdlib's MLSD shows a link as what it names: up is a folder, with
+    // the unique fact of the top.
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    const std::string why = server.start();
+    if (!why.empty()) {
+        if (ftptest::inCI())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const std::string top = server.root() + "/pub/looped";
+    const std::map<std::string, std::string> tree = {
+        {"a/", ""}, {"a/f.txt", "in a"}, {"a/b/", ""}, {"a/b/g.txt", "in b"}, {"top.txt", "at the top"}};
+    writeTree(top, tree);
+    ASSERT_EQ(
+        testsupport::run("ln -s .. " + quote(top + "/a/up") + " && ln -s ../.. " + quote(top + "/a/b/upper")).exitCode,
+        0);
+    TempDir dir, home;
+    const auto r = tool(home.str(),
+                        "ftp mirror " + quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/looped") +
+                            " " + quote(dir / "target") + " --parallel 2 --timeout 5",
+                        "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    for (const char* loop : {"a/up", "a/b/upper"})
+        EXPECT_NE(r.out.find(std::string("refused  ") + loop +
+                             ": the server lists a folder already listed (a loop): not entered\n"),
+                  std::string::npos)
+            << loop << "\n"
+            << r.out;
+    EXPECT_EQ(lastLine(r.out), "3 files transferred, 18 bytes, 0 failed, 2 refused, 2 sessions") << r.out;
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 2 refused\n");
+    EXPECT_EQ(readTree(dir / "target"), tree);
+    EXPECT_EQ(testsupport::run("rm " + quote(top + "/a/up") + " " + quote(top + "/a/b/upper")).exitCode, 0);
+}
+
+// A server without unique facts that lists a folder inside every folder (as
+// a link back up would list): the listing ends at the depth limit, refused
+// there, and what lies above it arrives.
+TEST(FtpMirrorHostile, AListingWithoutEndStopsAtTheDepthLimit)
+{
+    TempDir dir, home;
+    HostileServer::Script script;
+    script.listing = "drwxr-xr-x 2 ftp ftp 0 Jan 01 2024 d\r\n";
+    HostileServer server(script);
+    const std::string target = dir / "target";
+    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    std::string deepest = "d";
+    for (int level = 2; level <= 64; ++level)
+        deepest += "/d";
+    EXPECT_NE(r.out.find("refused  " + deepest + "/d: the folder lies more than 64 levels deep: not entered\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 1 refused\n");
+    std::map<std::string, std::string> expected;
+    for (std::string folder = "d"; folder.size() <= deepest.size(); folder += "/d")
+        expected[folder + "/"] = "";
+    EXPECT_EQ(readTree(target), expected);
+}
+
 #ifndef _WIN32
 // Wine shows a Linux symbolic link as what it names, so this runs on Linux only.
 TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
