@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -718,6 +719,41 @@ TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)
     const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(1000)}}));
+}
+
+TEST(FtpMirrorLogon, APasswordTypedAtThePromptServesEverySession)
+{
+    if (!fs::exists("/usr/bin/script")) {
+        if (ftptest::inCI())
+            FAIL() << "script (bsdutils) is missing";
+        GTEST_SKIP() << "script (bsdutils) is missing";
+    }
+    TempDir dir, home;
+    const std::string source = dir / "source";
+    fs::create_directories(fs::path(source));
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        testsupport::writeFile(source + "/" + name, pattern(1000));
+    // Three sessions at once; the typist types the password once only.
+    HostileServer::Script script;
+    script.size = 1000;
+    script.sessions = 3;
+    HostileServer server(script);
+    const auto r = tooltest::typedOnTerminal(
+        "env -u TARN_FTP_PASSWORD " + tooltest::homeIs(home.str()) + " timeout --foreground 20 " +
+            std::string(TARNTOOL_PATH) + " ftp mirror " + quote(source) + " " +
+            quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/") + " --parallel 3 -q --timeout 5",
+        "alice@127.0.0.1:", "typed secret", home.str());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::string shown = tooltest::terminalText(r.out);
+    const std::string prompt = "Password for alice@127.0.0.1: ";
+    const std::size_t first = shown.find(prompt);
+    EXPECT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(prompt, first + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3 files transferred, 3000 bytes, 0 failed, 0 refused, 3 sessions"), std::string::npos)
+        << shown;
+    const auto commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASS typed secret"), 3)
+        << ::testing::PrintToString(commands);
 }
 
 TEST(FtpMirrorUsage, OneSideMustBeAnAddress)
