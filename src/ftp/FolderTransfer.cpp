@@ -9,6 +9,7 @@
 #include "ftp/Utf8Character.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -98,6 +99,19 @@ bool clientToUtf8(const std::string& name, bool serverUtf8, std::string& utf8)
     std::string back;
     tarnsdll::TarnConvert::UTF8_to_CP(utf8.c_str(), back);
     return back == name;
+}
+
+// The part file of a local name, opened as the tool opens its own (the
+// platform's service takes UTF-8 names); a name without a UTF-8 form is
+// refused (EINVAL).
+std::FILE* openPartFile(const std::wstring& name, bool keep, long long& length)
+{
+    std::string utf8;
+    if (!tarntools::platform::encodeFromUtf16(name.data(), name.size(), kUtf8, utf8)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return tarntools::platform::openPartFile(utf8, keep, length);
 }
 
 // Closes a stdio file at the end of a scope unless it was closed before.
@@ -509,14 +523,14 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     const std::wstring target = LocalPath(step.path);
     const std::wstring part = LocalPath(step.path + m_options.partSuffix);
     long long length = 0;
-    std::FILE* file = tarntools::platform::openPartFile(part, step.action == MirrorAction::Resume, length);
+    std::FILE* file = openPartFile(part, step.action == MirrorAction::Resume, length);
     if (file == nullptr)
         return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
     StreamCloser closer(file);
     // A part longer than the file is of another version: begun anew.
     if (step.size >= 0 && length > step.size) {
         closer.close();
-        file = tarntools::platform::openPartFile(part, false, length);
+        file = openPartFile(part, false, length);
         if (file == nullptr)
             return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
         closer.reset(file);
