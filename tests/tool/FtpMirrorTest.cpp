@@ -7,6 +7,7 @@
 #include "HostileServer.h"
 #include "ToolRun.h"
 
+#include "support/FileTree.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -19,9 +20,12 @@
 #include <map>
 #include <sstream>
 
+using testsupport::differences;
 using testsupport::quote;
 using testsupport::readFile;
+using testsupport::readTree;
 using testsupport::TempDir;
+using testsupport::writeTree;
 using tooltest::HostileServer;
 using tooltest::pattern;
 using tooltest::tool;
@@ -45,56 +49,6 @@ const std::map<std::string, std::string> kTree = {
     {"nothing here/", ""},
     {"project.xml", "<project/>"},
 };
-
-void writeTree(const fs::path& top, const std::map<std::string, std::string>& tree)
-{
-    fs::create_directories(top);
-    for (const auto& [name, content] : tree) {
-        const fs::path path = top / fs::u8path(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
-        if (name.back() == '/') {
-            fs::create_directories(path);
-            continue;
-        }
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-}
-
-std::map<std::string, std::string> readTree(const fs::path& top)
-{
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = fs::relative(it->path(), top).generic_u8string();
-        if (it->is_directory()) {
-            tree[name + "/"] = "";
-            continue;
-        }
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        tree[name] = content.str();
-    }
-    return tree;
-}
-
-// The names whose entries differ; empty when none.
-std::string differences(const std::map<std::string, std::string>& expected, const fs::path& top)
-{
-    const auto actual = readTree(top);
-    std::string names;
-    for (const auto& [name, content] : expected) {
-        const auto found = actual.find(name);
-        if (found == actual.end())
-            names += "missing " + name + "; ";
-        else if (found->second != content)
-            names += "differs " + name + "; ";
-    }
-    for (const auto& entry : actual)
-        if (!expected.count(entry.first))
-            names += "extra " + entry.first + "; ";
-    return names;
-}
 
 // The last line of the output.
 std::string lastLine(const std::string& out)
