@@ -571,8 +571,7 @@ void mirror(MirrorSettings& settings)
     while (remote.size() > 1 && remote.back() == '/')
         remote.pop_back();
     const std::wstring local = localPath(localName).wstring();
-    // The password is asked (where it is) once: every further session, and
-    // every logon again after a lost connection, takes the planner's logon.
+    // Every session and logon again takes this one: a password is asked once.
     const nsFTP::CLogonInfo logon = planner.logonInfo();
     planner.logon(logon);
 
