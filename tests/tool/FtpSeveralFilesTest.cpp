@@ -294,7 +294,9 @@ TEST(FtpSeveralFilesHostile, ALogonAgainDoesNotAskForThePasswordAgain)
     script.data = pattern(100000);
     script.closeAfter = 30000;
     script.closeOnce = true;
-    script.sessions = 1;
+    // Two at once: the logon again may come before the server has ended
+    // the dropped session.
+    script.sessions = 2;
     HostileServer server(script);
     fs::create_directories(dir / "out");
     const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
