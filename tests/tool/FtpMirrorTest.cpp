@@ -67,12 +67,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
     }
     std::string url(const std::string& path) const
     {
@@ -185,11 +181,8 @@ TEST_P(FtpMirror, ARateLimitedRunMovesEveryByte)
 
 TEST_P(FtpMirror, ShowsProgressOnATerminal)
 {
-    if (!fs::exists("/usr/bin/script")) {
-        if (ftptest::inCI())
-            FAIL() << "script (bsdutils) is missing";
-        GTEST_SKIP() << "script (bsdutils) is missing";
-    }
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
     writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
     // script gives the tool a terminal; its output is what the terminal showed.
     const auto onTerminal = [&](const std::string& target, const std::string& terminal, const std::string& more) {
@@ -259,12 +252,8 @@ TEST(FtpMirrorLimits, SessionsTheServerRefusesAreFewerAndTheRestGoesOn)
     // vsftpd answers a third connection from the address with 421.
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
     server.setVsftpdExtra("max_per_ip=2\n");
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     writeTree(fs::path(server.root()) / "pub" / "scans", kTree);
     TempDir dir, home;
     const std::string target = dir / "scans";
@@ -287,12 +276,8 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
 {
     // vsftpd lists links as LIST's 'l' lines.
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     const std::string top = server.root() + "/pub/linked";
     writeTree(top, {{"sub/", ""}, {"sub/f.txt", "in sub"}});
     // Made on the Linux side, where the server sees them as links.
@@ -334,12 +319,8 @@ TEST(FtpMirrorLinks, AFolderTheServerListsAgainThroughALinkIsRefusedAndTheRestAr
     // pyftpdlib's MLSD shows a link as what it names: up is a folder, with
     // the unique fact of the top.
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     const std::string top = server.root() + "/pub/looped";
     const std::map<std::string, std::string> tree = {
         {"a/", ""}, {"a/f.txt", "in a"}, {"a/b/", ""}, {"a/b/g.txt", "in b"}, {"top.txt", "at the top"}};
@@ -395,12 +376,8 @@ TEST(FtpMirrorHostile, AListingWithoutEndStopsAtTheDepthLimit)
 TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     TempDir dir, home;
     const fs::path source = dir / "source";
     writeTree(source, {{"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}});
@@ -446,12 +423,8 @@ TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
 TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     // Two small files fit; the big one does not, so its part fills the disk.
     std::map<std::string, std::string> tree = {
         {"a.txt", "small"}, {"nested/", ""}, {"nested/b.bin", pattern(200000)}, {"nested/big.bin", pattern(1500000)}};
@@ -677,11 +650,8 @@ TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)
 
 TEST(FtpMirrorLogon, APasswordTypedAtThePromptServesEverySession)
 {
-    if (!fs::exists("/usr/bin/script")) {
-        if (ftptest::inCI())
-            FAIL() << "script (bsdutils) is missing";
-        GTEST_SKIP() << "script (bsdutils) is missing";
-    }
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
     TempDir dir, home;
     const std::string source = dir / "source";
     fs::create_directories(fs::path(source));

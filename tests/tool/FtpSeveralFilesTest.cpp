@@ -75,12 +75,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
     }
     std::string url(const std::string& path) const
     {
@@ -284,11 +280,8 @@ TEST(FtpSeveralFilesHostile, RefusalsEndInTheirSummaryAndExitCode)
 // takes the password typed at the prompt for the first.
 TEST(FtpSeveralFilesHostile, ALogonAgainDoesNotAskForThePasswordAgain)
 {
-    if (!fs::exists("/usr/bin/script")) {
-        if (ftptest::inCI())
-            FAIL() << "script (bsdutils) is missing";
-        GTEST_SKIP() << "script (bsdutils) is missing";
-    }
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
     TempDir dir;
     HostileServer::Script script;
     script.data = pattern(100000);
