@@ -9,6 +9,7 @@
 #include "ftp/Utf8Character.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -35,6 +36,14 @@ const char* const kRefusedStep = "the entry is refused";
 const char* const kRemoteRefused = "the server refused the step";
 const char* const kHashDiffers = "the server's hash of the file differs from the bytes that arrived";
 const char* const kLinkLoop = "the link leads into a folder it is in (a loop): not followed";
+const char* const kFolderListed = "the server lists a folder already listed (a loop): not entered";
+const char* const kTooDeep = "the folder lies more than 64 levels deep: not entered";
+
+// Folders deeper than this are refused, so that a listing ends even on a
+// server that follows links without saying so and gives no unique fact to
+// tell a folder seen before. Real trees stay far above it (a Windows path of
+// 260 characters holds fewer levels), and the recursion's stack stays small.
+constexpr std::size_t kMostDepth = 64;
 
 // What a step's failure says when the client gave no text of its own.
 struct CauseText {
@@ -62,6 +71,12 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The levels of a relative path below the top: 0 for the top itself.
+std::size_t depthOf(const std::string& relative)
+{
+    return relative.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/'));
+}
+
 bool validUtf8(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size();)
@@ -84,6 +99,19 @@ bool clientToUtf8(const std::string& name, bool serverUtf8, std::string& utf8)
     std::string back;
     tarnsdll::TarnConvert::UTF8_to_CP(utf8.c_str(), back);
     return back == name;
+}
+
+// The part file of a local name, opened as the tool opens its own (the
+// platform's service takes UTF-8 names); a name without a UTF-8 form is
+// refused (EINVAL).
+std::FILE* openPartFile(const std::wstring& name, bool keep, long long& length)
+{
+    std::string utf8;
+    if (!tarntools::platform::encodeFromUtf16(name.data(), name.size(), kUtf8, utf8)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return tarntools::platform::openPartFile(utf8, keep, length);
 }
 
 // Closes a stdio file at the end of a scope unless it was closed before.
@@ -219,8 +247,13 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
     const bool listed = m_client.ListMachineReadable(
         path.empty() ? std::string("/") : path,
         [&](const CFTPFileStatus& status) {
-            if (status.IsDot())
+            const bool unique = status.IDType() == CFTPFileStatus::idUnique && !status.ID().empty();
+            if (status.IsDot()) {
+                // The folder itself ("cdir"): its unique is listed now.
+                if (unique && status.Name() == ".")
+                    m_listedFolders.insert(status.ID());
                 return true;
+            }
             std::string name;
             const tarnsdll::NameFault fault = tarnsdll::RemoteName::CheckName(status.Name(), m_options.nameRules);
             if (fault != tarnsdll::NameFault::None) {
@@ -243,8 +276,19 @@ bool CFolderTransfer::ListRemote(const std::string& relative, std::vector<Mirror
             // server's zone is asked for by MDTM where it decides.
             if (status.MTimeType() == CFTPFileStatus::mtUtc)
                 entry.modified = status.MTime();
-            if (entry.type == MirrorEntryType::Folder)
+            if (entry.type == MirrorEntryType::Folder) {
+                // A server that follows links lists a folder again under
+                // the link's name; entered, it would be listed without end.
+                if (depthOf(entry.path) > kMostDepth) {
+                    Refused(entry.path, kTooDeep);
+                    return true;
+                }
+                if (unique && !m_listedFolders.insert(status.ID()).second) {
+                    Refused(entry.path, kFolderListed);
+                    return true;
+                }
                 folders.push_back(entry.path);
+            }
             if (entry.type == MirrorEntryType::Link)
                 links.push_back(entries.size());
             entries.push_back(entry);
@@ -340,6 +384,10 @@ bool CFolderTransfer::ListLocal(const std::string& relative, std::vector<MirrorE
         entry.size = item.size;
         entry.modified = item.modified;
         std::wstring real;
+        if (entry.type == MirrorEntryType::Folder && depthOf(entry.path) > kMostDepth) {
+            Refused(entry.path, kTooDeep);
+            continue;
+        }
         // A folder's real name is its parent's and its own.
         if (entry.type == MirrorEntryType::Folder)
             folders.emplace_back(entry.path, chain.back() + kLocalSeparator + item.name);
@@ -417,6 +465,14 @@ bool CFolderTransfer::UploadPart(const MirrorEntry& remote,
 bool CFolderTransfer::List(std::vector<MirrorEntry>& source, std::vector<MirrorEntry>& target)
 {
     std::vector<MirrorEntry> remote, local;
+    // The top's unique, where the server gives one, so that a link back to
+    // it is told at once.
+    m_listedFolders.clear();
+    const std::string topPath = RemotePath(std::string());
+    CFTPFileStatus topStatus;
+    if (m_client.Features().Mlst() && m_client.FileStatus(topPath.empty() ? "/" : topPath, topStatus) == 0 &&
+        topStatus.IDType() == CFTPFileStatus::idUnique && !topStatus.ID().empty())
+        m_listedFolders.insert(topStatus.ID());
     // An upload's folder that the server lacks holds nothing yet.
     if (!ListRemote(std::string(), remote) &&
         !(m_direction == MirrorDirection::Upload && m_failure.cause == FailureCause::RemoteFileRefused))
@@ -467,14 +523,14 @@ bool CFolderTransfer::Download(const MirrorStep& step)
     const std::wstring target = LocalPath(step.path);
     const std::wstring part = LocalPath(step.path + m_options.partSuffix);
     long long length = 0;
-    std::FILE* file = tarntools::platform::openPartFile(part, step.action == MirrorAction::Resume, length);
+    std::FILE* file = openPartFile(part, step.action == MirrorAction::Resume, length);
     if (file == nullptr)
         return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
     StreamCloser closer(file);
     // A part longer than the file is of another version: begun anew.
     if (step.size >= 0 && length > step.size) {
         closer.close();
-        file = tarntools::platform::openPartFile(part, false, length);
+        file = openPartFile(part, false, length);
         if (file == nullptr)
             return Fail(FailureCause::LocalFileError, kCannotOpenPart, errno);
         closer.reset(file);

@@ -75,15 +75,6 @@ private:
 // failed copy leaves an existing target as it was.
 bool copyFile(const std::wstring& from, const std::wstring& to);
 
-// Opens the part file a download is written into before it gets its name,
-// with the checks of the tool's own form (platform/ToolFiles.h): a link is never followed, a FIFO never
-// waited for, a new part is created exclusively, an existing one must be a
-// regular file with one name (on POSIX the user's own). With keep its bytes
-// stay and writing goes on at its end, else it is cut to nothing; length
-// receives the bytes it holds. Null on failure, errno set (ELOOP, EISDIR,
-// EINVAL, EPERM, ENXIO as there).
-std::FILE* openPartFile(const std::wstring& name, bool keep, long long& length);
-
 // Makes the file exist: created empty when missing, an existing one untouched.
 // False for a name that is not a regular file.
 bool createIfMissing(const std::wstring& name);

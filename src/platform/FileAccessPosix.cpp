@@ -241,38 +241,6 @@ bool copyFile(const std::wstring& from, const std::wstring& to)
     return copied;
 }
 
-std::FILE* openPartFile(const std::wstring& name, bool keep, long long& length)
-{
-    const std::string kernel = kernelName(name);
-    const int access = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep ? O_APPEND : 0);
-    // A new part is made here and nowhere else, so nothing planted is written.
-    int fd = ::open(kernel.c_str(), access | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(kernel.c_str(), access);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    int refusal = ::fstat(fd, &info) != 0                        ? errno
-                  : S_ISDIR(info.st_mode)                        ? EISDIR
-                  : !S_ISREG(info.st_mode) || info.st_nlink != 1 ? EINVAL
-                  : info.st_uid != ::geteuid()                   ? EPERM
-                                                                 : 0;
-    if (refusal == 0 && !keep && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
-        refusal = errno;
-    if (refusal == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        refusal = errno;
-    std::FILE* file = refusal == 0 ? ::fdopen(fd, keep ? "ab" : "wb") : nullptr;
-    if (file == nullptr) {
-        if (refusal == 0)
-            refusal = errno;
-        ::close(fd);
-        errno = refusal;
-        return nullptr;
-    }
-    length = keep ? static_cast<long long>(info.st_size) : 0;
-    return file;
-}
-
 bool createIfMissing(const std::wstring& name)
 {
     Descriptor fd(posix::openRegular(kernelName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND));

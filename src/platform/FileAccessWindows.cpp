@@ -264,65 +264,6 @@ bool copyFile(const std::wstring& from, const std::wstring& to)
     return false;
 }
 
-std::FILE* openPartFile(const std::wstring& name, bool keep, long long& length)
-{
-    // A new part is made here and nowhere else, so nothing planted is written;
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link as itself, never what it names.
-    const auto open = [&name](DWORD disposition) {
-        return CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    };
-    HANDLE handle = open(CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
-        handle = open(OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) {
-        // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
-        const DWORD attributes = GetFileAttributesW(name.c_str());
-        errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : EACCES;
-        return nullptr;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    int refusal = 0;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info))
-        refusal = EINVAL;
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        refusal = ELOOP;
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        refusal = EISDIR;
-    else if (info.nNumberOfLinks != 1)
-        refusal = EINVAL;
-    LARGE_INTEGER size{};
-    size.HighPart = static_cast<LONG>(info.nFileSizeHigh);
-    size.LowPart = info.nFileSizeLow;
-    if (refusal == 0 && !keep && size.QuadPart > 0 && !SetEndOfFile(handle))
-        refusal = EACCES;
-    if (refusal == 0 && keep) {
-        LARGE_INTEGER end{};
-        if (!SetFilePointerEx(handle, end, nullptr, FILE_END))
-            refusal = EACCES;
-    }
-    if (refusal != 0) {
-        CloseHandle(handle);
-        errno = refusal;
-        return nullptr;
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                     _O_WRONLY | _O_BINARY | (keep ? _O_APPEND : 0));
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = ::_fdopen(fd, keep ? "ab" : "wb");
-    if (file == nullptr) {
-        const int saved = errno;
-        ::_close(fd);
-        errno = saved;
-        return nullptr;
-    }
-    length = keep ? size.QuadPart : 0;
-    return file;
-}
-
 bool createIfMissing(const std::wstring& name)
 {
     OwnedHandle file(openForAppending(name));

@@ -1,6 +1,7 @@
 // Folder trees mirrored both ways against real servers, vsftpd (LIST only)
 // and pyftpdlib (MLSD, MFMT): the tree arrives whole, a second run moves
 // nothing, a part found is resumed, extras go only when asked.
+#include "FileTree.h"
 #include "ServerProcess.h"
 
 #include <tarntools/ftp/FolderTransfer.h>
@@ -15,6 +16,10 @@
 #include <sstream>
 
 using namespace nsFTP;
+using testsupport::differences;
+using testsupport::pathOf;
+using testsupport::readTree;
+using testsupport::writeTree;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,60 +36,6 @@ const std::map<std::string, std::string> kTree = {
     {"empty.bin", ""},
     {"empty folder/", ""},
 };
-
-fs::path pathOf(const fs::path& top, const std::string& relative)
-{
-    return top / fs::u8path(relative);
-}
-
-void writeTree(const fs::path& top, const std::map<std::string, std::string>& tree)
-{
-    fs::create_directories(top);
-    for (const auto& [name, content] : tree) {
-        if (name.back() == '/') {
-            fs::create_directories(pathOf(top, name.substr(0, name.size() - 1)));
-            continue;
-        }
-        std::ofstream out(pathOf(top, name), std::ios::binary);
-        out << content;
-    }
-}
-
-// The tree as it is on disk, in the form of kTree.
-std::map<std::string, std::string> readTree(const fs::path& top)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        std::string name = fs::relative(entry.path(), top).generic_u8string();
-        if (entry.is_directory()) {
-            tree[name + "/"] = "";
-            continue;
-        }
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        tree[name] = content.str();
-    }
-    return tree;
-}
-
-// The names whose entries differ between two trees; empty when none.
-std::string differences(const std::map<std::string, std::string>& expected,
-                        const std::map<std::string, std::string>& actual)
-{
-    std::string names;
-    for (const auto& [name, content] : expected) {
-        const auto found = actual.find(name);
-        if (found == actual.end())
-            names += "missing " + name + "; ";
-        else if (found->second != content)
-            names += "differs " + name + " (" + std::to_string(found->second.size()) + " bytes); ";
-    }
-    for (const auto& entry : actual)
-        if (!expected.count(entry.first))
-            names += "extra " + entry.first + "; ";
-    return names;
-}
 
 // What a run did, step by step.
 class StepLog : public CFolderObserver

@@ -119,6 +119,25 @@ bool inCI()
     return ci != nullptr && std::string(ci) == "true";
 }
 
+namespace {
+
+void reportMissing(const std::string& why)
+{
+    if (inCI())
+        FAIL() << why;
+    GTEST_SKIP() << why;
+}
+
+} // namespace
+
+bool missing(const std::string& why)
+{
+    if (why.empty())
+        return false;
+    reportMissing(why);
+    return true;
+}
+
 std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir,
                                   const std::string& address)
 {

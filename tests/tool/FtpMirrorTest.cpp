@@ -7,20 +7,25 @@
 #include "HostileServer.h"
 #include "ToolRun.h"
 
+#include "support/FileTree.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+using testsupport::differences;
 using testsupport::quote;
 using testsupport::readFile;
+using testsupport::readTree;
 using testsupport::TempDir;
+using testsupport::writeTree;
 using tooltest::HostileServer;
 using tooltest::pattern;
 using tooltest::tool;
@@ -45,56 +50,6 @@ const std::map<std::string, std::string> kTree = {
     {"project.xml", "<project/>"},
 };
 
-void writeTree(const fs::path& top, const std::map<std::string, std::string>& tree)
-{
-    fs::create_directories(top);
-    for (const auto& [name, content] : tree) {
-        const fs::path path = top / fs::u8path(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
-        if (name.back() == '/') {
-            fs::create_directories(path);
-            continue;
-        }
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-}
-
-std::map<std::string, std::string> readTree(const fs::path& top)
-{
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = fs::relative(it->path(), top).generic_u8string();
-        if (it->is_directory()) {
-            tree[name + "/"] = "";
-            continue;
-        }
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        tree[name] = content.str();
-    }
-    return tree;
-}
-
-// The names whose entries differ; empty when none.
-std::string differences(const std::map<std::string, std::string>& expected, const fs::path& top)
-{
-    const auto actual = readTree(top);
-    std::string names;
-    for (const auto& [name, content] : expected) {
-        const auto found = actual.find(name);
-        if (found == actual.end())
-            names += "missing " + name + "; ";
-        else if (found->second != content)
-            names += "differs " + name + "; ";
-    }
-    for (const auto& entry : actual)
-        if (!expected.count(entry.first))
-            names += "extra " + entry.first + "; ";
-    return names;
-}
-
 // The last line of the output.
 std::string lastLine(const std::string& out)
 {
@@ -112,12 +67,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
     }
     std::string url(const std::string& path) const
     {
@@ -230,11 +181,8 @@ TEST_P(FtpMirror, ARateLimitedRunMovesEveryByte)
 
 TEST_P(FtpMirror, ShowsProgressOnATerminal)
 {
-    if (!fs::exists("/usr/bin/script")) {
-        if (ftptest::inCI())
-            FAIL() << "script (bsdutils) is missing";
-        GTEST_SKIP() << "script (bsdutils) is missing";
-    }
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
     writeTree(fs::path(server_->root()) / "pub" / "scans", kTree);
     // script gives the tool a terminal; its output is what the terminal
     // showed. On Linux the terminal is made 50 columns wide. Under Wine the
@@ -315,12 +263,8 @@ TEST(FtpMirrorLimits, SessionsTheServerRefusesAreFewerAndTheRestGoesOn)
     // vsftpd answers a third connection from the address with 421.
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
     server.setVsftpdExtra("max_per_ip=2\n");
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     writeTree(fs::path(server.root()) / "pub" / "scans", kTree);
     TempDir dir, home;
     const std::string target = dir / "scans";
@@ -343,12 +287,8 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
 {
     // vsftpd lists links as LIST's 'l' lines.
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     const std::string top = server.root() + "/pub/linked";
     writeTree(top, {{"sub/", ""}, {"sub/f.txt", "in sub"}});
     // Made on the Linux side, where the server sees them as links.
@@ -385,17 +325,70 @@ TEST(FtpMirrorLinks, TheServersLinksAreSkippedUnlessFollowed)
     EXPECT_EQ(testsupport::run("rm " + quote(top + "/tosub") + " " + quote(top + "/sub/tof")).exitCode, 0);
 }
 
+TEST(FtpMirrorLinks, AFolderTheServerListsAgainThroughALinkIsRefusedAndTheRestArrives)
+{
+    // pyftpdlib's MLSD shows a link as what it names: up is a folder, with
+    // the unique fact of the top.
+    ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
+    if (ftptest::missing(server.start()))
+        return;
+    const std::string top = server.root() + "/pub/looped";
+    const std::map<std::string, std::string> tree = {
+        {"a/", ""}, {"a/f.txt", "in a"}, {"a/b/", ""}, {"a/b/g.txt", "in b"}, {"top.txt", "at the top"}};
+    writeTree(top, tree);
+    ASSERT_EQ(
+        testsupport::run("ln -s .. " + quote(top + "/a/up") + " && ln -s ../.. " + quote(top + "/a/b/upper")).exitCode,
+        0);
+    TempDir dir, home;
+    const auto r = tool(home.str(),
+                        "ftp mirror " + quote("ftp://127.0.0.1:" + std::to_string(server.port()) + "/pub/looped") +
+                            " " + quote(dir / "target") + " --parallel 2 --timeout 5",
+                        "TARN_FTP_PASSWORD=guest@example.com");
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    for (const char* loop : {"a/up", "a/b/upper"})
+        EXPECT_NE(r.out.find(std::string("refused  ") + loop +
+                             ": the server lists a folder already listed (a loop): not entered\n"),
+                  std::string::npos)
+            << loop << "\n"
+            << r.out;
+    EXPECT_EQ(lastLine(r.out), "3 files transferred, 18 bytes, 0 failed, 2 refused, 2 sessions") << r.out;
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 2 refused\n");
+    EXPECT_EQ(readTree(dir / "target"), tree);
+    EXPECT_EQ(testsupport::run("rm " + quote(top + "/a/up") + " " + quote(top + "/a/b/upper")).exitCode, 0);
+}
+
+// A server without unique facts that lists a folder inside every folder (as
+// a link back up would list): the listing ends at the depth limit, refused
+// there, and what lies above it arrives.
+TEST(FtpMirrorHostile, AListingWithoutEndStopsAtTheDepthLimit)
+{
+    TempDir dir, home;
+    HostileServer::Script script;
+    script.listing = "drwxr-xr-x 2 ftp ftp 0 Jan 01 2024 d\r\n";
+    HostileServer server(script);
+    const std::string target = dir / "target";
+    const auto r = tool(home.str(), "ftp mirror " + quote(server.url("/")) + " " + quote(target) + " --timeout 3");
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+    std::string deepest = "d";
+    for (int level = 2; level <= 64; ++level)
+        deepest += "/d";
+    EXPECT_NE(r.out.find("refused  " + deepest + "/d: the folder lies more than 64 levels deep: not entered\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "tarntool: mirror incomplete: 0 failed, 1 refused\n");
+    std::map<std::string, std::string> expected;
+    for (std::string folder = "d"; folder.size() <= deepest.size(); folder += "/d")
+        expected[folder + "/"] = "";
+    EXPECT_EQ(readTree(target), expected);
+}
+
 #ifndef _WIN32
 // Wine shows a Linux symbolic link as what it names, so this runs on Linux only.
 TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     TempDir dir, home;
     const fs::path source = dir / "source";
     writeTree(source, {{"real/", ""}, {"real/deep/", ""}, {"real/deep/x.txt", "x"}, {"real/f.txt", "f"}});
@@ -441,12 +434,8 @@ TEST(FtpMirrorLinks, LocalLinksAreSkippedUnlessFollowedAndLoopsAreRefused)
 TEST(FtpMirrorFaults, AFullDiskFailsWithItsCodeAndTheNextRunWithSpaceCompletes)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Pyftpdlib);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     // The big file does not fit: its part, moved first (the biggest go
     // first), fills the disk, and the small ones find no room after it.
     std::map<std::string, std::string> tree = {
@@ -671,6 +660,38 @@ TEST(FtpMirrorHostile, CtrlCKeepsThePartAndTheNextRunFinishes)
     const auto r = tool(home.str(), "ftp mirror " + quote(whole.url("/")) + " " + quote(target) + " --timeout 3");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(readTree(target), (std::map<std::string, std::string>{{"file.bin", pattern(1000)}}));
+}
+
+TEST(FtpMirrorLogon, APasswordTypedAtThePromptServesEverySession)
+{
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
+    TempDir dir, home;
+    const std::string source = dir / "source";
+    fs::create_directories(fs::path(source));
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        testsupport::writeFile(source + "/" + name, pattern(1000));
+    // Three sessions at once; the typist types the password once only.
+    HostileServer::Script script;
+    script.size = 1000;
+    script.sessions = 3;
+    HostileServer server(script);
+    const auto r = tooltest::typedOnTerminal(
+        "env -u TARN_FTP_PASSWORD " + tooltest::homeIs(home.str()) + " timeout --foreground 20 " +
+            std::string(TARNTOOL_PATH) + " ftp mirror " + quote(source) + " " +
+            quote("ftp://alice@127.0.0.1:" + std::to_string(server.port()) + "/") + " --parallel 3 -q --timeout 5",
+        "alice@127.0.0.1:", "typed secret", home.str());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::string shown = tooltest::terminalText(r.out);
+    const std::string prompt = "Password for alice@127.0.0.1: ";
+    const std::size_t first = shown.find(prompt);
+    EXPECT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(prompt, first + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3 files transferred, 3000 bytes, 0 failed, 0 refused, 3 sessions"), std::string::npos)
+        << shown;
+    const auto commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASS typed secret"), 3)
+        << ::testing::PrintToString(commands);
 }
 
 TEST(FtpMirrorUsage, OneSideMustBeAnAddress)

@@ -52,12 +52,8 @@ protected:
     void start()
     {
         server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
     }
     testsupport::CommandResult get(const std::string& path, const std::string& target, const std::string& more)
     {
@@ -120,12 +116,8 @@ TEST(FtpSegmentsVsftpd, ALimitPerAddressLeavesTheRangesToTheSessionsItTakes)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
     server.setVsftpdExtra("max_per_ip=2\n");
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     TempDir dir, home;
     const std::string content = randomBytes(8 * kMebibyte + 7, 9);
     writeFile(server.root() + "/big.bin", content);

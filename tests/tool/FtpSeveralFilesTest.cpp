@@ -75,12 +75,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
     }
     std::string url(const std::string& path) const
     {
@@ -278,6 +274,42 @@ TEST(FtpSeveralFilesHostile, RefusalsEndInTheirSummaryAndExitCode)
         const std::vector<std::string> commands = server.commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER anonymous"), 1);
     }
+}
+
+// The connection drops in the first file; the logon again for the second
+// takes the password typed at the prompt for the first.
+TEST(FtpSeveralFilesHostile, ALogonAgainDoesNotAskForThePasswordAgain)
+{
+    if (ftptest::missing(fs::exists("/usr/bin/script") ? "" : "script (bsdutils) is missing"))
+        return;
+    TempDir dir;
+    HostileServer::Script script;
+    script.data = pattern(100000);
+    script.closeAfter = 30000;
+    script.closeOnce = true;
+    // Two at once: the logon again may come before the server has ended
+    // the dropped session.
+    script.sessions = 2;
+    HostileServer server(script);
+    fs::create_directories(dir / "out");
+    const std::string address = "ftp://alice@127.0.0.1:" + std::to_string(server.port());
+    const auto r = tooltest::typedOnTerminal(
+        "env -u TARN_FTP_PASSWORD " + tooltest::homeIs(dir.str()) + " timeout --foreground 20 " +
+            std::string(TARNTOOL_PATH) + " ftp get " + quote(address + "/file.bin") + " " +
+            quote(address + "/gone.bin") + " " + quote(dir / "out") + " -q --timeout 5",
+        "alice@127.0.0.1:", "typed secret", dir.str());
+    const std::string shown = tooltest::terminalText(r.out);
+    // The drop and the 550 differ in cause: partly done.
+    EXPECT_EQ(r.exitCode, 10) << shown;
+    const std::string prompt = "Password for alice@127.0.0.1: ";
+    const std::size_t first = shown.find(prompt);
+    EXPECT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(prompt, first + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("download of /gone.bin failed: the server answered: 550 no such file"), std::string::npos)
+        << shown;
+    const std::vector<std::string> commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASS typed secret"), 2)
+        << ::testing::PrintToString(commands);
 }
 
 TEST(FtpSeveralFilesHostile, NamesOfAListingNeverLeaveTheTarget)

@@ -44,7 +44,9 @@ FtpSession& FtpBatch::sessionFor(const std::string& address)
     }
     if (!server.session->client().IsConnected()) {
         try {
-            server.session->logon();
+            if (!server.logon)
+                server.logon = std::make_unique<nsFTP::CLogonInfo>(server.session->logonInfo());
+            server.session->logon(*server.logon);
         } catch (const Failure& failure) {
             server.logonFailure = std::make_unique<Failure>(failure);
             throw;

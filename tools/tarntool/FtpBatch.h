@@ -7,6 +7,8 @@
 #include "Commands.h"
 #include "FtpSession.h"
 
+#include <tarntools/ftp/LogonInfo.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +53,9 @@ private:
     struct Server {
         std::unique_ptr<ConnectionOptions> options;
         std::unique_ptr<FtpSession> session;
+        // What the first logon sent (a typed password is asked once), for
+        // every logon again after a lost connection.
+        std::unique_ptr<nsFTP::CLogonInfo> logon;
         std::unique_ptr<Failure> logonFailure;
     };
     struct Outcome {

@@ -11,6 +11,7 @@
 #include "platform/Console.h"
 
 #include <tarntools/ftp/FolderTransfer.h>
+#include <tarntools/ftp/LogonInfo.h>
 #include <tarntools/ftp/RetryPolicy.h>
 
 #include <algorithm>
@@ -431,10 +432,13 @@ private:
 class Worker
 {
 public:
-    Worker(const MirrorSettings& settings, FtpSession& session, MirrorDirection direction, const std::string& remote,
-           const std::wstring& local, const nsFTP::MirrorOptions& options, Report& report)
+    // logon: what every session of the run logs on with, asked once.
+    Worker(const MirrorSettings& settings, FtpSession& session, const nsFTP::CLogonInfo& logon,
+           MirrorDirection direction, const std::string& remote, const std::wstring& local,
+           const nsFTP::MirrorOptions& options, Report& report)
         : m_settings(settings),
           m_session(session),
+          m_logon(logon),
           m_transfer(session.client(), direction, remote, local, options),
           m_report(report)
     {
@@ -490,7 +494,7 @@ private:
     bool relogon()
     {
         try {
-            m_session.logon();
+            m_session.logon(m_logon);
             return true;
         } catch (const Failure& failure) {
             m_logonFailure = failure.what();
@@ -509,6 +513,7 @@ private:
 
     const MirrorSettings& m_settings;
     FtpSession& m_session;
+    const nsFTP::CLogonInfo& m_logon;
     CFolderTransfer m_transfer;
     Report& m_report;
     std::string m_logonFailure;
@@ -552,6 +557,21 @@ nsFTP::MirrorOptions planOptions(const MirrorSettings& settings)
     return options;
 }
 
+// The target's top folder, made when missing: the local one of a download
+// (a failure ends the run), the server's one of an upload (a refusal is
+// left to the listing, which then says why).
+void makeTarget(bool download, const std::string& localName, FtpSession& planner, const std::string& remote)
+{
+    std::error_code error;
+    if (download && !std::filesystem::exists(localPath(localName), error)) {
+        std::filesystem::create_directories(localPath(localName), error);
+        if (error)
+            throw Failure("cannot create " + localName + ": " + systemErrorText(error), kLocalFileError);
+    }
+    if (!download && remote != "/" && !remote.empty())
+        (void)planner.client().MakeDirectory(remote);
+}
+
 void mirror(MirrorSettings& settings)
 {
     const bool download = isUrl(settings.source);
@@ -571,22 +591,19 @@ void mirror(MirrorSettings& settings)
     while (remote.size() > 1 && remote.back() == '/')
         remote.pop_back();
     const std::wstring local = localPath(localName).wstring();
-    planner.logon();
+    // Every session and logon again takes this one: a password is asked once.
+    const nsFTP::CLogonInfo logon = planner.logonInfo();
+    planner.logon(logon);
 
     const bool progress = !settings.json && !settings.connection.quiet && !settings.dryRun &&
                           tarntools::platform::isTerminal(tarntools::platform::StandardStream::error);
     Report report(settings.json, settings.connection.quiet, progress);
-    Worker first(settings, planner, direction, remote, local, options, report);
+    Worker first(settings, planner, logon, direction, remote, local, options, report);
     CFolderTransfer lister(planner.client(), direction, remote, local, options);
     lister.SetPassive(planner.passive());
     lister.AttachObserver(&report);
-    if (download && !settings.dryRun && !std::filesystem::exists(localPath(localName), error)) {
-        std::filesystem::create_directories(localPath(localName), error);
-        if (error)
-            throw Failure("cannot create " + localName + ": " + systemErrorText(error), kLocalFileError);
-    }
-    if (!download && !settings.dryRun && remote != "/" && !remote.empty())
-        (void)planner.client().MakeDirectory(remote);
+    if (!settings.dryRun)
+        makeTarget(download, localName, planner, remote);
     std::vector<nsFTP::MirrorEntry> sourceEntries, targetEntries;
     if (!lister.List(sourceEntries, targetEntries)) {
         if (lister.LastFailure().cause == nsFTP::FailureCause::LocalFileError)
@@ -631,9 +648,9 @@ void mirror(MirrorSettings& settings)
             // one fewer: the others take its share.
             try {
                 FtpSession session(settings.connection);
-                session.logon();
+                session.logon(logon);
                 ++working;
-                Worker worker(settings, session, direction, remote, local, options, report);
+                Worker worker(settings, session, logon, direction, remote, local, options, report);
                 worker.run(files, next, &timed);
                 movedBy[i] = worker.moved();
                 session.client().Logout();

@@ -7,6 +7,7 @@
 #include "ServerText.h"
 
 #include "platform/Console.h"
+#include "platform/PartFile.h"
 #include "platform/PositionalWrites.h"
 #include "platform/ToolFiles.h"
 

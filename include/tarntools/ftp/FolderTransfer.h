@@ -21,6 +21,10 @@
 //    is not followed unless followLinks asks; followed, one that leads into a
 //    folder it is in is refused, and on the server the links inside a
 //    followed link are not followed;
+//  - the recursive listings end: a folder of the server whose MLSD unique
+//    fact names one listed already (a server that follows a link back up) is
+//    refused and not entered, and on either side a folder more than 64 levels
+//    below the top is refused;
 //  - deletions happen only with deleteExtra; a dry run lists and plans only.
 #pragma once
 
@@ -155,6 +159,8 @@ private:
     Failure m_failure;
     std::int64_t m_moved = 0;
     std::int64_t m_refusedNames = 0;
+    // The unique facts of the server's folders listed or to be listed.
+    std::set<std::string> m_listedFolders;
     bool m_passive = true;
 };
 
