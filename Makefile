@@ -81,6 +81,7 @@ lint: build
 	run-clang-tidy-14 -p build -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option '$(CURDIR)/(src|tools)/'
 
 bench: deps
+	@scripts/install-deps --bench
 	$(CMAKE) -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTARNTOOLS_BENCH=ON -DTARNTOOLS_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do "$$b" || exit 1; done

@@ -6,8 +6,9 @@
 #
 # The machine is shared and noisy, so one run says little. Every round runs
 # each step once, the order reversed in every second round so that neither
-# side always runs first; the servers and every timed client are pinned to a
-# core each (BENCH_CPUS="CLIENT SERVER", by default the two cores that were
+# side always runs first; every timed client is pinned to a core and the
+# servers to BENCH_SERVER_CORES cores (default 1; BENCH_CPUS="CLIENT SERVER",
+# SERVER a core or a list such as 3,4,5,6; by default the cores that were
 # idle the longest in the second before the runs), so that the tool and its
 # peer see the same caches and neither migrates.
 
@@ -22,7 +23,9 @@ bench_prepare() {
   done
   [ "$(id -u)" -eq 0 ] || { echo "$name: needs root for vsftpd" >&2; exit 1; }
   command -v taskset >/dev/null || { echo "$name: taskset is missing" >&2; exit 1; }
-  read -r client_cpu server_cpu <<<"${BENCH_CPUS:-$(idle_cores 2)}"
+  local cores
+  cores=${BENCH_CPUS:-$(idle_cores $((1 + ${BENCH_SERVER_CORES:-1})))}
+  read -r client_cpu server_cpu <<<"$(echo "$cores" | awk '{ s = $2; for (i = 3; i <= NF; i++) s = s "," $i; print $1, s }')"
   [ -n "$server_cpu" ] || { echo "$name: BENCH_CPUS needs two cores, CLIENT SERVER" >&2; exit 1; }
   work=$(mktemp -d /dev/shm/tarntools-bench-XXXXXX)
   server_pids=()
@@ -32,13 +35,14 @@ bench_prepare() {
   export TARN_FTP_PASSWORD=bench@localhost
 }
 
-# bench_start NAME TOOL...: bench_prepare, then a 1 GiB file to download, one
-# to upload and a folder to upload into.
+# bench_start NAME TOOL...: bench_prepare, then a file to download, one to
+# upload and a folder to upload into. The file is $bench_big_size (head -c
+# units) large, 1 GiB unless the script sets it.
 bench_start() {
   bench_prepare "$@"
   mkdir -p "$work/root/pub"
   chown ftp:ftp "$work/root/pub"
-  head -c 1G /dev/zero > "$work/root/big.bin"
+  head -c "${bench_big_size:-1G}" /dev/zero > "$work/root/big.bin"
   cp "$work/root/big.bin" "$work/local/up.bin"
 }
 
@@ -51,9 +55,13 @@ idle_cores() {
     awk '{ printf "%s ", $2 }'
 }
 
+# Run at the end after the servers are stopped: the commands a script adds
+# to bench_cleanup_steps (its own network namespaces, helper processes).
+bench_cleanup_steps=()
 bench_cleanup() {
-  local pid
+  local pid step
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  for step in "${bench_cleanup_steps[@]}"; do eval "$step" || true; done
   rm -rf "$work"
 }
 
@@ -63,7 +71,9 @@ free_port() {
 }
 
 # start_vsftpd NAME LISTEN-LINES PORT [EXTRA-LINES]: an anonymous server with
-# uploads allowed, rooted in $work/root, waited for until it answers.
+# uploads allowed, rooted in $work/root, waited for until it answers. With
+# $server_netns set it runs in that network namespace, and is asked from
+# $client_netns.
 start_vsftpd() {
   local conf="$work/vsftpd-$1.conf" host
   cat > "$conf" <<CONF
@@ -86,11 +96,15 @@ connect_from_port_20=NO
 pasv_enable=YES
 ${4:-}
 CONF
-  taskset -c "$server_cpu" /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
+  local -a in_server=() in_client=()
+  [ -z "${server_netns:-}" ] || in_server=(ip netns exec "$server_netns")
+  [ -z "${client_netns:-}" ] || in_client=(ip netns exec "$client_netns")
+  taskset -c "$server_cpu" "${in_server[@]}" /usr/sbin/vsftpd "$conf" > "$work/vsftpd-$1.log" 2>&1 &
   server_pids+=($!)
-  case $2 in *listen_address6=*) host=::1 ;; *) host=127.0.0.1 ;; esac
+  case $2 in *listen_address6=*) host=::1 ;; *listen_address=*) host=${2##*listen_address=} ;; *) host=127.0.0.1 ;; esac
+  host=${host%%$'\n'*}
   for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/$host/$3") 2>/dev/null && return 0
+    "${in_client[@]}" bash -c "exec 3<>/dev/tcp/$host/$3" 2>/dev/null && return 0
     sleep 0.05
   done
   echo "vsftpd ($1) did not answer on port $3" >&2
@@ -111,10 +125,11 @@ seconds() {
 
 ticks_seconds() { awk -v n="$1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", n / hz }'; }
 
-# core_busy_ticks CORE: the clock ticks the core has spent on any task
-# (user, nice, system, irq, softirq) since boot.
+# core_busy_ticks CORES: the clock ticks the cores (one, or a list such as
+# 3,4) have spent on any task (user, nice, system, irq, softirq) since boot.
 core_busy_ticks() {
-  awk -v core="cpu$1" '$1 == core { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+  awk -v cores="$1" 'BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = 1 }
+    $1 in want { sum += $2 + $3 + $4 + $7 + $8 } END { print sum + 0 }' /proc/stat
 }
 
 declare -A times client_cpu_times client_core_times server_core_times
@@ -195,4 +210,33 @@ bench_header() {
   echo "(spread: the fastest and the slowest run's time from the median; by round: the median and the range of"
   echo " the ratio within single rounds; processor s: the medians of the client process's processor time, its"
   echo " core's and the server core's busy time in a run: loopback TCP work lands on the core whose system call did it)"
+}
+
+# slow_link NAME ONE-WAY-MS: two network namespaces of the benchmark's own,
+# $ns_a for the clients (10.201.0.1) and $ns_b for the server (10.201.0.2),
+# joined by lib/delay-line.py, which holds every frame ONE-WAY-MS in each
+# direction (this kernel has no netem). The namespaces and the delay line go
+# with bench_cleanup.
+slow_link() {
+  local lib side ns tap
+  lib=$(dirname "${BASH_SOURCE[0]}")
+  ns_a=tarntools-bench-$$-a ns_b=tarntools-bench-$$-b
+  ip netns add "$ns_a"; bench_cleanup_steps+=("ip netns del $ns_a")
+  ip netns add "$ns_b"; bench_cleanup_steps+=("ip netns del $ns_b")
+  /usr/bin/python3 "$lib/delay-line.py" "tta$$" "$ns_a" "ttb$$" "$ns_b" "$2" > "$work/delay-line.log" 2>&1 &
+  delay_pid=$!
+  bench_cleanup_steps=("kill $delay_pid; wait $delay_pid" "${bench_cleanup_steps[@]}")
+  for _ in $(seq 100); do grep -q ready "$work/delay-line.log" && break; sleep 0.05; done
+  grep -q ready "$work/delay-line.log" || { echo "$1: the delay line did not start" >&2; cat "$work/delay-line.log" >&2; exit 1; }
+  for side in a b; do
+    ns=ns_$side; tap=tt$side$$
+    ip -n "${!ns}" link set lo up
+    ip -n "${!ns}" addr add "10.201.0.$([ $side = a ] && echo 1 || echo 2)/24" dev "$tap"
+    ip -n "${!ns}" link set "$tap" mtu 65000 up
+  done
+  # Static neighbours: no address resolution adds a round trip to a first connection.
+  ip -n "$ns_a" neigh replace 10.201.0.2 dev "tta$$" nud permanent \
+    lladdr "$(ip -n "$ns_b" -o link show "ttb$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
+  ip -n "$ns_b" neigh replace 10.201.0.1 dev "ttb$$" nud permanent \
+    lladdr "$(ip -n "$ns_a" -o link show "tta$$" | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
 }

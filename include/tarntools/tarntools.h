@@ -12,6 +12,7 @@
 #include <tarntools/files/FileList.h>
 #include <tarntools/files/FileName.h>
 #include <tarntools/files/FilePath.h>
+#include <tarntools/files/RemoteName.h>
 
 // units
 #include <tarntools/units/TarnUnit.h>
@@ -40,10 +41,14 @@
 #include <tarntools/ftp/FTPOneCall.h>
 #include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/FirewallType.h>
+#include <tarntools/ftp/Glob.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/MirrorPlan.h>
 #include <tarntools/ftp/RCIPtr.h>
+#include <tarntools/ftp/RateLimit.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
+#include <tarntools/ftp/RetryPolicy.h>
 #include <tarntools/ftp/SocketTypes.h>
 #include <tarntools/ftp/TlsSocket.h>
 #include <tarntools/ftp/TransferNotification.h>

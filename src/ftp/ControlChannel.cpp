@@ -163,20 +163,29 @@ void ControlChannel::RememberRepresentation(const CRepresentation& representatio
 
 bool ControlChannel::Send(const std::string& strCommand)
 {
+    return Send(&strCommand, 1);
+}
+
+bool ControlChannel::Send(const std::string* pCommands, std::size_t nCount)
+{
     if (!IsConnected()) {
         FailUnlessFailed(FailureCause::ConnectionClosed, __LINE__);
         return false;
     }
-    if (holdsLineBreakOrNul(strCommand)) {
-        Fail(FailureCause::ProtocolError, kCommandRefused, __LINE__);
-        return false;
+    for (std::size_t i = 0; i < nCount; ++i)
+        if (holdsLineBreakOrNul(pCommands[i])) {
+            Fail(FailureCause::ProtocolError, kCommandRefused, __LINE__);
+            return false;
+        }
+    std::string lines;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        m_strLastCommand = isPasswordLine(pCommands[i]) ? std::string(kMaskedPassword) : pCommands[i];
+        for (CFTPClient::CNotification* observer : ObserversNow())
+            observer->OnCommandSent(m_strLastCommand);
+        lines += ToWire(pCommands[i]) + m_strEndOfLine;
     }
-    m_strLastCommand = isPasswordLine(strCommand) ? std::string(kMaskedPassword) : strCommand;
-    for (CFTPClient::CNotification* observer : ObserversNow())
-        observer->OnCommandSent(m_strLastCommand);
     try {
-        const std::string line = ToWire(strCommand) + m_strEndOfLine;
-        m_pSocket->Write(line.data(), static_cast<int>(line.size()), TimeoutSeconds());
+        m_pSocket->Write(lines.data(), static_cast<int>(lines.size()), TimeoutSeconds());
     } catch (CBlockingSocketException& e) {
         Fail(e, __LINE__);
         Drop(FailureCause::None, std::string(), __LINE__);

@@ -52,6 +52,9 @@ public:
     // Sends one line (refused without sending when it holds CR, LF or NUL).
     bool Send(const std::string& strCommand);
     bool Send(const std::string& strCommand, CReply& reply);
+    // Sends nCount lines in one write, ahead of their replies, which the
+    // caller reads in their order; none is sent when one is refused.
+    bool Send(const std::string* pCommands, std::size_t nCount);
     // The next complete reply; false when none could be read (the failure is
     // recorded) or it is not well formed.
     bool Response(CReply& reply);

@@ -2,6 +2,7 @@
 // and the transfers it hands to its transfer part.
 #include <tarntools/ftp/FTPClient.h>
 
+#include "ftp/ContentHash.h"
 #include "ftp/ControlChannel.h"
 #include "ftp/DataChannel.h"
 #include "ftp/FTPListParse.h"
@@ -9,8 +10,10 @@
 #include "ftp/Transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace nsFTP {
@@ -55,11 +58,18 @@ const char* const kAlloRecord = " R ";
 const char* const kRest = "REST ";
 const char* const kSize = "SIZE ";
 const char* const kMdtm = "MDTM ";
+const char* const kMfmt = "MFMT ";
 const char* const kEpsv = "EPSV";
 const char* const kEprt = "EPRT ";
 const char* const kFeat = "FEAT";
 const char* const kOptsUtf8On = "OPTS UTF8 ON";
 const char* const kOptsMlst = "OPTS MLST ";
+
+// MDTM commands of FileModificationTimes in flight at most, and sent in one
+// write: enough to hide a round trip of 20 ms behind the replies of a fast
+// server, few enough that neither side's socket buffer fills.
+constexpr std::size_t kTimesInFlight = 64;
+constexpr std::size_t kTimesPerWrite = 32;
 
 // The MLST facts the listing parser reads, lower case.
 const char* const kParsedMlstFacts[] = {"type",      "size",       "sizd",       "modify",   "perm",    "unique",
@@ -647,7 +657,12 @@ int CFTPClient::RepresentationType(const CRepresentation& repType, unsigned long
         default: break;
         }
     }
-    return SimpleCommand(line);
+    const int result = SimpleCommand(line);
+    // Non-print is the default format, so "TYPE A" means "TYPE A N": a server
+    // that takes only the short form (pyftpdlib) gets it after a refusal.
+    if (result == 1 && repType.Type() == CType::tyASCII && repType.Format() == CTypeFormat::tfNonPrint)
+        return SimpleCommand(kType + std::string("A"));
+    return result;
 }
 
 int CFTPClient::FileStructure(const CStructure& crStructure) const
@@ -747,6 +762,11 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     CReply reply;
     if (!m_pControl->Send(kMdtm + strPath, reply))
         return -1;
+    return ModificationTimeOf(reply, llUtcSeconds);
+}
+
+int CFTPClient::ModificationTimeOf(const CReply& reply, std::int64_t& llUtcSeconds) const
+{
     const int result = Refusal(reply);
     if (result != 0)
         return result;
@@ -758,6 +778,143 @@ int CFTPClient::FileModificationTime(const std::string& strPath, std::int64_t& l
     }
     llUtcSeconds = seconds;
     return 0;
+}
+
+bool CFTPClient::FileModificationTimes(const std::vector<std::string>& vstrPaths,
+                                       std::vector<std::int64_t>& vllUtcSeconds) const
+{
+    vllUtcSeconds.assign(vstrPaths.size(), -1);
+    std::vector<std::string> lines;
+    std::size_t sent = 0;
+    for (std::size_t got = 0; got < vstrPaths.size(); ++got) {
+        while (sent < vstrPaths.size() && sent - got + kTimesPerWrite <= kTimesInFlight) {
+            lines.clear();
+            for (; sent < vstrPaths.size() && lines.size() < kTimesPerWrite; ++sent)
+                lines.push_back(kMdtm + vstrPaths[sent]);
+            if (!m_pControl->Send(lines.data(), lines.size()))
+                return false;
+        }
+        CReply reply;
+        if (!m_pControl->Response(reply))
+            return false;
+        std::int64_t seconds = -1;
+        if (ModificationTimeOf(reply, seconds) == 0)
+            vllUtcSeconds[got] = seconds;
+    }
+    // A refusal of one path is no failure of the whole.
+    m_pControl->ClearFailure();
+    return true;
+}
+
+namespace {
+
+// The hash commands in the order they are tried: HASH names its algorithm in
+// the reply; each X command has its own.
+struct HashCommand {
+    bool (CFTPFeatures::*offered)() const;
+    const char* command;
+    const char* algorithm; // null: named by the reply
+};
+const HashCommand kHashCommands[] = {
+    {&CFTPFeatures::Hash, "HASH ", nullptr},   {&CFTPFeatures::Xsha256, "XSHA256 ", "SHA-256"},
+    {&CFTPFeatures::Xsha1, "XSHA1 ", "SHA-1"}, {&CFTPFeatures::Xmd5, "XMD5 ", "MD5"},
+    {&CFTPFeatures::Xcrc, "XCRC ", "CRC32"},
+};
+
+// The hex digits of each algorithm's hash.
+const struct {
+    const char* algorithm;
+    std::size_t digits;
+} kHashDigits[] = {{"SHA-512", 128}, {"SHA-256", 64}, {"SHA-1", 40}, {"MD5", 32}, {"CRC32", 8}};
+
+std::size_t hashDigits(const std::string& algorithm)
+{
+    for (const auto& row : kHashDigits)
+        if (algorithm == row.algorithm)
+            return row.digits;
+    return 0;
+}
+
+// The hex word, in lower case, when it has the algorithm's length.
+bool hexWord(const std::string& word, std::size_t digits, std::string& hex)
+{
+    if (digits == 0 || word.size() != digits)
+        return false;
+    std::string lower;
+    for (char c : word) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    hex = lower;
+    return true;
+}
+
+} // namespace
+
+int CFTPClient::FileHash(const std::string& strPath, std::string& strAlgorithm, std::string& strHex) const
+{
+    for (const HashCommand& row : kHashCommands) {
+        if (!(m_Features.*row.offered)())
+            continue;
+        CReply reply;
+        if (!m_pControl->Send(row.command + strPath, reply))
+            return -1;
+        const int result = Refusal(reply);
+        if (result != 0)
+            return result;
+        std::string text = reply.Text();
+        text = text.substr(0, text.find_first_of("\r\n"));
+        std::vector<std::string> words;
+        for (std::size_t start = 4; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            if (end > start)
+                words.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        const std::string algorithm = row.algorithm != nullptr ? row.algorithm : words.empty() ? "" : words[0];
+        const std::size_t at = row.algorithm != nullptr ? 0 : 2;
+        if (words.size() <= at || !hexWord(words[at], hashDigits(algorithm), strHex)) {
+            m_pControl->Refused(FailureCause::ProtocolError);
+            return -1;
+        }
+        strAlgorithm = algorithm;
+        return 0;
+    }
+    return -1;
+}
+
+int CFTPClient::CompareFileHash(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                std::string& strAlgorithm) const
+{
+    std::string algorithm, hex;
+    if (FileHash(strRemoteFile, algorithm, hex) != 0)
+        return -1;
+    const std::string local = parts::ContentHash::OfFile(strLocalFile, algorithm);
+    if (local.empty())
+        return -1;
+    strAlgorithm = algorithm;
+    return local == hex ? 0 : 1;
+}
+
+int CFTPClient::SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const
+{
+    // 253402300799: 9999-12-31 23:59:59, the last time of four year digits.
+    if (llUtcSeconds < 0 || llUtcSeconds > 253402300799LL)
+        return -1;
+    // Days to a civil date (proleptic Gregorian), so that no time zone or C
+    // library function takes part.
+    const std::int64_t days = llUtcSeconds / 86400, rest = llUtcSeconds % 86400;
+    const std::int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d ", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(day), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return SimpleCommand(kMfmt + std::string(stamp) + strPath);
 }
 
 int CFTPClient::FileModificationTime(const std::string& strPath, tm& tmModificationTime) const
@@ -815,13 +972,31 @@ bool CFTPClient::UploadFile(const std::wstring& strLocalFile, const std::string&
 bool CFTPClient::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
                           const CRepresentation& repType) const
 {
-    return m_pTransfer->Download(strRemoteFile, sink, llOffset, fPasv, repType);
+    return m_pTransfer->Download(strRemoteFile, -1, sink, llOffset, fPasv, repType);
+}
+
+bool CFTPClient::DownloadOfSize(const std::string& strRemoteFile, long long llSize, CDataSink& sink, long long llOffset,
+                                bool fPasv, const CRepresentation& repType) const
+{
+    return m_pTransfer->Download(strRemoteFile, std::max(llSize, 0LL), sink, llOffset, fPasv, repType);
+}
+
+bool CFTPClient::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset,
+                               long long llLength, bool fPasv, const CRepresentation& repType) const
+{
+    return m_pTransfer->DownloadRange(strRemoteFile, sink, llOffset, llLength, fPasv, repType);
 }
 
 bool CFTPClient::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
                         bool fPasv, const CRepresentation& repType) const
 {
     return m_pTransfer->Upload(source, strRemoteFile, llOffset, fStoreUnique, fPasv, repType);
+}
+
+bool CFTPClient::UploadRestarted(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fPasv,
+                                 const CRepresentation& repType) const
+{
+    return m_pTransfer->Upload(source, strRemoteFile, llOffset, false, fPasv, repType, true);
 }
 
 const CTransferCounts& CFTPClient::LastTransfer() const

@@ -42,10 +42,13 @@ bool CFTPFeatures::Set(const std::string& strReplyText)
         bool CFTPFeatures::*flag;
     };
     static const FeatureRow kFeatureRows[] = {
-        {"EPSV", nullptr, &CFTPFeatures::m_fEpsv}, {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
-        {"MLST", nullptr, &CFTPFeatures::m_fMlst}, {"SIZE", nullptr, &CFTPFeatures::m_fSize},
-        {"MDTM", nullptr, &CFTPFeatures::m_fMdtm}, {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
-        {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},
+        {"EPSV", nullptr, &CFTPFeatures::m_fEpsv},   {"EPRT", nullptr, &CFTPFeatures::m_fEprt},
+        {"MLST", nullptr, &CFTPFeatures::m_fMlst},   {"SIZE", nullptr, &CFTPFeatures::m_fSize},
+        {"MDTM", nullptr, &CFTPFeatures::m_fMdtm},   {"REST", "STREAM", &CFTPFeatures::m_fRestStream},
+        {"UTF8", nullptr, &CFTPFeatures::m_fUtf8},   {"MFMT", nullptr, &CFTPFeatures::m_fMfmt},
+        {"HASH", nullptr, &CFTPFeatures::m_fHash},   {"XSHA256", nullptr, &CFTPFeatures::m_fXsha256},
+        {"XSHA1", nullptr, &CFTPFeatures::m_fXsha1}, {"XMD5", nullptr, &CFTPFeatures::m_fXmd5},
+        {"XCRC", nullptr, &CFTPFeatures::m_fXcrc},
     };
 
     *this = CFTPFeatures();
@@ -80,7 +83,9 @@ bool CFTPFeatures::operator==(const CFTPFeatures& other) const
 {
     return m_fAnswered == other.m_fAnswered && m_fEpsv == other.m_fEpsv && m_fEprt == other.m_fEprt &&
            m_fMlst == other.m_fMlst && m_strMlstFacts == other.m_strMlstFacts && m_fSize == other.m_fSize &&
-           m_fMdtm == other.m_fMdtm && m_fRestStream == other.m_fRestStream && m_fUtf8 == other.m_fUtf8;
+           m_fMdtm == other.m_fMdtm && m_fRestStream == other.m_fRestStream && m_fUtf8 == other.m_fUtf8 &&
+           m_fMfmt == other.m_fMfmt && m_fHash == other.m_fHash && m_fXsha256 == other.m_fXsha256 &&
+           m_fXsha1 == other.m_fXsha1 && m_fXmd5 == other.m_fXmd5 && m_fXcrc == other.m_fXcrc;
 }
 
 } // namespace nsFTP

@@ -158,6 +158,50 @@ private:
     bool m_fStopped = false;
 };
 
+// The bytes of a range into the caller's sink: exactly its length. A byte past
+// the range stops the transfer, the range then being complete; a server that
+// ends the file with the range ends the transfer itself.
+class RangeFeed : public ITransferNotification
+{
+public:
+    RangeFeed(CDataSink& sink, ControlChannel& control, Transfer& transfer, long long llLength)
+        : m_sink(sink), m_control(control), m_transfer(transfer), m_llLength(llLength)
+    {}
+
+    void OnDataReceived(const std::vector<char>& vBuffer, long lCount) override
+    {
+        if (m_fStopped || lCount <= 0)
+            return;
+        const long long wanted = std::min<long long>(lCount, m_llLength - m_llWritten);
+        errno = 0;
+        if (wanted > 0 && !m_sink.Write(vBuffer.data(), static_cast<std::size_t>(wanted))) {
+            const int error = errno;
+            m_fStopped = true;
+            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+            m_transfer.StopFromFeed();
+            return;
+        }
+        m_llWritten += wanted;
+        if (wanted < lCount) {
+            m_fStopped = true;
+            m_transfer.StopFromFeed();
+        }
+    }
+    void OnDataToSend(std::vector<char>&, unsigned long long& ullCount) override { ullCount = 0; }
+
+    long long Written() const { return m_llWritten; }
+    bool Complete() const { return m_llWritten == m_llLength; }
+
+private:
+    CDataSink& m_sink;
+    ControlChannel& m_control;
+    Transfer& m_transfer;
+    const long long m_llLength;
+    long long m_llWritten = 0;
+    bool m_fStopped = false;
+};
+
 // The upload's bytes from the caller's source; a source that fails stops it.
 class SourceFeed : public ITransferNotification
 {
@@ -420,6 +464,19 @@ void Transfer::CheckDeadline() const
         deadline.ThrowIfStopped(kReceiveTimeout);
 }
 
+std::size_t Transfer::ChunkBytes(std::size_t bufferBytes) const
+{
+    const CRateLimit* limit = m_client.RateLimit();
+    return limit == nullptr ? bufferBytes : std::min(bufferBytes, limit->ChunkBytes());
+}
+
+void Transfer::Limit(std::size_t bytes) const
+{
+    CRateLimit* limit = m_client.RateLimit();
+    if (limit != nullptr && !limit->Take(bytes, m_control.Deadline()))
+        m_control.Deadline().ThrowIfStopped(kReceiveTimeout);
+}
+
 Transfer::Pumped Transfer::Aborted(IBlockingSocket& data)
 {
     // What stopped the transfer (a sink, a size check) is the failure; a
@@ -450,7 +507,7 @@ Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSo
 {
     std::vector<char>& buffer = m_control.Buffer();
     const int timeout = m_control.TimeoutSeconds();
-    const int chunk = static_cast<int>(std::min<std::size_t>(buffer.size(), INT_MAX));
+    const int chunk = static_cast<int>(std::min<std::size_t>(ChunkBytes(buffer.size()), INT_MAX));
     const CFTPClient::TObserverSet& set = m_control.Observers();
     try {
         m_fTransferInProgress = true;
@@ -468,6 +525,7 @@ Transfer::Pumped Transfer::Receive(ITransferNotification* pObserver, IBlockingSo
                 pObserver->OnDataReceived(buffer, count);
             if (m_fFeedStopped)
                 break;
+            Limit(static_cast<std::size_t>(count));
             CheckDeadline();
             count = data.Receive(buffer.data(), chunk, timeout);
             total += count;
@@ -493,11 +551,19 @@ Transfer::Pumped Transfer::Send(ITransferNotification* pObserver, IBlockingSocke
         unsigned long long count = 0;
         if (pObserver)
             pObserver->OnDataToSend(buffer, count);
+        const std::size_t piece = ChunkBytes(buffer.size());
         while (!m_fAbortRequested && count != 0) {
-            CheckDeadline();
-            const int n = static_cast<int>(
+            const std::size_t n = static_cast<std::size_t>(
                 std::min<unsigned long long>(std::min<unsigned long long>(count, buffer.size()), INT_MAX));
-            const int written = data.Write(buffer.data(), n, timeout);
+            // Under a rate limit the chunk goes in pieces, each waited for.
+            int written = 0;
+            for (std::size_t at = 0; at < n;) {
+                CheckDeadline();
+                const std::size_t size = std::min(piece, n - at);
+                Limit(size);
+                written += data.Write(buffer.data() + at, static_cast<int>(size), timeout);
+                at += size;
+            }
             for (CFTPClient::CNotification* observer : snapshot(set, observers))
                 observer->OnDataChunkSent(buffer, written);
             count = 0;
@@ -616,15 +682,19 @@ bool Transfer::UploadFile(const std::wstring& strLocalFile, const std::string& s
 
 // ------------------------------------------------- the caller's streams
 
-bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
-                        const CRepresentation& representation)
+bool Transfer::Download(const std::string& strRemoteFile, long long llKnownSize, CDataSink& sink, long long llOffset,
+                        bool fPasv, const CRepresentation& representation)
 {
     m_control.ClearFailure();
     m_Counts = CTransferCounts();
     m_Counts.offset = std::max(llOffset, 0LL);
-    long long size = -1;
-    const bool sizeKnown = m_client.FileSize(strRemoteFile, size) == 0 && size >= 0;
-    ForgetSizeRefusal();
+    long long size = llKnownSize;
+    if (llKnownSize < 0) {
+        if (m_client.FileSize(strRemoteFile, size) != 0)
+            size = -1;
+        ForgetSizeRefusal();
+    }
+    const bool sizeKnown = size >= 0;
     m_Counts.remoteSize = sizeKnown ? size : -1;
     const bool exact = sizeKnown && representation.Type() == CType::tyImage;
     if (exact && m_Counts.offset > size) {
@@ -665,18 +735,60 @@ bool Transfer::Download(const std::string& strRemoteFile, CDataSink& sink, long 
     return result;
 }
 
-bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
-                      bool fPasv, const CRepresentation& representation)
+bool Transfer::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
+                             bool fPasv, const CRepresentation& representation)
 {
     m_control.ClearFailure();
     m_Counts = CTransferCounts();
     m_Counts.offset = std::max(llOffset, 0LL);
-    const CDatachannelCmd command = m_Counts.offset > 0 ? CDatachannelCmd::APPE()
-                                    : fStoreUnique      ? CDatachannelCmd::STOU()
-                                                        : CDatachannelCmd::STOR();
+    const long long length = std::max(llLength, 0LL);
+    RangeFeed feed(sink, m_control, *this, length);
+    bool result = true;
+    if (length > 0) {
+        CReply reply;
+        result = Execute(CDatachannelCmd::RETR(), strRemoteFile, representation, fPasv,
+                         static_cast<unsigned long long>(m_Counts.offset), &feed, reply);
+        m_Counts.bytes = feed.Written();
+        // The stop past the range is no failure: the range is complete.
+        if (!result && feed.Complete() && m_control.LastFailure().cause == FailureCause::Cancelled &&
+            !m_control.Deadline().IsCancelled()) {
+            m_control.ClearFailure();
+            result = true;
+        }
+    }
+    errno = 0;
+    if (!sink.Finish()) {
+        const int error = errno;
+        if (result)
+            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
+                           __LINE__, error);
+        return false;
+    }
+    if (result && !feed.Complete()) {
+        m_control.Fail(FailureCause::SizeMismatch,
+                       "the transfer ended after " + bytesText(feed.Written()) + " of the range's " +
+                           std::to_string(length),
+                       __LINE__);
+        return false;
+    }
+    return result;
+}
+
+bool Transfer::Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
+                      bool fPasv, const CRepresentation& representation, bool fRestart)
+{
+    m_control.ClearFailure();
+    m_Counts = CTransferCounts();
+    m_Counts.offset = std::max(llOffset, 0LL);
+    const bool restarted = fRestart && m_Counts.offset > 0;
+    const CDatachannelCmd command = restarted             ? CDatachannelCmd::STOR()
+                                    : m_Counts.offset > 0 ? CDatachannelCmd::APPE()
+                                    : fStoreUnique        ? CDatachannelCmd::STOU()
+                                                          : CDatachannelCmd::STOR();
     SourceFeed feed(source, m_control, *this);
     CReply reply;
-    const bool result = Execute(command, strRemoteFile, representation, fPasv, 0, &feed, reply);
+    const unsigned long long restartAt = restarted ? static_cast<unsigned long long>(m_Counts.offset) : 0;
+    const bool result = Execute(command, strRemoteFile, representation, fPasv, restartAt, &feed, reply);
     m_Counts.bytes = feed.Read();
     return result;
 }

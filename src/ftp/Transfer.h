@@ -38,10 +38,14 @@ public:
     bool UploadFile(const std::wstring& strLocalFile, const std::string& strRemoteFile, CReply& reply,
                     bool fStoreUnique, const CRepresentation& representation, bool fPasv);
 
-    bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, bool fPasv,
-                  const CRepresentation& representation);
+    // llKnownSize -1: the size is asked by SIZE.
+    bool Download(const std::string& strRemoteFile, long long llKnownSize, CDataSink& sink, long long llOffset,
+                  bool fPasv, const CRepresentation& representation);
+    bool DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
+                       bool fPasv, const CRepresentation& representation);
+    // With an offset: APPE, or with fRestart REST to it and STOR.
     bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset, bool fStoreUnique,
-                bool fPasv, const CRepresentation& representation);
+                bool fPasv, const CRepresentation& representation, bool fRestart = false);
     const CTransferCounts& LastCounts() const { return m_Counts; }
 
     // A sink or source of the library's own has failed: the transfer stops
@@ -70,6 +74,12 @@ private:
     Pumped Aborted(nsSocket::IBlockingSocket& data);
     // Throws when the deadline forbids another chunk.
     void CheckDeadline() const;
+    // The bytes one read or write moves: the buffer's, or less under the
+    // client's rate limit.
+    std::size_t ChunkBytes(std::size_t bufferBytes) const;
+    // Waits for the client's rate limit to let bytes go; throws as
+    // CheckDeadline when the deadline ends the wait.
+    void Limit(std::size_t bytes) const;
     // After the SIZE a transfer asks first.
     void ForgetSizeRefusal();
 

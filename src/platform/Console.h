@@ -18,6 +18,13 @@ bool isTerminal(StandardStream stream);
 // else 80.
 int terminalColumns(StandardStream stream);
 
+// Whether the terminal on the stream takes the cursor controls of ECMA-48
+// (ESC [ A up, ESC [ K erase to the end of the line), turning them on where
+// they must be: Windows asks the console for virtual terminal processing
+// (SetConsoleMode), false where it does not give it; POSIX: a terminal whose
+// TERM is set and not "dumb".
+bool useCursorControls(StandardStream stream);
+
 // From now on the stream carries bytes unchanged, for data rather than the
 // tool's text: Windows puts the C runtime's stream (stdin, stdout or stderr)
 // into binary mode, after writing what it holds, so that LF no longer becomes

@@ -59,6 +59,12 @@ int terminalColumns(StandardStream stream)
     return kDefaultTerminalColumns;
 }
 
+bool useCursorControls(StandardStream stream)
+{
+    std::string term;
+    return isTerminal(stream) && environmentVariable("TERM", term) && !term.empty() && term != "dumb";
+}
+
 void useBinaryMode(StandardStream) {}
 
 void catchInterrupt()

@@ -53,6 +53,16 @@ std::FILE* streamOf(StandardStream stream)
 
 } // namespace
 
+bool useCursorControls(StandardStream stream)
+{
+    const HANDLE handle = GetStdHandle(handleNumberOf(stream));
+    DWORD mode = 0;
+    if (!isTerminal(stream) || GetConsoleMode(handle, &mode) == 0)
+        return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 void useBinaryMode(StandardStream stream)
 {
     std::FILE* file = streamOf(stream);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarntools::platform {
 
@@ -32,6 +34,38 @@ bool deleteFile(const std::wstring& name);
 // Renames or moves a file or folder: 0 on success, -1 on failure, which includes
 // a target that exists already.
 int renameNoReplace(const std::wstring& from, const std::wstring& to);
+
+// Renames a file over its target, which is replaced when it exists (a folder
+// is never replaced): 0 on success, -1 on failure.
+int renameReplacing(const std::wstring& from, const std::wstring& to);
+
+// Deletes an empty folder; false for anything else.
+bool removeFolder(const std::wstring& folder);
+
+// One entry of a folder, as listFolder reads it: the link itself, never what
+// it names.
+struct FolderEntry {
+    enum class Kind { file, folder, link, other } kind = Kind::other;
+    std::wstring name;
+    long long size = -1;        // bytes of a file; -1 for the other kinds
+    std::int64_t modified = -1; // seconds since 1970 UTC
+};
+
+// The entries of a folder, "." and ".." left out, in the system's order.
+// False (entries then incomplete) when the folder cannot be read.
+bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries);
+
+// What the link name leads to, every link on the way followed: target gets
+// its kind (file, folder or other), size and modification time (its name is
+// left alone), real the absolute name with no link in it. False, with errno
+// set, when it leads nowhere. POSIX: stat and realpath; Windows: a handle
+// opened through the reparse points, GetFileInformationByHandle and
+// GetFinalPathNameByHandleW.
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real);
+
+// Sets a file's modification time, in seconds since 1970 UTC; the access time
+// may become the same.
+bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds);
 
 // The short (8.3) form of the name of an existing file or folder, when it fits
 // into `room` UTF-16 units with its terminating NUL. False when the file is not

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -78,6 +79,90 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to)
         return -1;
     }
     return 0;
+}
+
+int renameReplacing(const std::wstring& from, const std::wstring& to)
+{
+    const std::string target = kernelName(to);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return ::rename(kernelName(from).c_str(), target.c_str());
+}
+
+bool removeFolder(const std::wstring& folder)
+{
+    return ::rmdir(kernelName(folder).c_str()) == 0;
+}
+
+bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries)
+{
+    DIR* dir = ::opendir(kernelName(folder).c_str());
+    if (dir == nullptr)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        FolderEntry item;
+        item.name = fromKernel(name);
+        // A name that is not UTF-8 has no wide form: it comes as an empty
+        // name of the kind other, so that the caller reports it.
+        if (item.name.empty() || ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            entries.push_back(item);
+            continue;
+        }
+        if (S_ISREG(info.st_mode)) {
+            item.kind = FolderEntry::Kind::file;
+            item.size = static_cast<long long>(info.st_size);
+        } else if (S_ISDIR(info.st_mode)) {
+            item.kind = FolderEntry::Kind::folder;
+        } else if (S_ISLNK(info.st_mode)) {
+            item.kind = FolderEntry::Kind::link;
+        }
+        item.modified = info.st_mtime;
+        entries.push_back(item);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real)
+{
+    const std::string kernel = kernelName(name);
+    struct stat info {};
+    if (::stat(kernel.c_str(), &info) != 0)
+        return false;
+    char* resolved = ::realpath(kernel.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    real = fromKernel(resolved);
+    std::free(resolved);
+    target.kind = S_ISREG(info.st_mode)   ? FolderEntry::Kind::file
+                  : S_ISDIR(info.st_mode) ? FolderEntry::Kind::folder
+                                          : FolderEntry::Kind::other;
+    target.size = target.kind == FolderEntry::Kind::file ? static_cast<long long>(info.st_size) : -1;
+    target.modified = info.st_mtime;
+    return !real.empty();
+}
+
+bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds)
+{
+    struct timespec times[2] = {};
+    times[0].tv_sec = utcSeconds;
+    times[1].tv_sec = utcSeconds;
+    return ::utimensat(AT_FDCWD, kernelName(name).c_str(), times, 0) == 0;
 }
 
 bool shortName(const std::wstring& name, std::size_t, std::wstring& result)

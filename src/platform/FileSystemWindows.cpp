@@ -26,6 +26,26 @@ bool isSeparator(wchar_t c)
     return c == L'/' || c == L'\\';
 }
 
+// FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+std::int64_t unixSeconds(const FILETIME& time)
+{
+    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                                         time.dwLowDateTime);
+    return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
+}
+
+FILETIME fileTime(std::int64_t utcSeconds)
+{
+    const std::uint64_t ticks = static_cast<std::uint64_t>((utcSeconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+    FILETIME time{};
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
 } // namespace
 
 std::filesystem::path fileSystemPath(const std::wstring& name)
@@ -47,6 +67,97 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to)
 {
     // _wrename never replaces an existing target, and leaves errno set.
     return ::_wrename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+int renameReplacing(const std::wstring& from, const std::wstring& to)
+{
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return -1;
+    }
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : -1;
+}
+
+bool removeFolder(const std::wstring& folder)
+{
+    return RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+bool listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry item;
+        item.name = name;
+        // A reparse point (a symbolic link, a junction) counts as a link,
+        // whatever it names.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            item.kind = FolderEntry::Kind::link;
+        } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            item.kind = FolderEntry::Kind::folder;
+        } else {
+            item.kind = FolderEntry::Kind::file;
+            item.size = static_cast<long long>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                                               found.nFileSizeLow);
+        }
+        item.modified = unixSeconds(found.ftLastWriteTime);
+        entries.push_back(item);
+    } while (FindNextFileW(search, &found));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete;
+}
+
+bool followLink(const std::wstring& name, FolderEntry& target, std::wstring& real)
+{
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::vector<wchar_t> path(32768);
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    if (!known || length == 0 || length >= path.size()) {
+        errno = EIO;
+        return false;
+    }
+    real.assign(path.data(), length);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        target.kind = FolderEntry::Kind::folder;
+        target.size = -1;
+    } else {
+        target.kind = FolderEntry::Kind::file;
+        target.size = static_cast<long long>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                             info.nFileSizeLow);
+    }
+    target.modified = unixSeconds(info.ftLastWriteTime);
+    return true;
+}
+
+bool setModificationTime(const std::wstring& name, std::int64_t utcSeconds)
+{
+    const HANDLE file = CreateFileW(name.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const FILETIME time = fileTime(utcSeconds);
+    const bool set = SetFileTime(file, nullptr, &time, &time) != 0;
+    CloseHandle(file);
+    return set;
 }
 
 bool shortName(const std::wstring& name, std::size_t room, std::wstring& result)

@@ -58,6 +58,15 @@ int waitWritableMilliseconds(SOCKET s, int milliseconds);
 // has no such limit (Windows: Winsock 10042, WSAENOPROTOOPT).
 int limitUnsentData(SOCKET s, std::size_t bytes);
 
+// Lets a connected socket take in at least about the given bytes before the
+// program reads them, while the system's own growing of its buffer stays on
+// (Linux: SO_RCVLOWAT raised and lowered again, which enlarges the buffer
+// without fixing its size as SO_RCVBUF would). The sender then fills it from
+// its own thread rather than from the receiver's acknowledgements. 0 on
+// success, -1 where the system has no such means (Windows, whose buffer grows
+// by itself: Winsock 10042, WSAENOPROTOOPT).
+int widenReceiveRoom(SOCKET s, std::size_t bytes);
+
 // connect that gives up after the given milliseconds: 0 connected, -1 failed
 // (ETIMEDOUT, Winsock 10060, when the time ran out). The socket's blocking
 // mode is as before afterwards.

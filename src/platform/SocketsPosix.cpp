@@ -213,6 +213,19 @@ int limitUnsentData(SOCKET s, std::size_t bytes)
     return ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &value, sizeof value) == 0 ? 0 : recordErrno();
 }
 
+int widenReceiveRoom(SOCKET s, std::size_t bytes)
+{
+    const int fd = descriptor(s);
+    if (fd < 0)
+        return -1;
+    const int wide = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+    const int one = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &wide, sizeof wide) != 0)
+        return recordErrno();
+    // The low mark itself would hold back readiness until that much is in.
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one) == 0 ? 0 : recordErrno();
+}
+
 int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
 {
     const int fd = descriptor(s);

@@ -194,6 +194,12 @@ int limitUnsentData(SOCKET, std::size_t)
     return -1;
 }
 
+int widenReceiveRoom(SOCKET, std::size_t)
+{
+    recordSocketError(WSAENOPROTOOPT);
+    return -1;
+}
+
 int connectSocketWithin(SOCKET s, const sockaddr* address, std::size_t length, int milliseconds)
 {
     return connectWaiting(s, address, length, milliseconds < 0 ? 0 : milliseconds);

@@ -1,7 +1,8 @@
 // Platform layer, for the tool: its local files, named in UTF-8 as its command
 // line names them (on Windows the tool reads its arguments wide and hands them
 // on as UTF-8, see ToolProcess.h), and where its configuration file is. No
-// program the tool starts inherits a file opened here.
+// program the tool starts inherits a file opened here. Its part files are
+// opened by PartFile.h, which the library shares.
 #pragma once
 
 #include <cstddef>
@@ -36,19 +37,6 @@ enum class FileKind {
     device // a device, FIFO or socket (on Windows a character device or pipe, NUL among them)
 };
 FileKind fileKind(const std::string& utf8Name);
-
-// Opens the part file a result is written into before it gets its name, for
-// writing in binary mode. A link is never followed and a FIFO never waited for:
-// a new part is created exclusively; an existing one is opened without
-// following a link and without blocking, and must then be a regular file with
-// one name that belongs to the user (on POSIX its owner is the effective user;
-// on Windows, where a file's access is its access-control list, the owner is
-// not compared). With keep its bytes stay and writing goes on at its end, else
-// it is cut to nothing. length receives the bytes it holds. Null on failure,
-// errno set: ELOOP for a link, EISDIR for a folder, EINVAL for any other kind
-// or a file with several names, EPERM for another user's file, ENXIO for a
-// FIFO that no one reads.
-std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& length);
 
 // Opens an existing device or FIFO for writing in binary mode, neither creating
 // nor truncating anything. A FIFO that no one reads yet is refused (ENXIO)

@@ -1,6 +1,6 @@
 // Platform layer, POSIX: the tool's files by name: fopen with close-on-exec,
-// stat, and part files and devices opened with O_NOFOLLOW and O_NONBLOCK and
-// checked by fstat on the descriptor that is then written; private files read
+// stat, and devices opened with O_NONBLOCK and checked by fstat on the
+// descriptor that is then written; private files read
 // through O_NONBLOCK and fstat; its configuration file where the XDG base
 // directories put it.
 #include "platform/ToolFiles.h"
@@ -19,17 +19,6 @@ namespace {
 const char* const kWriteBinary = "wb";
 const char* const kAppendBinary = "ab";
 
-// open(2) without a link followed at the end and without waiting on a FIFO,
-// close-on-exec; -1 with errno set.
-int openNoFollow(const char* name, int flags, mode_t mode = 0666)
-{
-    int fd;
-    do
-        fd = ::open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // The descriptor as a blocking stdio stream; closed, errno kept, on failure.
 std::FILE* streamOf(int fd, const char* mode)
 {
@@ -42,18 +31,6 @@ std::FILE* streamOf(int fd, const char* mode)
         errno = saved;
     }
     return file;
-}
-
-// Why an opened part may not be written: 0 when it may.
-int partRefusal(const struct stat& info)
-{
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
-        return EINVAL;
-    if (info.st_uid != ::geteuid())
-        return EPERM;
-    return 0;
 }
 
 } // namespace
@@ -97,28 +74,6 @@ FileKind fileKind(const std::string& utf8Name)
     if (S_ISREG(info.st_mode))
         return FileKind::regular;
     return S_ISDIR(info.st_mode) ? FileKind::folder : FileKind::device;
-}
-
-std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& length)
-{
-    const int access = O_WRONLY | (keep ? O_APPEND : 0);
-    // A new part is made here and nowhere else, so nothing planted is written.
-    int fd = openNoFollow(utf8Name.c_str(), access | O_CREAT | O_EXCL);
-    if (fd < 0 && errno == EEXIST)
-        fd = openNoFollow(utf8Name.c_str(), access);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    int refusal = ::fstat(fd, &info) != 0 ? errno : partRefusal(info);
-    if (refusal == 0 && !keep && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
-        refusal = errno;
-    if (refusal != 0) {
-        ::close(fd);
-        errno = refusal;
-        return nullptr;
-    }
-    length = keep ? static_cast<long long>(info.st_size) : 0;
-    return streamOf(fd, keep ? kAppendBinary : kWriteBinary);
 }
 
 std::FILE* openDeviceForWriting(const std::string& utf8Name)

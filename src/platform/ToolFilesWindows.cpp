@@ -1,7 +1,6 @@
 // Platform layer, Windows: the tool's files by their UTF-16 names: _wfopen,
-// part files and devices opened by CreateFileW (a reparse point opened as
-// itself) and checked by GetFileType and GetFileInformationByHandle on the
-// handle that is then written; private files read by CreateFileW, GetFileType
+// devices opened by CreateFileW and checked by GetFileType on the handle that
+// is then written; private files read by CreateFileW, GetFileType
 // and ReadFile; its configuration file in the roaming application data folder.
 #include "platform/ToolFiles.h"
 
@@ -48,28 +47,6 @@ int errnoOfLastError()
     case ERROR_ALREADY_EXISTS: return EEXIST;
     default: return EACCES;
     }
-}
-
-HANDLE openPart(const std::wstring& name, DWORD disposition)
-{
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link as itself, never what it names.
-    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        errno = errnoOfLastError();
-    return handle;
-}
-
-// Why an opened part may not be written: 0 when it may.
-int partRefusal(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
-{
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info))
-        return EINVAL;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return ELOOP;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return EISDIR;
-    return info.nNumberOfLinks != 1 ? EINVAL : 0;
 }
 
 } // namespace
@@ -148,40 +125,6 @@ FileKind fileKind(const std::string& utf8Name)
                    : FileKind::regular;
     CloseHandle(handle);
     return kind;
-}
-
-std::FILE* openPartFile(const std::string& utf8Name, bool keep, long long& length)
-{
-    std::wstring name;
-    if (!utf8ToUtf16(utf8Name, name)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    // A new part is made here and nowhere else, so nothing planted is written.
-    HANDLE handle = openPart(name, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE && errno == EEXIST)
-        handle = openPart(name, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) {
-        // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
-        const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            errno = EISDIR;
-        return nullptr;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    int refusal = partRefusal(handle, info);
-    LARGE_INTEGER size{};
-    size.HighPart = static_cast<LONG>(info.nFileSizeHigh);
-    size.LowPart = info.nFileSizeLow;
-    if (refusal == 0 && !keep && size.QuadPart > 0 && !SetEndOfFile(handle))
-        refusal = EACCES;
-    if (refusal != 0) {
-        CloseHandle(handle);
-        errno = refusal;
-        return nullptr;
-    }
-    length = keep ? size.QuadPart : 0;
-    return streamOf(handle, keep);
 }
 
 std::FILE* openDeviceForWriting(const std::string& utf8Name)

@@ -47,6 +47,13 @@ const char* const kReadHeaderLine = "ReadHeaderLine";
 // processor time then bounds the transfer. The data in flight is not limited,
 // so a long network path still fills.
 constexpr std::size_t kUnsentLimit = std::size_t(64) << 10;
+// The receiving side's counterpart: room for about this much before the
+// program reads, from the start of a connection, so that the sender moves a
+// file in a few large sends of its own instead of in pieces released by each
+// of the receiver's window updates (on loopback: the sender's work done on
+// the receiver's processor). As a transfer's default buffer, one read can
+// take all of it.
+constexpr std::size_t kReceiveRoom = std::size_t(1) << 20;
 
 const char* const kErrorWithCode = "%s error 0x%08x";
 const char* const kErrorWithoutCode = "%s error";
@@ -401,6 +408,7 @@ void CBlockingSocket::Connect(const sockaddr* psa) const
     }
     if (platform::connectSocket(m_hSocket, psa, lengthOf(psa)) != 0)
         throw CBlockingSocketException(kConnect);
+    platform::widenReceiveRoom(m_hSocket, kReceiveRoom);
 }
 
 void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) const
@@ -410,6 +418,7 @@ void CBlockingSocket::ConnectWithin(const sockaddr* psa, int nMilliseconds) cons
             throw CBlockingSocketException(kConnectTimeout, CBlockingSocketException::kTimedOut);
         throw CBlockingSocketException(kConnect);
     }
+    platform::widenReceiveRoom(m_hSocket, kReceiveRoom);
 }
 
 bool CBlockingSocket::WaitReadable(int nMilliseconds) const
@@ -467,6 +476,7 @@ bool CBlockingSocket::AcceptInto(IBlockingSocket& s, sockaddr* psa, std::size_t 
         throw CBlockingSocketException(kAccept);
     }
     platform::limitUnsentData(accepted, kUnsentLimit);
+    platform::widenReceiveRoom(accepted, kReceiveRoom);
     target->m_hSocket = accepted;
     return target->m_hSocket != 0 && target->m_hSocket != INVALID_SOCKET;
 }

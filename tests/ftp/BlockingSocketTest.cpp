@@ -330,6 +330,34 @@ TEST(BlockingSocket, StreamSocketsHoldLittleUnsentData)
     v6.Cleanup();
 }
 
+// A connection takes in a megabyte before the program reads, from its start
+// (a fresh socket has an eighth of that here), and a single byte still makes
+// it readable.
+TEST(BlockingSocket, ConnectedSocketsHaveRoomToReceive)
+{
+    Pair<> p;
+    const struct {
+        const char* name;
+        CBlockingSocket& socket;
+        CBlockingSocket& peer;
+    } sockets[] = {{"connected", p.client, p.server}, {"accepted", p.server, p.client}};
+    for (const auto& s : sockets) {
+        const int fd = static_cast<int>(static_cast<SOCKET>(s.socket));
+        int room = 0, mark = 0;
+        socklen_t size = sizeof room;
+        ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, &size), 0) << s.name;
+        EXPECT_GE(room, 1 << 20) << s.name;
+        size = sizeof mark;
+        ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, &size), 0) << s.name;
+        EXPECT_EQ(mark, 1) << s.name;
+        ASSERT_EQ(s.peer.Write("x", 1, kSeconds), 1) << s.name;
+        EXPECT_TRUE(s.socket.WaitReadable(5000)) << s.name;
+        char byte = 0;
+        EXPECT_EQ(s.socket.Receive(&byte, 1, kSeconds), 1) << s.name;
+        EXPECT_EQ(byte, 'x') << s.name;
+    }
+}
+
 namespace {
 std::atomic<int> signalsSeen{0};
 extern "C" void countSignal(int)

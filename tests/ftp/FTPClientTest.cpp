@@ -790,6 +790,45 @@ TEST(FtpCommands, FileModificationTime)
     }
 }
 
+TEST(FtpCommands, FileModificationTimesAreAskedAhead)
+{
+    // More paths than are sent ahead at once; a refusal and a reply without
+    // a time in between are -1 for their paths only.
+    const std::size_t count = 150;
+    Session s;
+    s.plainLogon();
+    Lines paths, expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        paths.push_back("d/f" + std::to_string(i));
+        expected.push_back("MDTM d/f" + std::to_string(i));
+        s.server.reply(i == 7 ? "550 no such file\r\n" : i == 90 ? "213 soon\r\n" : "213 20240229235959\r\n");
+    }
+    s.server.reply("200 noop\r\n");
+    s.start();
+    ASSERT_TRUE(s.login());
+    std::vector<std::int64_t> seconds;
+    ASSERT_TRUE(s.client->FileModificationTimes(paths, seconds));
+    ASSERT_EQ(seconds.size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(seconds[i], i == 7 || i == 90 ? -1 : 1709251199) << i;
+    EXPECT_EQ(static_cast<int>(s.client->LastFailure().cause), static_cast<int>(FailureCause::None));
+    EXPECT_EQ(s.client->Noop(), 0);
+    expected.push_back("NOOP");
+    EXPECT_EQ(s.linesAfterLogon(), expected);
+}
+
+TEST(FtpCommands, FileModificationTimesKeepWhatCameBeforeALostConnection)
+{
+    Session s;
+    s.plainLogon().server.reply("213 20240229235959\r\n").read().close();
+    s.start();
+    ASSERT_TRUE(s.login());
+    std::vector<std::int64_t> seconds;
+    EXPECT_FALSE(s.client->FileModificationTimes(Lines{"a", "b", "c"}, seconds));
+    EXPECT_EQ(seconds, (std::vector<std::int64_t>{1709251199, -1, -1}));
+    EXPECT_EQ(static_cast<int>(s.client->LastFailure().cause), static_cast<int>(FailureCause::ConnectionClosed));
+}
+
 TEST(FtpCommands, WithoutConnectionNothingIsSent)
 {
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);

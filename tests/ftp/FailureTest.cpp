@@ -282,6 +282,44 @@ TEST(FtpStreams, DownloadIntoTheCallersSink)
     }
 }
 
+TEST(FtpStreams, DownloadOfAKnownSizeAsksNoSizeAndIsHeldToIt)
+{
+    struct Case {
+        const char* what;
+        long long size;
+        bool result;
+        FailureCause cause;
+        const char* received;
+    };
+    const Case cases[] = {
+        {"as listed", 10, true, FailureCause::None, "0123456789"},
+        {"longer than listed", 6, false, FailureCause::SizeMismatch, ""},
+        {"shorter than listed", 20, false, FailureCause::SizeMismatch, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        DataPeer data;
+        data.sendOnAccept("0123456789");
+        ScriptedServer& script = s.loggedOn().reply("200 type\r\n").reply(data.pasvReply()).reply("150 here\r\n");
+        if (c.size < 10)
+            script.reply("426 aborted\r\n226 abort done\r\n");
+        else
+            script.send("226 done\r\n");
+        s.logon();
+        std::ostringstream stream;
+        CDataSink sink(stream);
+        EXPECT_EQ(s.client->DownloadOfSize("f", c.size, sink, 0, true), c.result);
+        EXPECT_EQ(stream.str(), c.received);
+        EXPECT_EQ(static_cast<int>(s.client->LastFailure().cause), static_cast<int>(c.cause));
+        EXPECT_EQ(s.client->LastTransfer().remoteSize, c.size);
+        Lines expected{"TYPE I", "PASV", "RETR f"};
+        if (c.size < 10)
+            expected.push_back("ABOR");
+        EXPECT_EQ(s.linesAfterLogon(), expected);
+    }
+}
+
 TEST(FtpStreams, AConnectionLostBeforeTheTransferKeepsItsCause)
 {
     // SIZE goes unanswered: the time-out that dropped the connection is the

@@ -201,6 +201,62 @@ TEST_P(Transfer, ResumesDownloadWithRestAndUploadWithAppe)
         EXPECT_NE(c.rfind("REST", 0), 0u) << c;
 }
 
+TEST_P(Transfer, DownloadRangeTakesItsBytesExactlyAndTheSessionGoesOn)
+{
+    constexpr long long kSize = 8LL << 20;
+    const std::string content = randomBytes(static_cast<std::size_t>(kSize), 5);
+    writeFile(root("range.bin"), content);
+    struct Case {
+        const char* what;
+        long long offset;
+        long long length;
+    };
+    // Ranges the server goes on past (stopped by ABOR) and ones the file ends with.
+    const Case cases[] = {
+        {"the start", 0, 1 << 20},     {"the middle", 3000001, 2 << 20}, {"one byte", 12345, 1},
+        {"the end", kSize - 777, 777}, {"the whole file", 0, kSize},
+    };
+    for (const bool passive : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (passive ? ", passive" : ", active"));
+            std::string got;
+            CDataSink sink([&got](const char* data, std::size_t n) {
+                got.append(data, n);
+                return true;
+            });
+            recorder_.commands.clear();
+            ASSERT_TRUE(client_->DownloadRange("/range.bin", sink, c.offset, c.length, passive)) << server_->log();
+            EXPECT_TRUE(got == content.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.length)));
+            EXPECT_EQ(client_->LastTransfer().offset, c.offset);
+            EXPECT_EQ(client_->LastTransfer().bytes, c.length);
+            EXPECT_EQ(hasCommand(recorder_, "REST " + std::to_string(c.offset)), c.offset > 0);
+            EXPECT_FALSE(hasCommand(recorder_, "SIZE /range.bin"));
+            // Every reply of the stopped transfer was read: the next command
+            // gets its own.
+            long long size = 0;
+            EXPECT_EQ(client_->FileSize("/range.bin", size), 0);
+            EXPECT_EQ(size, kSize);
+        }
+    }
+
+    // A range past the end of the file ends short, a missing file is refused;
+    // the session stays usable after both.
+    std::string got;
+    CDataSink sink([&got](const char* data, std::size_t n) {
+        got.append(data, n);
+        return true;
+    });
+    EXPECT_FALSE(client_->DownloadRange("/range.bin", sink, kSize - 10, 100, true));
+    EXPECT_EQ(client_->LastFailure().cause, FailureCause::SizeMismatch);
+    EXPECT_TRUE(got == content.substr(static_cast<std::size_t>(kSize - 10)));
+    EXPECT_FALSE(client_->DownloadRange("/missing.bin", sink, 100, 100, true));
+    EXPECT_EQ(client_->LastFailure().cause, FailureCause::RemoteFileRefused);
+    EXPECT_TRUE(client_->IsConnected());
+    long long size = 0;
+    EXPECT_EQ(client_->FileSize("/range.bin", size), 0);
+    EXPECT_EQ(size, kSize);
+}
+
 TEST_P(Transfer, ResumesAboveFourGibibytes)
 {
     // Sparse files: only the last 1000 bytes of each hold data.

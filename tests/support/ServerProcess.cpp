@@ -126,6 +126,25 @@ bool inCI()
     return ci != nullptr && std::string(ci) == "true";
 }
 
+namespace {
+
+void reportMissing(const std::string& why)
+{
+    if (inCI())
+        FAIL() << why;
+    GTEST_SKIP() << why;
+}
+
+} // namespace
+
+bool missing(const std::string& why)
+{
+    if (why.empty())
+        return false;
+    reportMissing(why);
+    return true;
+}
+
 std::string vsftpdAnonymousConfig(unsigned short port, const std::string& root, const std::string& emptyDir,
                                   const std::string& address)
 {
@@ -337,7 +356,7 @@ std::string RealFtpServer::start()
         std::filesystem::create_directory(empty);
         run("chmod 755 " + quote(empty));
         const std::string conf = dir_ / "vsftpd.conf";
-        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty, address_));
+        testsupport::writeFile(conf, vsftpdAnonymousConfig(port_, root, empty, address_) + vsftpdExtra_);
         argv = {kVsftpd, conf};
     } else {
         argv = {kPython, "-m", "pyftpdlib", "-i", address_, "-p", std::to_string(port_), "-w", "-d", root};

@@ -29,6 +29,11 @@ std::string linuxSide(const std::string& path);
 // True when CI=true is set: a missing server then fails the test.
 bool inCI();
 
+// Whether something the test needs is missing; why says what (empty: nothing
+// is). The test is then failed with CI=true, else skipped, and must return
+// at once: `if (ftptest::missing(server.start())) return;`.
+bool missing(const std::string& why);
+
 // The configuration of a vsftpd in the foreground on the loopback address
 // ("127.0.0.1" or "::1") and port whose anonymous user (the package's "ftp")
 // is chrooted into root and may write, with emptyDir as its secure chroot folder.
@@ -78,6 +83,8 @@ public:
     std::string user() const;
     std::string password() const;
 
+    // Lines added to vsftpd's configuration ("max_per_ip=2\n"), before start.
+    void setVsftpdExtra(const std::string& lines) { vsftpdExtra_ = lines; }
     // Empty when the server runs; otherwise why not.
     std::string start();
     unsigned short port() const { return port_; }
@@ -94,6 +101,7 @@ private:
     std::string address_;
     testsupport::TempDir dir_;
     unsigned short port_ = 0;
+    std::string vsftpdExtra_;
     ServerProcess process_;
 };
 

@@ -523,39 +523,11 @@ TEST(FtpLogon, PromptsForThePasswordWithoutEchoOnATerminal)
     }
     TempDir home;
     HostileServer server({});
-    // script runs the tool on a terminal and types what comes on its input;
-    // the typing waits (at most 20 s) until the prompt is in script's record
-    // and the terminal's echo is off. (Wine's console turns the terminal's
-    // echo off only when the program reads, a moment after the prompt shows;
-    // a line typed before would be echoed by the terminal and lost.) The line
-    // ends as the Enter key ends it, with CR.
-    // script, stty and sed run on the Linux side and take Linux names.
-    // timeout keeps the tool in the terminal's foreground process group
-    // (--foreground): in a group of its own, the tool's change of the echo
-    // stops it with SIGTTOU, as job control stops any background job that
-    // touches its terminal. Whether the shell that script starts runs timeout
-    // as itself (bash) or as a child (dash) then decides, so the shell is
-    // named too.
-#ifdef _WIN32
-    const std::string record = testsupport::linuxName(home / "typescript");
-    const std::string terminal = testsupport::linuxName(home / "terminal");
-#else
-    const std::string record = home / "typescript";
-    const std::string terminal = home / "terminal";
-#endif
-    const std::string probe = "tty >" + quote(terminal) + " && env -u TARN_FTP_PASSWORD " +
-                              tooltest::homeIs(home.str()) + " timeout --foreground 20 " + std::string(TARNTOOL_PATH) +
-                              " ftp probe " + quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) +
-                              " --timeout 5";
-    // (Wine's console draws each character between cursor controls, which
-    // sed takes out; see terminalText.)
-    const std::string prompted = "sed 's/\\x1b\\[?25[lh]//g' " + quote(record) +
-                                 " 2>/dev/null | grep -q 'alice@127.0.0.1:' && stty -a -F \"$(cat " + quote(terminal) +
-                                 ")\" | grep -qw -- -echo";
-    const std::string typist = "i=0; until " + prompted +
-                               " || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; printf 'typed secret\\r'";
-    const auto r = testsupport::run("sh -c " + quote("(" + typist + ") | SHELL=/bin/sh /usr/bin/script -qfec " +
-                                                     quote(probe) + " " + quote(record)));
+    const auto r = tooltest::typedOnTerminal(
+        "env -u TARN_FTP_PASSWORD " + tooltest::homeIs(home.str()) + " timeout --foreground 20 " +
+            std::string(TARNTOOL_PATH) + " ftp probe " +
+            quote("ftp://alice@127.0.0.1:" + std::to_string(server.port())) + " --timeout 5",
+        "alice@127.0.0.1:", "typed secret", home.str());
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(holds(server.commands(), "PASS typed secret"));
     const std::string shown = tooltest::terminalText(r.out);

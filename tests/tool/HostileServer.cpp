@@ -79,15 +79,15 @@ void HostileServer::note(const std::string& line)
     commands_.push_back(line);
 }
 
-bool HostileServer::readLine(SOCKET s, std::string& line, int milliseconds)
+bool HostileServer::readLine(SOCKET s, std::string& pending, std::string& line, int milliseconds)
 {
     for (int waited = 0; !stopping_ && waited < milliseconds; waited += kStep) {
-        const std::size_t end = pending_.find('\n');
+        const std::size_t end = pending.find('\n');
         if (end != std::string::npos) {
-            line = pending_.substr(0, end);
+            line = pending.substr(0, end);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            pending_.erase(0, end + 1);
+            pending.erase(0, end + 1);
             note(line);
             return true;
         }
@@ -99,7 +99,7 @@ bool HostileServer::readLine(SOCKET s, std::string& line, int milliseconds)
             continue;
         if (n <= 0)
             return false;
-        pending_.append(buffer, static_cast<std::size_t>(n));
+        pending.append(buffer, static_cast<std::size_t>(n));
         waited = 0;
     }
     return false;
@@ -107,27 +107,53 @@ bool HostileServer::readLine(SOCKET s, std::string& line, int milliseconds)
 
 void HostileServer::serve()
 {
-    const SOCKET control = acceptWithin(listener_, 60000, stopping_);
-    if (control == INVALID_SOCKET)
+    if (script_.sessions <= 0) {
+        const SOCKET control = acceptWithin(listener_, 60000, stopping_);
+        if (control == INVALID_SOCKET)
+            return;
+        session(control);
+        net::closeSocket(control);
         return;
-    session(control);
-    net::closeSocket(control);
+    }
+    std::vector<std::thread> sessions;
+    std::atomic<int> active{0};
+    while (!stopping_) {
+        const SOCKET control = acceptWithin(listener_, kStep * 5, stopping_);
+        if (control == INVALID_SOCKET)
+            continue;
+        if (active >= script_.sessions) {
+            sendAll(control, script_.refuseReply);
+            net::closeSocket(control);
+            continue;
+        }
+        ++active;
+        sessions.emplace_back([this, control, &active] {
+            session(control);
+            net::closeSocket(control);
+            --active;
+        });
+    }
+    for (std::thread& thread : sessions)
+        thread.join();
 }
 
 // Sends the bytes on the data connection as the script says; false when the
 // control connection is to be closed as well (closeAfter).
-bool HostileServer::sendData(SOCKET control, SOCKET data, const std::string& bytes)
+bool HostileServer::sendData(SOCKET control, std::string& pending, SOCKET data, const std::string& bytes)
 {
+    std::size_t closeAfter = script_.closeAfter;
+    if (script_.closeOnce && closeAfter < bytes.size() && closedOnce_.exchange(true))
+        closeAfter = std::string::npos;
     const std::size_t step = script_.dripMilliseconds > 0 ? 1 : 64 * 1024;
     std::size_t sent = 0;
     while (sent < bytes.size() && !stopping_) {
-        if (sent >= script_.closeAfter)
+        if (sent >= closeAfter)
             return false;
         if (sent >= script_.stallAfter) {
             // Stalled: the data connection stays open; only ABOR ends it.
             std::string line;
             while (!stopping_) {
-                if (readLine(control, line, kStep * 5)) {
+                if (readLine(control, pending, line, kStep * 5)) {
                     if (line == "ABOR" && script_.answerAbort)
                         sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
                     if (line == "ABOR")
@@ -137,7 +163,7 @@ bool HostileServer::sendData(SOCKET control, SOCKET data, const std::string& byt
             return true;
         }
         std::size_t n = std::min(step, bytes.size() - sent);
-        n = std::min(n, std::min(script_.closeAfter, script_.stallAfter) - sent);
+        n = std::min(n, std::min(closeAfter, script_.stallAfter) - sent);
         if (!sendAll(data, bytes.substr(sent, n)))
             break;
         sent += n;
@@ -146,7 +172,7 @@ bool HostileServer::sendData(SOCKET control, SOCKET data, const std::string& byt
             // A dripping server still hears ABOR.
             if (readable(control, script_.dripMilliseconds)) {
                 std::string line;
-                if (readLine(control, line, kStep) && line == "ABOR") {
+                if (readLine(control, pending, line, kStep) && line == "ABOR") {
                     if (script_.answerAbort)
                         sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
                     return true;
@@ -154,7 +180,7 @@ bool HostileServer::sendData(SOCKET control, SOCKET data, const std::string& byt
             }
         }
     }
-    if (sent >= script_.closeAfter)
+    if (sent >= closeAfter)
         return false;
     sendAll(control, script_.finalReply);
     return true;
@@ -175,8 +201,9 @@ void HostileServer::session(SOCKET control)
         return;
     SOCKET passive = INVALID_SOCKET;
     long restart = 0;
+    std::string pending;
     std::string line;
-    while (!stopping_ && readLine(control, line, kClientWait)) {
+    while (!stopping_ && readLine(control, pending, line, kClientWait)) {
         const std::string word = line.substr(0, line.find(' '));
         const std::string argument = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
         if (word == "USER") {
@@ -223,7 +250,7 @@ void HostileServer::session(SOCKET control)
             const bool stores = word == "STOR" || word == "APPE" || word == "STOU";
             if (stores && script_.storeStall) {
                 std::string abort;
-                while (!stopping_ && !(readLine(control, abort, kStep * 5) && abort == "ABOR")) {
+                while (!stopping_ && !(readLine(control, pending, abort, kStep * 5) && abort == "ABOR")) {
                 }
                 sendAll(control, "426 aborted\r\n226 ABOR done\r\n");
             } else if (stores) {
@@ -237,7 +264,8 @@ void HostileServer::session(SOCKET control)
                 sendAll(control, script_.finalReply);
             } else {
                 const std::size_t from = word == "RETR" ? static_cast<std::size_t>(restart) : 0;
-                keepControl = sendData(control, data, from < script_.data.size() ? script_.data.substr(from) : "");
+                const std::string& bytes = word != "RETR" && !script_.listing.empty() ? script_.listing : script_.data;
+                keepControl = sendData(control, pending, data, from < bytes.size() ? bytes.substr(from) : "");
             }
             restart = 0;
             net::closeSocket(data);
@@ -253,8 +281,14 @@ void HostileServer::session(SOCKET control)
             sendAll(control, "250 here\r\n");
         } else if (word == "TYPE" || word == "NOOP") {
             sendAll(control, "200 ok\r\n");
+        } else if (word == "HASH" || word == "XSHA256" || word == "XSHA1" || word == "XMD5" || word == "XCRC") {
+            sendAll(control, script_.hashReply);
         } else if (word == "FEAT") {
             sendAll(control, script_.featReply);
+        } else if (word == "RNFR") {
+            sendAll(control, "350 ready for RNTO\r\n");
+        } else if (word == "RNTO") {
+            sendAll(control, "250 renamed\r\n");
         } else if (word == "SYST") {
             sendAll(control, "215 UNIX Type: L8\r\n");
         } else if (word == "PWD") {

@@ -1,7 +1,8 @@
 // A small FTP server of the tool's tests that misbehaves on purpose: it refuses
 // logons, drips its bytes, lies about SIZE, stalls or closes in the middle of a
 // transfer and puts control characters into names and replies, as its script
-// says. It serves one client on a free loopback port in passive mode, records
+// says. It serves one client on a free loopback port in passive mode (or, as
+// the script says, several at once, refusing one more), records
 // every command line it receives, and stops (joined) when it goes. Every wait
 // is bounded. It speaks through the library's socket services, so that the
 // Windows build's tests serve tarntool.exe from a thread of their own too.
@@ -26,6 +27,7 @@ public:
         std::string passReply = "230 logged on\r\n";
         long size = -2;                                 // the SIZE reply's number; -2: the data's size; -1: 550
         std::string data;                               // what RETR, LIST, NLST and MLSD send (RETR from REST on)
+        std::string listing;                            // when not empty: what LIST, NLST and MLSD send instead
         std::string retrReply = "550 no such file\r\n"; // RETR of anything but dataPath
         std::string dataPath = "/file.bin";
         bool refuseRetr = false;                    // RETR of dataPath gets retrReply as well (SIZE still answers)
@@ -38,8 +40,14 @@ public:
         // The FEAT reply; the default is an old server's, so listings go by
         // LIST. One that offers MLST has MLSD send the data as well.
         std::string featReply = "500 FEAT not understood\r\n";
-        bool storeStall = false; // STOR reads nothing until ABOR
+        bool storeStall = false;                          // STOR reads nothing until ABOR
+        std::string hashReply = "502 not here\r\n";       // to HASH, XSHA256, XSHA1, XMD5 and XCRC
         std::string stouReply = "150 FILE: up.bin.1\r\n"; // STOU's first reply
+        // > 0: that many control connections served at once, each on a thread
+        // of its own, and one more refused with refuseReply; 0: one client.
+        int sessions = 0;
+        std::string refuseReply = "421 too many connections from your address\r\n";
+        bool closeOnce = false; // closeAfter drops only the first transfer that gets so far
     };
 
     explicit HostileServer(Script script);
@@ -61,8 +69,9 @@ public:
 private:
     void serve();
     void session(SOCKET control);
-    bool readLine(SOCKET s, std::string& line, int milliseconds);
-    bool sendData(SOCKET control, SOCKET data, const std::string& bytes);
+    // A line of the control connection; pending holds what came after it.
+    bool readLine(SOCKET s, std::string& pending, std::string& line, int milliseconds);
+    bool sendData(SOCKET control, std::string& pending, SOCKET data, const std::string& bytes);
     void note(const std::string& line);
 
     Script script_;
@@ -72,10 +81,10 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> dataSent_{0};
     std::atomic<std::size_t> transfersStarted_{0};
+    std::atomic<bool> closedOnce_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
     std::string stored_;
-    std::string pending_;
 };
 
 // A loopback port that takes no more connections: its listen queue is full, so

@@ -116,6 +116,44 @@ inline std::string terminalText(const std::string& recorded)
 #endif
 }
 
+// Runs the shell command on a terminal that script(1) gives it and types the
+// line there once, when the terminal shows the prompt and its echo is off; the
+// result's out is what script recorded of the terminal. The typing waits (at
+// most 20 s) until the prompt is in script's record and the terminal's echo is
+// off. (Wine's console turns the terminal's echo off only when the program
+// reads, a moment after the prompt shows; a line typed before would be echoed
+// by the terminal and lost.) The line ends as the Enter key ends it, with CR.
+// script, stty and sed run on the Linux side and take Linux names; scratch
+// holds script's record. The command should run tarntool as
+// "timeout --foreground SECONDS ...": that keeps the tool in the terminal's
+// foreground process group, where a group of its own would be stopped by
+// SIGTTOU at its change of the echo, as job control stops any background job
+// that touches its terminal. Whether the shell that script starts runs
+// timeout as itself (bash) or as a child (dash) then decides, so the shell is
+// named too.
+inline testsupport::CommandResult typedOnTerminal(const std::string& command, const std::string& prompt,
+                                                  const std::string& line, const std::filesystem::path& scratch)
+{
+    using testsupport::quote;
+#ifdef _WIN32
+    const std::string record = testsupport::linuxName((scratch / "typescript").string());
+    const std::string terminal = testsupport::linuxName((scratch / "terminal").string());
+#else
+    const std::string record = (scratch / "typescript").string();
+    const std::string terminal = (scratch / "terminal").string();
+#endif
+    // (Wine's console draws each character between cursor controls, which
+    // sed takes out; see terminalText.)
+    const std::string prompted = "sed 's/\\x1b\\[?25[lh]//g' " + quote(record) + " 2>/dev/null | grep -qF " +
+                                 quote(prompt) + " && stty -a -F \"$(cat " + quote(terminal) +
+                                 ")\" | grep -qw -- -echo";
+    const std::string typist = "i=0; until " + prompted +
+                               " || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; printf " + quote(line + "\r");
+    return testsupport::run("sh -c " +
+                            quote("(" + typist + ") | SHELL=/bin/sh /usr/bin/script -qfec " +
+                                  quote("tty >" + quote(terminal) + " && " + command) + " " + quote(record)));
+}
+
 // The start of a line that the tool redraws (its carriage return), as
 // terminalText gives it.
 #ifdef _WIN32

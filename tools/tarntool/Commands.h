@@ -88,6 +88,8 @@ void addDxfCommands(CLI::App& app);
 
 void addFtpCommands(CLI::App& app);         // ftp
 void addFtpTransferCommands(CLI::App& app); // ftp: get, put, ls (after addFtpCommands)
+void addFtpMirrorCommand(CLI::App& app);    // ftp: mirror (after addFtpCommands)
+void addFtpManageCommands(CLI::App& app);   // ftp: rm, mv, mkdir, rmdir (after addFtpCommands)
 
 void addUndoCommands(CLI::App& app); // undo
 

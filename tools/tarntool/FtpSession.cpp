@@ -8,6 +8,7 @@
 #include "platform/ToolProcess.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -27,6 +28,16 @@ const char* const kClosed = "connection closed by the server";
 const char* const kNoReply = "no usable reply from the server";
 const char* const kServerAnswered = "the server answered: ";
 const char* const kServerRefused = "the server refused ";
+// The units of --limit-rate, by their letter either case.
+struct RateUnit {
+    char letter;
+    double bytes;
+};
+const RateUnit kRateUnits[] = {{'k', 1024.0}, {'m', 1024.0 * 1024.0}, {'g', 1024.0 * 1024.0 * 1024.0}};
+const char* const kRateHelp = "Bytes per second for the whole command, all its sessions together; K, M, G are "
+                              "1024, 1024^2, 1024^3 (500K, 2M, 1.5M)";
+constexpr double kMostRate = 1e15;
+
 // A reply's further lines, each on a line of its own.
 const char* const kReplyLineBreak = "\n  ";
 
@@ -193,6 +204,11 @@ ExitCode failureCode(const nsFTP::CFTPClient& client)
     return ruleFor(effectiveCause(client)).code;
 }
 
+ExitCode causeCode(nsFTP::FailureCause cause)
+{
+    return ruleFor(cause).code;
+}
+
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
 {
     cmd->add_option("--timeout", options.timeout,
@@ -219,6 +235,55 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options)
     addTlsOptions(cmd, options.tls);
 }
 
+std::int64_t parseRate(const std::string& text)
+{
+    std::size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+        ++end;
+    if (end == 0 || std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '.') > 1 ||
+        text.size() > end + 1)
+        return 0;
+    // Digits and a point only: the C locale's reading, whatever the user's.
+    double value = 0, scale = 1;
+    bool fraction = false;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '.') {
+            fraction = true;
+            continue;
+        }
+        const double digit = text[i] - '0';
+        if (fraction)
+            value += digit * (scale /= 10);
+        else
+            value = value * 10 + digit;
+    }
+    if (end < text.size()) {
+        const RateUnit* unit = nullptr;
+        for (const RateUnit& known : kRateUnits)
+            if (known.letter == std::tolower(static_cast<unsigned char>(text[end])))
+                unit = &known;
+        if (unit == nullptr)
+            return 0;
+        value *= unit->bytes;
+    }
+    if (value < 1 || value > kMostRate)
+        return 0;
+    return static_cast<std::int64_t>(value);
+}
+
+void addRateLimitOption(CLI::App* cmd, ConnectionOptions& options)
+{
+    cmd->add_option_function<std::string>(
+        "--limit-rate",
+        [&options](const std::string& text) {
+            const std::int64_t rate = parseRate(text);
+            if (rate <= 0)
+                throw CLI::ValidationError("--limit-rate", "not a rate: " + text + " (e.g. 800, 500K, 2M)");
+            options.rateLimit = std::make_shared<nsFTP::CRateLimit>(rate);
+        },
+        kRateHelp);
+}
+
 FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
     : options_(options), tls_(options.tls), url_(parseUrl(takeTlsScheme(options.url, tls_)))
 {
@@ -236,13 +301,14 @@ FtpSession::FtpSession(const ConnectionOptions& options, std::ostream* dialogue)
     // As curl and lftp do: FEAT after the logon, then EPSV/EPRT and MLSD where
     // the server offers them, the old commands where it does not.
     client_->SetUseExtensions(true);
+    client_->SetRateLimit(options.rateLimit.get());
     if (dialogue == nullptr && options.verbose)
         dialogue = &std::cerr;
     const bool bar = !options.quiet && tarntools::platform::isTerminal(tarntools::platform::StandardStream::error);
     watch_ = std::make_unique<TransferWatch>(*client_, bar, dialogue);
 }
 
-void FtpSession::logon()
+nsFTP::CLogonInfo FtpSession::logonInfo() const
 {
     nsFTP::CLogonInfo info;
     const FirewallOptions& firewall = options_.firewall;
@@ -258,6 +324,11 @@ void FtpSession::logon()
     const unsigned short port = url_.port ? url_.port : defaultPort(tls_);
     info.SetHost(url_.host, port, credentials.user, credentials.password, "");
     applyTls(tls_, info);
+    return info;
+}
+
+void FtpSession::logon(const nsFTP::CLogonInfo& info)
+{
     if (!client_->Login(info))
         throw Failure("logon to " + url_.host + " failed: " + cause(), failureCode(*client_));
 }

@@ -12,7 +12,9 @@
 
 #include <tarntools/ftp/FTPClient.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/RateLimit.h>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,16 +40,25 @@ struct ConnectionOptions {
     bool active = false;
     bool passive = false; // the default; accepted for clarity
     bool resume = false;
+    bool createDirs = false; // --create-dirs: make the folders a transfer's target lacks
     bool quiet = false;
     bool verbose = false;
     unsigned int bufferSize = 1u << 20;
     TlsOptions tls;
     FirewallOptions firewall;
+    // --limit-rate: one limit that every session made from these options
+    // shares; null for none.
+    std::shared_ptr<nsFTP::CRateLimit> rateLimit;
 };
 
 // --timeout, --max-time, --active/--passive, --netrc-file, -q/--quiet, -v/--verbose,
 // --port, --firewall, --fw-host, --fw-port, --fw-user, --tls, --tls-ca, --tls-insecure.
 void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options);
+// --limit-rate RATE: bytes per second with a K, M or G of 1024, 1024^2 or
+// 1024^3 (500K, 2M, 1.5M), for the commands that move files.
+void addRateLimitOption(CLI::App* cmd, ConnectionOptions& options);
+// The bytes per second of a --limit-rate text; 0 when it is none.
+std::int64_t parseRate(const std::string& text);
 
 // Why the client's last call failed, as a user can act on it, from its
 // LastFailure (never from the observers' texts): "connection refused",
@@ -58,6 +69,8 @@ void addConnectionOptions(CLI::App* cmd, ConnectionOptions& options);
 std::string failureText(const nsFTP::CFTPClient& client, unsigned timeoutSeconds, double maxTime, bool verbose);
 // The exit code of the client's last failure.
 ExitCode failureCode(const nsFTP::CFTPClient& client);
+// The exit code of a cause of failure.
+ExitCode causeCode(nsFTP::FailureCause cause);
 
 class FtpSession
 {
@@ -71,7 +84,11 @@ public:
     // Logs on with the address's credentials, through the firewall the options
     // name (its password from TARN_FTP_FW_PASSWORD); throws Failure "logon to
     // HOST failed: <cause>", UsageError for an unknown firewall type.
-    void logon();
+    void logon() { logon(logonInfo()); }
+    // The same in two steps: what the logon sends (the password asked for
+    // here when it is asked for), and the logon with it.
+    nsFTP::CLogonInfo logonInfo() const;
+    void logon(const nsFTP::CLogonInfo& info);
 
     // Why the last operation failed.
     std::string cause() const;

@@ -1,10 +1,15 @@
 // tarntool ftp get / put / ls: file transfers and listings through the
 // library's client. Downloads go into NAME.part, which replaces NAME only when
 // the transfer is complete; Ctrl-C aborts (ABOR) and keeps the part for --resume.
+#include "FtpTransferCommands.h"
 #include "Commands.h"
+#include "FtpBatch.h"
 #include "FtpSession.h"
+#include "FtpSeveralFiles.h"
+#include "FtpUrl.h"
 #include "LocalTarget.h"
 #include "Output.h"
+#include "SegmentedGet.h"
 #include "ServerText.h"
 
 #include "platform/Console.h"
@@ -166,29 +171,13 @@ long long localSize(const std::string& path)
     return ec ? -1 : static_cast<long long>(size);
 }
 
-void get(const ConnectionOptions& options, std::string local, bool json)
+} // namespace
+
+void download(FtpSession& session, const std::string& remote, const LocalTarget& target, bool toStdout)
 {
-    FtpSession session(options);
-    const std::string remote = session.url().path;
-    if (remote.empty() || remote.back() == '/')
-        throw UsageError("the address names no file: " + options.url);
-    const bool toStdout = local == kStandardStream;
-    if (toStdout && options.resume)
-        throw UsageError("--resume needs a local file, not -");
-    std::error_code ec;
-    if (local.empty())
-        local = lastElement(remote);
-    else if (!toStdout && fs::is_directory(localPath(local), ec))
-        local = utf8Name(localPath(local) / localPath(lastElement(remote)));
-    if (!toStdout)
-        requireFolderOf(local);
-    const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
-    if (target.direct && options.resume)
-        throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
+    const ConnectionOptions& options = session.options();
     const std::string part = target.part();
     const std::string shown = printable(remote);
-
-    session.logon();
     CFTPClient& client = session.client();
 
     long long offset = 0;
@@ -202,9 +191,6 @@ void get(const ConnectionOptions& options, std::string local, bool json)
     const std::string sinkName = toStdout ? std::string(kStandardOutputName) : target.direct ? target.name : part;
     nsFTP::CDataSink sink = out.sink();
     TransferWatch& watch = session.watch();
-    // The events go where the data does not.
-    if (json)
-        watch.useJsonEvents(toStdout);
     const auto fail = [&watch](const std::string& message, ExitCode code) {
         watch.end(TransferOutcome{false, message, code, std::string()});
         throw Failure(message, code);
@@ -221,7 +207,7 @@ void get(const ConnectionOptions& options, std::string local, bool json)
     ExitCode code = kFailed;
     if (out.error != 0 || !closed) {
         problem = "cannot write " + sinkName + ": " +
-                  systemErrorText(out.error ? out.error
+                  systemErrorText(out.error    ? out.error
                                   : closeError ? closeError
                                                : EIO);
         code = kLocalFileError;
@@ -241,6 +227,7 @@ void get(const ConnectionOptions& options, std::string local, bool json)
             // the file, and --resume goes on from it; after a refusal, or
             // with nothing in it, the part goes.
             const bool keep = session.cutShort() || options.resume;
+            std::error_code ec;
             if (keep && total > 0)
                 kept = "; " + bytesText(total) + " kept in " + part + " for --resume";
             else
@@ -249,48 +236,22 @@ void get(const ConnectionOptions& options, std::string local, bool json)
         fail("download of " + shown + " failed: " + problem + kept, code);
     }
     if (!toStdout && !target.direct) {
+        std::error_code ec;
         fs::rename(localPath(part), localPath(target.name), ec);
         if (ec)
             fail("cannot rename " + part + " to " + target.name + ": " + ec.message(), kLocalFileError);
     }
     watch.end(TransferOutcome{true, std::string(), kSuccess, std::string()});
-    client.Logout();
-    if (json && !toStdout)
-        finishOutput();
 }
 
-void put(const ConnectionOptions& options, const std::string& local, bool unique, bool json)
+std::string upload(FtpSession& session, const std::string& local, long long size, const std::string& remote,
+                   bool unique)
 {
-    FtpSession session(options);
-    std::string remote = session.url().path;
+    const ConnectionOptions& options = session.options();
     const bool fromStdin = local == kStandardStream;
-    if (fromStdin && !unique && (remote.empty() || remote.back() == '/'))
-        throw UsageError("an upload of - needs the remote file's name: " + options.url);
-    if (fromStdin && options.resume)
-        throw UsageError("--resume needs a local file, not -");
-    // STOU takes no name: the upload goes into the folder the address names
-    // (or the folder of the file it names), which is made the working folder
-    // first, since servers store a STOU with a path in the logon folder.
-    std::string folder;
-    if (unique) {
-        const std::size_t slash = remote.rfind('/');
-        folder = slash == std::string::npos ? std::string() : remote.substr(0, slash);
-        remote = folder + "/";
-        if (folder.empty())
-            folder = "/";
-    } else if (remote.empty() || remote.back() == '/') {
-        remote += utf8Name(localPath(local).filename());
-    }
     const std::string shown = printable(remote);
-    const long long size = fromStdin ? -1 : localSize(local);
-    if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
-        throw Failure("cannot read " + local + ": not a regular file", kLocalFileError);
     const std::string sourceName = fromStdin ? std::string(kStandardInputName) : local;
-
-    session.logon();
     CFTPClient& client = session.client();
-    if (unique && client.ChangeWorkingDirectory(folder) != 0)
-        session.fail("change into " + printable(folder));
     long long offset = 0;
     if (options.resume && client.FileSize(remote, offset) != 0) {
         offset = 0;
@@ -314,8 +275,6 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     const bool seeked = fromStdin || tarntools::platform::seekFile(origin.file, offset, SEEK_SET);
     nsFTP::CDataSource source = origin.source();
     TransferWatch& watch = session.watch();
-    if (json)
-        watch.useJsonEvents(false);
     watch.begin(size, offset, fromStdin ? sourceName : utf8Name(localPath(local).filename()));
     bool ok = seeked;
     const ReplyRecord replies(client);
@@ -346,7 +305,87 @@ void put(const ConnectionOptions& options, const std::string& local, bool unique
     const std::string chosen = unique ? replies.chosenName() : std::string();
     const std::string stored = chosen.empty() ? chosen : chosen.front() == '/' ? chosen : remote + chosen;
     watch.end(TransferOutcome{true, std::string(), kSuccess, stored});
-    if (unique && chosen.empty())
+    return chosen.empty() ? chosen : stored;
+}
+
+namespace {
+
+void get(const ConnectionOptions& options, std::string local, bool json, unsigned segments)
+{
+    FtpSession session(options);
+    const std::string remote = session.url().path;
+    if (remote.empty() || remote.back() == '/')
+        throw UsageError("the address names no file: " + options.url);
+    const bool toStdout = local == kStandardStream;
+    if (toStdout && options.resume)
+        throw UsageError("--resume needs a local file, not -");
+    std::error_code ec;
+    // A LOCAL ending in a separator is a folder, which --create-dirs makes.
+    if (!toStdout && !local.empty() && options.createDirs)
+        makeFolderOf(local);
+    if (local.empty())
+        local = lastElement(remote);
+    else if (!toStdout && fs::is_directory(localPath(local), ec))
+        local = utf8Name(localPath(local) / localPath(lastElement(remote)));
+    if (!toStdout)
+        requireFolderOf(local);
+    const LocalTarget target = toStdout ? LocalTarget{local} : localTarget(local);
+    if (target.direct && options.resume)
+        throw UsageError("--resume needs a regular file, not the device or FIFO " + target.name);
+
+    // A segmented download logs on its sessions at once, the first included.
+    if (toStdout || target.direct)
+        session.logon();
+    else if (segmentedGet(session, target, segments, json))
+        return;
+    // The events go where the data does not.
+    if (json)
+        session.watch().useJsonEvents(toStdout);
+    download(session, remote, target, toStdout);
+    session.client().Logout();
+    if (json && !toStdout)
+        finishOutput();
+}
+
+void put(const ConnectionOptions& options, const std::string& local, bool unique, bool json)
+{
+    FtpSession session(options);
+    std::string remote = session.url().path;
+    const bool fromStdin = local == kStandardStream;
+    if (fromStdin && !unique && (remote.empty() || remote.back() == '/'))
+        throw UsageError("an upload of - needs the remote file's name: " + options.url);
+    if (fromStdin && options.resume)
+        throw UsageError("--resume needs a local file, not -");
+    // STOU takes no name: the upload goes into the folder the address names
+    // (or the folder of the file it names), which is made the working folder
+    // first, since servers store a STOU with a path in the logon folder.
+    std::string folder;
+    if (unique) {
+        const std::size_t slash = remote.rfind('/');
+        folder = slash == std::string::npos ? std::string() : remote.substr(0, slash);
+        remote = folder + "/";
+        if (folder.empty())
+            folder = "/";
+    } else if (remote.empty() || remote.back() == '/') {
+        remote += utf8Name(localPath(local).filename());
+    }
+    const std::string shown = printable(remote);
+    const long long size = fromStdin ? -1 : localSize(local);
+    if (!fromStdin && (size < 0 || !fs::is_regular_file(localPath(local))))
+        throw Failure("cannot read " + local + ": not a regular file", kLocalFileError);
+
+    session.logon();
+    CFTPClient& client = session.client();
+    const std::string remoteFolder = remote.substr(0, remote.rfind('/') + 1);
+    std::string cause;
+    if (options.createDirs && !makeRemoteFolders(session, remoteFolder, cause))
+        throw Failure("cannot make the folder " + printable(remoteFolder) + ": " + cause, kRemoteRefused);
+    if (unique && client.ChangeWorkingDirectory(folder) != 0)
+        session.fail("change into " + printable(folder));
+    if (json)
+        session.watch().useJsonEvents(false);
+    const std::string stored = upload(session, local, size, remote, unique);
+    if (unique && stored.empty())
         std::cerr << "tarntool: the server did not say which name it chose in " << shown << "\n";
     else if (unique && !json)
         writeOutput(printable(stored) + "\n");
@@ -700,42 +739,98 @@ void addFtpTransferCommands(CLI::App& app)
                                   ", ~/.netrc or a prompt on a terminal.";
 
     auto getOptions = std::make_shared<ConnectionOptions>();
-    auto local = std::make_shared<std::string>();
+    auto getWords = std::make_shared<std::vector<std::string>>();
     auto* get = ftp->add_subcommand(
         "get", "Download a file (TYPE I) into LOCAL.part, which becomes LOCAL once complete; - writes to stdout. "
-               "Ctrl-C aborts and keeps the part for --resume." +
+               "Several addresses, or one whose last element is a glob ('ftp://host/pub/*.ptx'), download into the "
+               "folder LOCAL (the current folder when left out), one logon per server; a file that fails does not "
+               "stop the others. Ctrl-C aborts and keeps the part for --resume." +
                    passwords);
-    get->add_option("url", getOptions->url, "ftp[s]://[user@]host[:port]/path of the file")->required();
-    get->add_option("local", *local,
-                    "Local file or folder; the remote file's name in the current folder when left out; - for stdout");
+    get->add_option("url", *getWords,
+                    "ftp[s]://[user@]host[:port]/path of each file, then LOCAL: a file or folder (the remote file's "
+                    "name in the current folder when left out; - for stdout), the folder for several files")
+        ->required();
     addConnectionOptions(get, *getOptions);
     get->add_flag("--resume", getOptions->resume, "Go on with LOCAL.part from its length (REST)");
+    get->add_flag("--create-dirs", getOptions->createDirs, "Make the local folders LOCAL needs");
+    addRateLimitOption(get, *getOptions);
     get->add_option("--buffer-size", getOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     auto getJson = std::make_shared<bool>(false);
     get->add_flag("--json", *getJson, kJsonEventsHelp)->excludes(get->get_option("--quiet"));
-    get->callback([getOptions, local, getJson] { tarntool::get(*getOptions, *local, *getJson); });
+    auto segments = std::make_shared<unsigned>(1);
+    get->add_option("--segments", *segments,
+                    "Sessions that each take a range of the file (REST), written by offset into LOCAL.part; one "
+                    "for a file under 2 MiB, stdout, a device, or a server without SIZE or REST STREAM (default 1)")
+        ->check(CLI::Range(1u, 64u));
+    get->callback([getOptions, getWords, getJson, segments] {
+        // The last word is LOCAL unless it is an address (or the only word).
+        std::vector<std::string> addresses = *getWords;
+        std::string local;
+        if (addresses.size() > 1 && !hasFtpScheme(addresses.back())) {
+            local = addresses.back();
+            addresses.pop_back();
+        }
+        TlsOptions tls = getOptions->tls;
+        if (addresses.size() == 1 && parseUrl(takeTlsScheme(addresses.front(), tls)).pattern.empty()) {
+            getOptions->url = addresses.front();
+            tarntool::get(*getOptions, local, *getJson, *segments);
+        } else {
+            if (*segments > 1)
+                throw UsageError("--segments takes one file, not several or a pattern");
+            getSeveral(*getOptions, addresses, local, *getJson);
+        }
+    });
 
     auto putOptions = std::make_shared<ConnectionOptions>();
     auto source = std::make_shared<std::string>();
+    auto putWords = std::make_shared<std::vector<std::string>>();
     auto unique = std::make_shared<bool>(false);
     auto* put = ftp->add_subcommand(
-        "put", "Upload a file (TYPE I); an address ending in / keeps the local name; - reads stdin." + passwords);
+        "put", "Upload a file (TYPE I); an address ending in / keeps the local name; - reads stdin. Several files go "
+               "into the folder the address names (ending in /), one logon; a file that fails does not stop the "
+               "others." +
+                   passwords);
     put->add_option("local", *source, "Local file; - for stdin")
         ->required()
         ->check(CLI::ExistingFile | CLI::IsMember({kStandardStream}));
-    put->add_option("url", putOptions->url, "ftp[s]://[user@]host[:port]/path of the remote file")->required();
+    put->add_option("url", *putWords,
+                    "Further local files, then ftp[s]://[user@]host[:port]/path of the remote file, or the remote "
+                    "folder/ of several")
+        ->required();
     addConnectionOptions(put, *putOptions);
     put->add_flag("--resume", putOptions->resume, "Append to a partial remote file from its size (APPE)");
+    addRateLimitOption(put, *putOptions);
     put->add_flag("--unique", *unique,
                   "STOU into the folder the address names (its working folder): the server chooses a unique name, "
                   "which is printed")
         ->excludes(put->get_option("--resume"));
+    put->add_flag("--create-dirs", putOptions->createDirs, "Make the remote folders the address names (MKD)");
     put->add_option("--buffer-size", putOptions->bufferSize, "Transfer buffer in bytes (default 1 MiB)")
         ->check(CLI::Range(2u, 64u << 20));
     auto putJson = std::make_shared<bool>(false);
     put->add_flag("--json", *putJson, kJsonEventsHelp)->excludes(put->get_option("--quiet"));
-    put->callback([putOptions, source, unique, putJson] { tarntool::put(*putOptions, *source, *unique, *putJson); });
+    put->callback([putOptions, source, putWords, unique, putJson] {
+        std::vector<std::string> files{*source};
+        files.insert(files.end(), putWords->begin(), putWords->end() - 1);
+        // The further files are checked as the first, before connecting, by
+        // their UTF-8 names.
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            std::error_code ec;
+            const fs::file_status status = fs::status(localPath(files[i]), ec);
+            if (!fs::exists(status))
+                throw UsageError("local: File does not exist: " + files[i]);
+            if (fs::is_directory(status))
+                throw UsageError("local: File is actually a directory: " + files[i]);
+        }
+        putOptions->url = putWords->back();
+        if (files.size() == 1)
+            tarntool::put(*putOptions, files.front(), *unique, *putJson);
+        else if (*unique)
+            throw UsageError("--unique takes one file");
+        else
+            putSeveral(*putOptions, files, putOptions->url, *putJson);
+    });
 
     auto lsOptions = std::make_shared<ConnectionOptions>();
     auto longForm = std::make_shared<bool>(false);

@@ -6,15 +6,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarntool {
 namespace {
 
 const char* const kScheme = "ftp";
+const char* const kAddressSchemes[] = {"ftp://", "ftps://"};
 const char* const kSchemeSeparator = "://";
 const char* const kPasswordRefused =
     "passwords are not taken from the command line; use TARN_FTP_PASSWORD, ~/.netrc or the prompt";
 const char* const kHiddenPassword = "****";
+// What makes the last element of a path a glob, and what the glob's syntax
+// gives a meaning of its own, which an escaped character must not take.
+const char* const kGlobMarks = "*?[";
+const char* const kGlobSyntax = "*?[]\\";
 
 int hexValue(char c)
 {
@@ -27,7 +33,9 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecoded(const std::string& text, const std::string& address)
+// The text with its %-escapes decoded; a decoded character of protect gets a
+// backslash in front (a glob's escape).
+std::string percentDecoded(const std::string& text, const std::string& address, const char* protect = "")
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,7 +47,10 @@ std::string percentDecoded(const std::string& text, const std::string& address)
         const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             throw UsageError("bad %-escape in " + address);
-        out += static_cast<char>(high * 16 + low);
+        const char c = static_cast<char>(high * 16 + low);
+        if (c != '\0' && std::strchr(protect, c) != nullptr)
+            out += '\\';
+        out += c;
         i += 2;
     }
     if (out.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
@@ -98,8 +109,12 @@ FtpUrl parseUrl(const std::string& text)
     const std::size_t slash = rest.find('/');
     const std::string authority = rest.substr(0, slash);
     FtpUrl url;
-    if (slash != std::string::npos)
+    if (slash != std::string::npos) {
         url.path = percentDecoded(rest.substr(slash), address);
+        const std::string last = rest.substr(rest.rfind('/') + 1);
+        if (last.find_first_of(kGlobMarks) != std::string::npos)
+            url.pattern = percentDecoded(last, address, kGlobSyntax);
+    }
 
     std::string hostPort = authority;
     const std::size_t at = authority.rfind('@');
@@ -133,6 +148,18 @@ FtpUrl parseUrl(const std::string& text)
     if (url.host.empty())
         throw UsageError("no host in " + address);
     return url;
+}
+
+bool hasFtpScheme(const std::string& text)
+{
+    for (const char* scheme : kAddressSchemes) {
+        const std::size_t n = std::strlen(scheme);
+        if (text.size() >= n && std::equal(scheme, scheme + n, text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarntool

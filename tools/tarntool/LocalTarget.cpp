@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Output.h"
 
+#include "platform/PartFile.h"
 #include "platform/ToolFiles.h"
 
 #include <cerrno>

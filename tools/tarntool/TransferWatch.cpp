@@ -202,7 +202,7 @@ void TransferWatch::OnDownloadStart64(const std::string&, const std::wstring&, l
         emitStart();
 }
 
-void TransferWatch::chunk(long count)
+void TransferWatch::chunk(long long count)
 {
     if (!running_ || count <= 0)
         return;

@@ -50,6 +50,10 @@ public:
     void useJsonEvents(bool toError);
     // Bytes moved by this run so far.
     long long moved() const { return moved_; }
+    // Bytes that other clients moved for the transfer (the sessions of a
+    // segmented download, with this watch detached from its own client),
+    // counted as the client's own are. Call it on one thread only.
+    void add(long long count) { chunk(count); }
 
     // The size the server stated becomes the bar's total when begin had none.
     void OnDownloadStart64(const std::string&, const std::wstring&, long long size) override;
@@ -62,7 +66,7 @@ public:
     void OnTlsState(const nsSocket::CTlsState& state) override;
 
 private:
-    void chunk(long count);
+    void chunk(long long count);
     void draw(std::chrono::steady_clock::time_point now) const;
     // The events' lines.
     void emit(const std::string& line) const;

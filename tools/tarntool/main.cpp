@@ -32,6 +32,8 @@ const AddFamily kFamilies[] = {
 
     tarntool::addFtpCommands, // ftp
     tarntool::addFtpTransferCommands,
+    tarntool::addFtpMirrorCommand,
+    tarntool::addFtpManageCommands,
 
     tarntool::addUndoCommands, // undo
 

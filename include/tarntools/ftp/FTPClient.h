@@ -22,6 +22,7 @@
 #include <tarntools/ftp/FTPFileStatus.h>
 #include <tarntools/ftp/Failure.h>
 #include <tarntools/ftp/LogonInfo.h>
+#include <tarntools/ftp/RateLimit.h>
 #include <tarntools/ftp/Reply.h>
 #include <tarntools/ftp/Representation.h>
 #include <tarntools/ftp/TransferNotification.h>
@@ -154,6 +155,12 @@ public:
     // within a short grace, and the call fails with FailureCause::Cancelled.
     // A cancellation stays until ResetCancel.
     nsSocket::CDeadline& Deadline() const;
+    // The limit of bytes per second the data of this client's transfers
+    // keeps (files, streams and listings alike), shared with whatever other
+    // clients were given the same one; null (the default) for none. It stays
+    // the caller's and must outlive the transfers.
+    void SetRateLimit(CRateLimit* pLimit) { m_pRateLimit = pLimit; }
+    CRateLimit* RateLimit() const { return m_pRateLimit; }
 
     // The extensions of newer servers, off by default, so that the command
     // sequence of a client that does not ask stays as it was. With them on, a
@@ -207,6 +214,7 @@ public:
     // without sending for an address of neither family.
     int ExtendedDataPort(const nsSocket::CSockAddrStorage& address) const;
     // -1 without sending for a type number outside the four types.
+    // A refused "TYPE A N" is tried again as "TYPE A", which means the same.
     int RepresentationType(const CRepresentation& repType, unsigned long dwSize = 0) const;
     // -1 without sending for a number outside the table.
     int FileStructure(const CStructure& crStructure) const;
@@ -231,6 +239,29 @@ public:
     // As seconds since 1970 UTC (the MDTM time is UTC); -1 when the reply
     // holds no valid time, the value then left as it was.
     [[nodiscard]] int FileModificationTime(const std::string& strPath, std::int64_t& llUtcSeconds) const;
+    // The same for many paths, the MDTM commands sent ahead of their replies
+    // (a few dozen in flight, in few writes) instead of a round trip each:
+    // one value a path, -1 where the server refused it or gave no valid time.
+    // False when the connection failed (LastFailure); the values read before
+    // stand, the others are -1.
+    [[nodiscard]] bool FileModificationTimes(const std::vector<std::string>& vstrPaths,
+                                             std::vector<std::int64_t>& vllUtcSeconds) const;
+    // MFMT: sets the file's modification time, seconds since 1970 UTC, sent
+    // as YYYYMMDDhhmmss. -1 without sending for a time before 1970 or past 9999.
+    int SetModificationTime(const std::string& strPath, std::int64_t llUtcSeconds) const;
+    // The file's hash by the first command the server offered at the logon,
+    // in this order: HASH (the server's algorithm; "213 SHA-256 0-99 <hex>
+    // <path>"), XSHA256, XSHA1, XMD5, XCRC (a reply whose first word after
+    // the code is the hex digits). algorithm receives "SHA-256", "SHA-1",
+    // "MD5" or "CRC32", hex the digits in lower case. -1 without sending when
+    // none is offered, and for a reply that holds no hash of that algorithm.
+    [[nodiscard]] int FileHash(const std::string& strPath, std::string& strAlgorithm, std::string& strHex) const;
+    // Whether a local file holds the remote file's bytes by that hash: FileHash
+    // asks the server, the library hashes the local file alike. 0 when they
+    // agree, 1 when they differ, -1 when the server gave no hash (as FileHash)
+    // or the local file could not be read. algorithm receives the one compared.
+    [[nodiscard]] int CompareFileHash(const std::string& strRemoteFile, const std::wstring& strLocalFile,
+                                      std::string& strAlgorithm) const;
     // MLST: the entry of the reply as a record (as ListMachineReadable makes
     // it, the name being the path the server states). -1 when a 2xx reply
     // holds no entry that parses; the record is then reset.
@@ -282,12 +313,39 @@ public:
     [[nodiscard]] bool Download(const std::string& strRemoteFile, CDataSink& sink, long long llOffset = 0,
                                 bool fPasv = false,
                                 const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // As Download, for a file whose size the caller knows already (from a
+    // listing): no SIZE is asked, nor the TYPE before it, and the server is
+    // held to llSize (0 or more) as to a SIZE reply.
+    [[nodiscard]] bool DownloadOfSize(const std::string& strRemoteFile, long long llSize, CDataSink& sink,
+                                      long long llOffset = 0, bool fPasv = false,
+                                      const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // RETR of the bytes [llOffset, llOffset + llLength) into the caller's sink,
+    // with REST to the offset (none for 0) and no SIZE: the caller knows the
+    // file. The sink takes exactly llLength bytes. When the server goes on past
+    // them, the transfer is stopped (the data connection closed, ABOR, and the
+    // replies of both read), so that the session stays usable for the next
+    // command; when the file ends with the range, the transfer ends as usual.
+    // True once the sink has every byte of the range, even when the server
+    // drops the control connection at the stop (IsConnected then says the
+    // session is gone). A transfer that ends before the range does fails with
+    // SizeMismatch, a sink that fails with LocalFileError. No OnDownloadStart
+    // or OnDownloadEnd: a range is no whole file. LastTransfer tells the bytes
+    // taken (remoteSize -1).
+    [[nodiscard]] bool DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset,
+                                     long long llLength, bool fPasv = false,
+                                     const CRepresentation& repType = CRepresentation(CType::Image())) const;
     // STOR (STOU when fStoreUnique) from the caller's source; with an offset,
     // APPE: the server holds llOffset bytes already and the source gives the
     // bytes from there on. A source that fails aborts it (LocalFileError).
     [[nodiscard]] bool Upload(CDataSource& source, const std::string& strRemoteFile, long long llOffset = 0,
                               bool fStoreUnique = false, bool fPasv = false,
                               const CRepresentation& repType = CRepresentation(CType::Image())) const;
+    // The same resumed by REST and STOR (for servers that offer REST STREAM)
+    // instead of APPE: the server keeps the first llOffset bytes of the file
+    // and the source gives the bytes from there on.
+    [[nodiscard]] bool UploadRestarted(CDataSource& source, const std::string& strRemoteFile, long long llOffset,
+                                       bool fPasv = false,
+                                       const CRepresentation& repType = CRepresentation(CType::Image())) const;
     const CTransferCounts& LastTransfer() const;
 
     // LIST or NLST; true on success. Each element is strPath directly followed
@@ -372,6 +430,8 @@ private:
     int SimpleErrorCheck(const CReply& Reply) const;
     // SimpleErrorCheck, a refusal recorded as the failure.
     int Refusal(const CReply& Reply) const;
+    // The time of an MDTM reply, as FileModificationTime gives it.
+    int ModificationTimeOf(const CReply& reply, std::int64_t& llUtcSeconds) const;
     // Sends one command and returns the class of its one reply; a refusal is
     // recorded as the failure.
     int SimpleCommand(const std::string& strCommand) const;
@@ -387,6 +447,7 @@ private:
     CLogonInfo m_LastLogonInfo;
     bool m_fUseExtensions = false;
     CFTPFeatures m_Features;
+    CRateLimit* m_pRateLimit = nullptr;
 
     std::unique_ptr<parts::ControlChannel> m_pControl;
     std::unique_ptr<parts::DataChannel> m_pData;

@@ -33,6 +33,15 @@ public:
     bool Mdtm() const { return m_fMdtm; }
     bool RestStream() const { return m_fRestStream; }
     bool Utf8() const { return m_fUtf8; }
+    // MFMT: the client may set a file's modification time.
+    bool Mfmt() const { return m_fMfmt; }
+    // The commands that give a file's hash: HASH (its algorithms named by
+    // the feature's parameter), XSHA256, XSHA1, XMD5, XCRC.
+    bool Hash() const { return m_fHash; }
+    bool Xsha256() const { return m_fXsha256; }
+    bool Xsha1() const { return m_fXsha1; }
+    bool Xmd5() const { return m_fXmd5; }
+    bool Xcrc() const { return m_fXcrc; }
 
     bool operator==(const CFTPFeatures& other) const;
     bool operator!=(const CFTPFeatures& other) const { return !(*this == other); }
@@ -47,6 +56,12 @@ private:
     bool m_fMdtm = false;
     bool m_fRestStream = false;
     bool m_fUtf8 = false;
+    bool m_fMfmt = false;
+    bool m_fHash = false;
+    bool m_fXsha256 = false;
+    bool m_fXsha1 = false;
+    bool m_fXmd5 = false;
+    bool m_fXcrc = false;
 };
 
 } // namespace nsFTP
