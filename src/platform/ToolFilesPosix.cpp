@@ -17,7 +17,6 @@ namespace tarntools::platform {
 namespace {
 
 const char* const kWriteBinary = "wb";
-const char* const kAppendBinary = "ab";
 
 // The descriptor as a blocking stdio stream; closed, errno kept, on failure.
 std::FILE* streamOf(int fd, const char* mode)
