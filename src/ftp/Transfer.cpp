@@ -717,14 +717,8 @@ bool Transfer::Download(const std::string& strRemoteFile, long long llKnownSize,
     }
     for (CFTPClient::CNotification* observer : m_control.ObserversNow())
         observer->OnDownloadEnd64(strRemoteFile, noName, std::max(m_Counts.remoteSize, 0LL), false);
-    errno = 0;
-    if (!sink.Finish()) {
-        const int error = errno;
-        if (result)
-            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
-                           __LINE__, error);
+    if (!FinishSink(sink, result))
         return false;
-    }
     if (result && exact && m_Counts.offset + m_Counts.bytes < size) {
         m_control.Fail(FailureCause::SizeMismatch,
                        "the transfer ended after " + std::to_string(m_Counts.offset + m_Counts.bytes) + " of " +
@@ -733,6 +727,18 @@ bool Transfer::Download(const std::string& strRemoteFile, long long llKnownSize,
         return false;
     }
     return result;
+}
+
+bool Transfer::FinishSink(CDataSink& sink, bool fTransferred)
+{
+    errno = 0;
+    if (sink.Finish())
+        return true;
+    const int error = errno;
+    if (fTransferred)
+        m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(), __LINE__,
+                       error);
+    return false;
 }
 
 bool Transfer::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, long long llOffset, long long llLength,
@@ -756,14 +762,8 @@ bool Transfer::DownloadRange(const std::string& strRemoteFile, CDataSink& sink, 
             result = true;
         }
     }
-    errno = 0;
-    if (!sink.Finish()) {
-        const int error = errno;
-        if (result)
-            m_control.Fail(FailureCause::LocalFileError, kCannotWrite + tarntools::platform::lastErrorMessage(),
-                           __LINE__, error);
+    if (!FinishSink(sink, result))
         return false;
-    }
     if (result && !feed.Complete()) {
         m_control.Fail(FailureCause::SizeMismatch,
                        "the transfer ended after " + bytesText(feed.Written()) + " of the range's " +

@@ -74,6 +74,9 @@ private:
     Pumped Aborted(nsSocket::IBlockingSocket& data);
     // Throws when the deadline forbids another chunk.
     void CheckDeadline() const;
+    // Ends the sink of a download: false when it cannot take its last bytes,
+    // recorded as a local file error unless the transfer had failed first.
+    bool FinishSink(CDataSink& sink, bool fTransferred);
     // The bytes one read or write moves: the buffer's, or less under the
     // client's rate limit.
     std::size_t ChunkBytes(std::size_t bufferBytes) const;

@@ -107,21 +107,35 @@ private:
 
 // A test run against each kind of real server: the server is started for the
 // test (a server that cannot start fails the test in CI and skips it
-// elsewhere), with a client whose observer is a recorder.
-class RealServerFixture : public ::testing::TestWithParam<RealFtpServer::Kind>
+// elsewhere).
+class RealServerTest : public ::testing::TestWithParam<RealFtpServer::Kind>
+{
+protected:
+    void SetUp() override
+    {
+        server_ = std::make_unique<RealFtpServer>(GetParam());
+        (void)missing(server_->start());
+    }
+    // The server's address for the path: ftp://127.0.0.1:PORT/path.
+    std::string url(const std::string& path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(server_->port()) + path;
+    }
+
+    std::unique_ptr<RealFtpServer> server_;
+};
+
+// The same, with a client whose observer is a recorder.
+class RealServerFixture : public RealServerTest
 {
 protected:
     static constexpr unsigned kTimeout = 5;
 
     void SetUp() override
     {
-        server_ = std::make_unique<RealFtpServer>(GetParam());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        RealServerTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         client_ = std::make_unique<nsFTP::CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);
         client_->AttachObserver(&recorder_);
     }
@@ -136,7 +150,6 @@ protected:
         return client_->Login(nsFTP::CLogonInfo("127.0.0.1", server_->port(), "anonymous", "guest@example.com", ""));
     }
 
-    std::unique_ptr<RealFtpServer> server_;
     std::unique_ptr<nsFTP::CFTPClient> client_;
     Recorder recorder_;
 };

@@ -61,25 +61,14 @@ std::string lastLine(const std::string& out)
                       end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
-class FtpMirror : public ::testing::TestWithParam<ftptest::RealFtpServer::Kind>
+class FtpMirror : public ftptest::RealServerTest
 {
 protected:
-    void SetUp() override
-    {
-        server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        if (ftptest::missing(server_->start()))
-            return;
-    }
-    std::string url(const std::string& path) const
-    {
-        return "ftp://127.0.0.1:" + std::to_string(server_->port()) + path;
-    }
     testsupport::CommandResult mirror(const std::string& from, const std::string& to, const std::string& more = "")
     {
         return tool(home_.str(), "ftp mirror " + quote(from) + " " + quote(to) + " --timeout 5 " + more,
                     "TARN_FTP_PASSWORD=guest@example.com");
     }
-    std::unique_ptr<ftptest::RealFtpServer> server_;
     TempDir home_;
     TempDir dir_;
 };

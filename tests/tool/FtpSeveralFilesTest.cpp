@@ -69,26 +69,15 @@ std::size_t sent(const std::string& dialogue, const std::string& command)
     return n;
 }
 
-class FtpSeveralFiles : public ::testing::TestWithParam<ftptest::RealFtpServer::Kind>
+class FtpSeveralFiles : public ftptest::RealServerTest
 {
 protected:
-    void SetUp() override
-    {
-        server_ = std::make_unique<ftptest::RealFtpServer>(GetParam());
-        if (ftptest::missing(server_->start()))
-            return;
-    }
-    std::string url(const std::string& path) const
-    {
-        return "ftp://127.0.0.1:" + std::to_string(server_->port()) + path;
-    }
     testsupport::CommandResult ftp(const std::string& arguments)
     {
         return tool(home_.str(), "ftp " + arguments + " --timeout 5", "TARN_FTP_PASSWORD=guest@example.com");
     }
     fs::path remote(const std::string& path) const { return fs::path(server_->root()) / fs::u8path(path); }
 
-    std::unique_ptr<ftptest::RealFtpServer> server_;
     TempDir home_;
     TempDir dir_;
 };
