@@ -40,12 +40,14 @@ test-fuzz: deps
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 	cd build-fuzz && $(CTEST) -L fuzz
 
-# The undo container is the library's one shared lock: its tests run under
-# ThreadSanitizer as well.
+# Under ThreadSanitizer: the undo container (the library's one shared lock),
+# and the FTP and tool tests, whose rate limit is shared by clients and whose
+# tool runs a mirror's and a segmented download's sessions on threads (the
+# tool the tests start is the instrumented one).
 test-tsan: deps
 	$(CMAKE) -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNTOOLS_TSAN=ON $(TEST_FLAGS)
-	$(CMAKE) --build build-tsan -j $(JOBS) --target test_undo
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CTEST) -L undo
+	$(CMAKE) --build build-tsan -j $(JOBS) --target test_undo test_ftp test_tool tarntool tarntool-manual
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CTEST) -L 'undo|ftp|tool'
 
 # 64-bit Windows with mingw-w64: tarntools.dll, tarntool.exe, the test programs
 # and an install tree in build-windows/.  Its tests run under Wine, in a Wine
