@@ -51,12 +51,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<RealFtpServer>(kind(), address());
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
         const std::string data = server_->root() + "/pub/data.bin";
         ASSERT_EQ(run("touch -d @" + std::to_string(kDataTime) + " " + quote(data)).exitCode, 0);
         client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout);

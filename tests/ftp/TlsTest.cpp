@@ -101,12 +101,8 @@ protected:
     void SetUp() override
     {
         server_ = std::make_unique<TlsFtpServer>(GetParam().kind, GetParam().mode);
-        const std::string why = server_->start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_->start()))
+            return;
         client_ = std::make_unique<CFTPClient>(nsSocket::CreateDefaultBlockingSocketInstance(), kTimeout, 65536);
         client_->AttachObserver(&recorder_);
     }
@@ -499,12 +495,8 @@ TEST(FtpsScripted, TlsIfOfferedSaysTheConnectionsAreInTheClear)
 TEST(FtpsProtRefused, TlsIfOfferedReportsDataInTheClearAndSaysSo)
 {
     TlsFtpServer server(TlsFtpServer::Pyftpdlib, TlsFtpServer::ExplicitWithoutProt);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     const struct {
         CLogonInfo::T_enTlsMode mode;
         bool logsOn;
@@ -600,12 +592,8 @@ TEST(FtpsFaults, TransferDroppedOrStalledFailsCleanly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ftptest::TlsDropServer server(c.mode);
-        const std::string why = server.start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server.start()))
+            return;
         TlsRecorder recorder;
         CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 2, 65536);
         client.AttachObserver(&recorder);
@@ -633,12 +621,8 @@ TEST(FtpsFaults, TransferDroppedOrStalledFailsCleanly)
 TEST(FtpsFaults, RenegotiationToAnotherCertificateIsRefused)
 {
     ftptest::TlsRenegotiatingServer server;
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     TlsRecorder recorder;
     CFTPClient client(nsSocket::CreateDefaultBlockingSocketInstance(), 3);
     client.AttachObserver(&recorder);

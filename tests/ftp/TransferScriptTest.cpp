@@ -643,6 +643,12 @@ TEST(FtpTransfer, ListingsOfTinyNamesStayWithinTheirMemoryBound)
         std::size_t bytes;
         bool within;
     };
+    const auto names = [](CFTPClient& c, std::size_t& n) {
+        std::vector<std::string> v;
+        const bool listed = c.NameList("", v, true);
+        n = v.size();
+        return listed;
+    };
     const BoundCase cases[] = {
         {"records of names",
          [](CFTPClient& c, std::size_t& n) {
@@ -652,23 +658,9 @@ TEST(FtpTransfer, ListingsOfTinyNamesStayWithinTheirMemoryBound)
              return listed;
          },
          "a\r\n", std::size_t(8) << 20, false},
-        {"names",
-         [](CFTPClient& c, std::size_t& n) {
-             std::vector<std::string> v;
-             const bool listed = c.NameList("", v, true);
-             n = v.size();
-             return listed;
-         },
-         "a\r\n", std::size_t(16) << 20, false},
+        {"names", names, "a\r\n", std::size_t(16) << 20, false},
         // Names long enough to be texts of their own stay within 4 times.
-        {"names of 40 letters",
-         [](CFTPClient& c, std::size_t& n) {
-             std::vector<std::string> v;
-             const bool listed = c.NameList("", v, true);
-             n = v.size();
-             return listed;
-         },
-         "abcdefghijabcdefghijabcdefghijabcdefghij\r\n", std::size_t(8) << 20, true},
+        {"names of 40 letters", names, "abcdefghijabcdefghijabcdefghijabcdefghij\r\n", std::size_t(8) << 20, true},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -251,12 +251,8 @@ class DemoServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string why = server.start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server.start()))
+            return;
         std::filesystem::create_directory(server.root() + "/site 4");
         testsupport::writeFile(server.root() + "/site 4/profile.xyz", kProfile);
     }

@@ -262,12 +262,8 @@ TEST(FtpLs, NamesAreBareInEveryForm)
 TEST(FtpLs, LongListingEntersTheFolderAndNamesAFileToList)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd);
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     // Older than half a year: vsftpd shows the year, so the record is fixed.
     utimbuf times{1700000077, 1700000077};
     ASSERT_EQ(::utime((server.root() + "/pub/data.bin").c_str(), &times), 0);

@@ -155,12 +155,8 @@ class FtpProbeReal : public ::testing::TestWithParam<const char*>
 TEST_P(FtpProbeReal, AgainstVsftpd)
 {
     ftptest::RealFtpServer server(ftptest::RealFtpServer::Vsftpd, GetParam());
-    const std::string why = server.start();
-    if (!why.empty()) {
-        if (ftptest::inCI())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (ftptest::missing(server.start()))
+        return;
     testsupport::TempDir home;
     const bool ipv6 = std::string(GetParam()) == "::1";
     const std::string address = ipv6 ? "ftp://[::1]:" + std::to_string(server.port()) : url("", server.port());

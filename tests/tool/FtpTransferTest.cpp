@@ -29,12 +29,8 @@ class FtpTransferCommands : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        const std::string why = server_.start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_.start()))
+            return;
 #ifdef _WIN32
         _putenv_s("TARN_FTP_PASSWORD", "guest@example.com");
 #else
@@ -211,12 +207,8 @@ class FtpUnpackedServers : public ::testing::TestWithParam<RealFtpServer::Kind>
 protected:
     void SetUp() override
     {
-        const std::string why = server_.start();
-        if (!why.empty()) {
-            if (ftptest::inCI())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        if (ftptest::missing(server_.start()))
+            return;
 #ifdef _WIN32
         _putenv_s("TARN_FTP_PASSWORD", server_.password().c_str());
 #else
