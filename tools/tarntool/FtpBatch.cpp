@@ -60,7 +60,7 @@ bool FtpBatch::stopped() const
     if (tarntools::platform::interruptRequested())
         return true;
     for (const auto& entry : servers_)
-        if (entry.second.session && entry.second.session->client().Deadline().HasExpired())
+        if (entry.second.session && entry.second.session->stopped())
             return true;
     return false;
 }

@@ -343,9 +343,14 @@ void FtpSession::fail(const std::string& what) const
     throw Failure(what + " failed: " + cause(), failureCode(*client_));
 }
 
+bool FtpSession::stopped() const
+{
+    return tarntools::platform::interruptRequested() || client_->Deadline().HasExpired();
+}
+
 bool FtpSession::cutShort() const
 {
-    if (tarntools::platform::interruptRequested() || client_->Deadline().HasExpired())
+    if (stopped())
         return true;
     const FailureCause cause = client_->LastFailure().cause;
     return std::find(std::begin(kCutShortCauses), std::end(kCutShortCauses), cause) != std::end(kCutShortCauses);

@@ -94,6 +94,8 @@ public:
     std::string cause() const;
     // Throws Failure "<what> failed: <cause>" with the cause's exit code.
     [[noreturn]] void fail(const std::string& what) const;
+    // Whether Ctrl-C or --max-time has ended the run: no further step starts.
+    bool stopped() const;
     // Whether the run was cut short (Ctrl-C, --max-time, a time-out, a dropped
     // or reset connection) rather than refused: what came so far is worth
     // keeping for --resume.

@@ -4,6 +4,7 @@
 // with its own client; folders are made before and deletions done after them.
 #include "Commands.h"
 #include "FtpSession.h"
+#include "FtpUrl.h"
 #include "Output.h"
 #include "ServerText.h"
 #include "TransferWatch.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -48,7 +48,6 @@ constexpr unsigned kMostParallel = 64;
 // ends soon, so that the other sessions start, and each costs one round trip
 // more than the replies take.
 constexpr std::size_t kTimesAtOnce = 128;
-const char* const kUrlSchemes[] = {"ftp://", "ftps://"};
 
 struct MirrorSettings {
     ConnectionOptions connection;
@@ -64,18 +63,6 @@ struct MirrorSettings {
     std::vector<std::string> include;
     std::vector<std::string> exclude;
 };
-
-bool isUrl(const std::string& text)
-{
-    for (const char* scheme : kUrlSchemes) {
-        const std::string prefix = scheme;
-        if (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-                return a == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return true;
-    }
-    return false;
-}
 
 // Why a step that was never taken did not arrive.
 const char* const kNotStartedCutShort = "not started: the run was cut short";
@@ -460,7 +447,7 @@ public:
                 timed->waitFor(index);
             const MirrorStep& step = *steps[index];
             // A connection lost on an earlier step is made anew.
-            if (!m_session.client().IsConnected() && (stopped() || !relogon())) {
+            if (!m_session.client().IsConnected() && (m_session.stopped() || !relogon())) {
                 lost(step);
                 return;
             }
@@ -469,7 +456,7 @@ public:
                     break;
                 const nsFTP::FailureCause cause = m_transfer.LastFailure().cause;
                 const std::int64_t wait = policy.DelayAfter(attempt, CRetryPolicy::ClassifyCause(cause));
-                if (wait < 0 || stopped()) {
+                if (wait < 0 || m_session.stopped()) {
                     m_report.failed(step, m_transfer.LastFailure().text, cause);
                     break;
                 }
@@ -485,12 +472,6 @@ public:
     std::int64_t moved() const { return m_transfer.MovedBytes(); }
 
 private:
-    // Ctrl-C or --max-time: no further step starts.
-    bool stopped() const
-    {
-        return tarntools::platform::interruptRequested() || m_session.client().Deadline().HasExpired();
-    }
-
     bool relogon()
     {
         try {
@@ -505,7 +486,7 @@ private:
     // The step this session took but cannot run: stopped, or its logon lost.
     void lost(const MirrorStep& step)
     {
-        if (stopped())
+        if (m_session.stopped())
             m_report.failed(step, kNotStartedCutShort, nsFTP::FailureCause::Cancelled);
         else
             m_report.failed(step, kLogonAgainFailed + m_logonFailure, m_session.client().LastFailure().cause);
@@ -574,8 +555,8 @@ void makeTarget(bool download, const std::string& localName, FtpSession& planner
 
 void mirror(MirrorSettings& settings)
 {
-    const bool download = isUrl(settings.source);
-    if (download == isUrl(settings.target))
+    const bool download = hasFtpScheme(settings.source);
+    if (download == hasFtpScheme(settings.target))
         throw UsageError("one of SOURCE and TARGET must be an ftp:// or ftps:// address, the other a local folder");
     const MirrorDirection direction = download ? MirrorDirection::Download : MirrorDirection::Upload;
     settings.connection.url = download ? settings.source : settings.target;
@@ -629,9 +610,6 @@ void mirror(MirrorSettings& settings)
     for (const MirrorStep& step : fileSteps)
         files.push_back(&step);
     std::atomic<std::size_t> nextFolder{0};
-    const auto cutShort = [&] {
-        return tarntools::platform::interruptRequested() || planner.client().Deadline().HasExpired();
-    };
 
     // The other sessions log on while this one makes the folders; they take
     // files once these are made and the files' times are there, which this
@@ -658,7 +636,7 @@ void mirror(MirrorSettings& settings)
             }
         });
     first.run(folders, nextFolder);
-    report.untaken(folders, nextFolder.load(), cutShort());
+    report.untaken(folders, nextFolder.load(), planner.stopped());
     for (std::size_t done = 0; done < fileSteps.size();) {
         const std::size_t count = std::min(kTimesAtOnce, fileSteps.size() - done);
         lister.ExactTimes(&fileSteps[done], count);
@@ -668,10 +646,10 @@ void mirror(MirrorSettings& settings)
     first.run(files, next);
     for (std::thread& thread : threads)
         thread.join();
-    report.untaken(files, next.load(), cutShort());
+    report.untaken(files, next.load(), planner.stopped());
     std::atomic<std::size_t> nextDeletion{0};
     first.run(deletions, nextDeletion);
-    report.untaken(deletions, nextDeletion.load(), cutShort());
+    report.untaken(deletions, nextDeletion.load(), planner.stopped());
     movedBy[0] = first.moved();
 
     std::int64_t moved = 0;
@@ -682,7 +660,7 @@ void mirror(MirrorSettings& settings)
     planner.client().Logout();
     // Ctrl-C and --max-time end the run as such; a lost connection is a
     // failed step like any other, already counted.
-    if (cutShort())
+    if (planner.stopped())
         throw Failure("mirror cut short: " + planner.cause(), failureCode(planner.client()));
     const ExitCode code = report.exitCode(lister.RefusedNames());
     if (code != kSuccess)
